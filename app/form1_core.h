@@ -1,0 +1,38 @@
+// The main window's logic without any screen: it owns the window's working fields (FileName and
+// the 26 doubles of CellFields, all zero at creation) and performs START, CLEAR and the writing
+// half of Save As, talking to the screen only through a Form1View.
+#pragma once
+
+#include <string>
+
+#include "cell_fields.h"
+#include "form1_view.h"
+#include "sweep.h"
+
+namespace velkid {
+
+class Form1Core : public CellFields {
+ public:
+  explicit Form1Core(Form1View& view);
+
+  std::string FileName;  // name chosen in the last completed Save As
+
+  // START: read and validate the parameters, sweep, figures. Errors end it with the error
+  // report; whatever it changed before stays changed.
+  void Button1Click();
+  // CLEAR: empties the plot, the nine result boxes and the listing; no field changes.
+  void Button2Click();
+  // Save As once the dialog has answered with a name: FileName := name, then write the listing.
+  void SaveAs(const std::string& fileName);
+
+  // The scan that START uses (the reference scan unless a faster one is set).
+  void SetScan(ScanFunction scan) { scan_ = scan; }
+
+ private:
+  void Start();
+
+  Form1View& view_;
+  ScanFunction scan_;
+};
+
+}  // namespace velkid

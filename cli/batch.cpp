@@ -1,0 +1,70 @@
+#include "batch.h"
+
+#include <istream>
+#include <ostream>
+#include <vector>
+
+#include "listing.h"
+
+namespace velkid {
+namespace {
+
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t tab = line.find('\t', from);
+    fields.push_back(line.substr(from, tab - from));
+    if (tab == std::string::npos) return fields;
+    from = tab + 1;
+  }
+}
+
+}  // namespace
+
+BatchSession::BatchSession(ScanFunction scan) : core_(view_) { core_.SetScan(scan); }
+
+std::string BatchSession::RunLine(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) return "";
+  std::vector<std::string> fields = SplitFields(line);
+  const std::string& word = fields[0];
+  const std::size_t arguments = fields.size() - 1;
+  view_.boxes.clear();
+  if (word == "start") {
+    if (arguments != 7) return "bad\tstart takes 7 fields (S Jph Rs Rsh Jo n T), got " +
+                               std::to_string(arguments);
+    for (int i = 0; i < 7; ++i) view_.edits[i] = fields[i + 1];
+    core_.Button1Click();
+  } else if (word == "clear") {
+    if (arguments != 0) return "bad\tclear takes no fields, got " + std::to_string(arguments);
+    core_.Button2Click();
+  } else if (word == "save") {
+    if (arguments != 1) return "bad\tsave takes 1 field (a path), got " + std::to_string(arguments);
+    core_.SaveAs(fields[1]);
+  } else {
+    return "bad\tunknown command (expected start, clear or save)";
+  }
+  return ResultLine(word);
+}
+
+std::string BatchSession::ResultLine(const std::string& word) const {
+  std::string result = word;
+  for (const std::string& text : view_.results) result += "\t" + text;
+  result += "\t" + std::to_string(view_.points);
+  result += "\t" + std::to_string(CountListingLines(view_.listing));
+  for (const std::string& box : view_.boxes) result += "\t" + box;
+  return result;
+}
+
+int RunBatch(std::istream& in, std::ostream& out, ScanFunction scan) {
+  BatchSession session(scan);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string result = session.RunLine(line);
+    if (!result.empty()) out << result << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace velkid

@@ -1,0 +1,38 @@
+// The batch protocol of velkid-cli: one command a line on the input, one result line each on the
+// output. State carries over from line to line as in one running window.
+//
+//   start<TAB>S<TAB>Jph<TAB>Rs<TAB>Rsh<TAB>Jo<TAB>n<TAB>T   set Edit1..Edit7, press START
+//   clear                                                  press CLEAR
+//   save<TAB>PATH                                          Save As answered with PATH
+//
+// Result: WORD, the nine result texts, the plotted points, the listing lines, then one field per
+// message box shown ("error:", "message:" or "exp:" + its text), all TAB-separated. A line that
+// is no command gives "bad<TAB>reason" and changes nothing. Blank lines are skipped; a trailing
+// CR is dropped.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "form1_core.h"
+#include "cli_view.h"
+
+namespace velkid {
+
+class BatchSession {
+ public:
+  explicit BatchSession(ScanFunction scan);
+  // Runs one input line; returns the result line without its line break, or "" for a blank line.
+  std::string RunLine(std::string line);
+
+ private:
+  std::string ResultLine(const std::string& word) const;
+
+  CliView view_;
+  Form1Core core_;
+};
+
+// Reads commands until the end of the input; returns the exit status (0).
+int RunBatch(std::istream& in, std::ostream& out, ScanFunction scan);
+
+}  // namespace velkid

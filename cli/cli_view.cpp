@@ -1,0 +1,13 @@
+#include "cli_view.h"
+
+#include "listing.h"
+
+namespace velkid {
+
+CliView::CliView() {
+  for (std::size_t i = 0; i < edits.size(); ++i) edits[i] = kDefaultParameterTexts[i];
+}
+
+void CliView::AppendListingLine(const std::string& line) { AppendPointLine(listing, line); }
+
+}  // namespace velkid

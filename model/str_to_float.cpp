@@ -1,0 +1,68 @@
+#include "str_to_float.h"
+
+#include <cmath>
+#include <string>
+
+#include "power_of_ten.h"
+
+namespace velkid {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void Refuse(std::string_view text) {
+  throw Error(FormatMessage(kMsgNotAFloat, std::string(text)));
+}
+
+}  // namespace
+
+ext StrToFloat(std::string_view text, const std::string& decimalSeparator) {
+  std::size_t at = 0;
+  const std::size_t end = text.size();
+  while (at < end && text[at] == ' ') ++at;
+
+  bool negative = false;
+  if (at < end && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+
+  ext integer = 0.0L;
+  long long fractionDigits = 0;
+  bool mantissa = false;
+  for (; at < end && IsDigit(text[at]); ++at) {
+    integer = integer * 10.0L + static_cast<ext>(text[at] - '0');
+    mantissa = true;
+  }
+  if (!decimalSeparator.empty() && text.substr(at, decimalSeparator.size()) == decimalSeparator) {
+    at += decimalSeparator.size();
+    mantissa = true;
+    for (; at < end && IsDigit(text[at]); ++at) {
+      integer = integer * 10.0L + static_cast<ext>(text[at] - '0');
+      ++fractionDigits;
+    }
+  }
+  if (!mantissa) Refuse(text);
+
+  long long exponent = 0;
+  if (at < end && (text[at] == 'E' || text[at] == 'e')) {
+    ++at;
+    bool exponentNegative = false;
+    if (at < end && (text[at] == '+' || text[at] == '-')) exponentNegative = text[at++] == '-';
+    for (; at < end && IsDigit(text[at]); ++at) {
+      if (exponent >= 500) Refuse(text);
+      exponent = exponent * 10 + (text[at] - '0');
+    }
+    if (exponentNegative) exponent = -exponent;
+  }
+  while (at < end && text[at] == ' ') ++at;
+  if (at != end) Refuse(text);
+
+  ext value = std::isfinite(integer) ? ScaleByPowerOfTen(integer, exponent - fractionDigits)
+                                     : integer;
+  // Overflow of the accumulation and underflow of the scaling leave flags that must not reach
+  // the stores of the command; a refused text has changed nothing either.
+  bool finite = std::isfinite(value);
+  InstallFpEnvironment();
+  if (!finite) Refuse(text);
+  return negative ? -value : value;
+}
+
+}  // namespace velkid

@@ -1,0 +1,149 @@
+// The figure rules at their window boundaries, fed one point at a time.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "error.h"
+#include "figures.h"
+
+namespace velkid {
+namespace {
+
+class TextRecorder : public FigureTexts {
+ public:
+  void ShowFigure(int box, const char*, ext value) override { shown[box] = value; }
+  std::map<int, ext> shown;
+};
+
+struct BoundaryPoint {
+  const char* label;
+  double V, I, Isc;
+  bool voc, isc, power, rocBefore, rocAfter, rscBefore, rscAfter;
+};
+
+class FigureWindow : public testing::TestWithParam<BoundaryPoint> {};
+
+TEST_P(FigureWindow, PointEntersExactlyItsWindows) {
+  const BoundaryPoint& row = GetParam();
+  CellFields f;
+  f.V = row.V, f.I = row.I, f.Isc = row.Isc;
+  f.Voc = 99, f.Pcur = 99;
+  ChordPairs pairs;
+  TextRecorder texts;
+  UpdatePointFigures(f, pairs, texts);
+  EXPECT_EQ(texts.shown.count(8) == 1, row.voc) << row.label;
+  EXPECT_EQ(f.Voc == row.V, row.voc) << row.label;
+  EXPECT_EQ(texts.shown.count(9) == 1, row.isc) << row.label;
+  EXPECT_EQ(texts.shown.count(10) == 1, row.power) << row.label;
+  EXPECT_EQ(f.Pcur != 99, row.power) << row.label;
+  EXPECT_EQ(pairs.RocBefore.held, row.rocBefore) << row.label;
+  EXPECT_EQ(pairs.RocAfter.held, row.rocAfter) << row.label;
+  EXPECT_EQ(pairs.RscBefore.held, row.rscBefore) << row.label;
+  EXPECT_EQ(pairs.RscAfter.held, row.rscAfter) << row.label;
+  // One pair of a chord holds no point yet: its quotient and text stay untouched.
+  EXPECT_EQ(texts.shown.count(15), 0u);
+  EXPECT_EQ(texts.shown.count(16), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, FigureWindow,
+    testing::Values(
+        //             label            V        I        Isc   voc   isc   pow   rocB  rocA  rscB  rscA
+        BoundaryPoint{"zero current", 0.5, 0.0, -0.005, true, false, true, false, false, false, false},
+        BoundaryPoint{"zero voltage", 0.0, -0.004, -0.005, false, true, true, true, false, false, false},
+        BoundaryPoint{"upper Voc edge", 0.6, 0.0001, 0, true, false, false, false, true, false, false},
+        BoundaryPoint{"lower Voc edge", 0.6, -0.0001, -1, true, false, true, true, false, false, false},
+        BoundaryPoint{"upper Isc edge", 0.00001, -0.004, -1, false, true, true, true, false, false, true},
+        BoundaryPoint{"lower Roc edge", 0.3, -0.5, -1, false, false, true, false, false, false, false},
+        BoundaryPoint{"lower Rsc edge", -0.001, -0.004, -1, false, false, true, true, false, false, false},
+        BoundaryPoint{"in Rsc before", -0.0005, -0.004, -1, false, false, true, true, false, true, false},
+        BoundaryPoint{"upper Rsc edge", 0.001, 0.004, -1, false, false, false, false, true, false, false},
+        BoundaryPoint{"below old Isc", 0.2, -0.006, -0.005, false, false, false, true, false, false, false}),
+    [](const auto& info) {
+      std::string name = info.param.label;
+      for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+TEST(TrackMaxPower, EqualPowerKeepsTheEarlierPointAndZeroNeverWins) {
+  CellFields f;
+  f.V = 0.5, f.I = 0.0;
+  TrackMaxPower(f);
+  EXPECT_EQ(f.Pmax, 0.0);
+  EXPECT_EQ(f.Vmax, 0.0);
+  f.V = 0.5, f.I = -0.004;
+  TrackMaxPower(f);
+  EXPECT_EQ(f.Vmax, 0.5);
+  f.V = -0.5, f.I = 0.004;  // same |V * I|
+  TrackMaxPower(f);
+  EXPECT_EQ(f.Vmax, 0.5);
+  EXPECT_EQ(f.Imax, -0.004);
+  EXPECT_EQ(f.Vcand, -0.5);
+  EXPECT_EQ(f.Pcur, f.Pmax);
+}
+
+TEST(Chords, EqualCurrentsInTheRscPairsDivideByZero) {
+  CellFields f;
+  ChordPairs pairs;
+  TextRecorder texts;
+  f.V = -0.0009999999999998404, f.I = -0.005;
+  UpdatePointFigures(f, pairs, texts);
+  f.Rsc = 7;
+  f.V = 1.5959455978986625e-16;
+  EXPECT_THROW(
+      {
+        try {
+          UpdatePointFigures(f, pairs, texts);
+        } catch (const Error& error) {
+          EXPECT_STREQ(error.what(), kMsgZeroDivide);
+          throw;
+        }
+      },
+      Error);
+  EXPECT_EQ(f.Rsc, 7) << "the failing quotient is not stored";
+  EXPECT_EQ(texts.shown.count(16), 0u);
+  EXPECT_EQ(f.Isc, -0.005) << "the rules before the Rsc rule ran for the point";
+}
+
+struct FinishCase {
+  const char* label;
+  double Pmax, Isc, Voc;
+  const char* message;  // nullptr: no error
+};
+
+class Finish : public testing::TestWithParam<FinishCase> {};
+
+TEST_P(Finish, FillFactorDivisorDecidesTheError) {
+  const FinishCase& row = GetParam();
+  CellFields f;
+  f.S = 0.5, f.Pmax = row.Pmax, f.Isc = row.Isc, f.Voc = row.Voc;
+  f.FF = 42, f.Eta = 43, f.Pin = 44;
+  TextRecorder texts;
+  if (row.message == nullptr) {
+    FinishFigures(f, texts);
+    EXPECT_EQ(f.Pin, 0.1);
+    EXPECT_EQ(texts.shown.count(13), 1u);
+    EXPECT_EQ(texts.shown.count(14), 1u);
+    return;
+  }
+  try {
+    FinishFigures(f, texts);
+    ADD_FAILURE() << row.label;
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), row.message) << row.label;
+  }
+  EXPECT_EQ(f.FF, 42);
+  EXPECT_EQ(f.Pin, 44);
+  EXPECT_EQ(f.Eta, 43);
+  EXPECT_TRUE(texts.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Divisors, Finish,
+                         testing::Values(FinishCase{"power, no Voc", 0.0025, -0.005, 0.0, kMsgZeroDivide},
+                                         FinishCase{"nothing", 0.0, 0.0, 0.0, kMsgInvalid},
+                                         FinishCase{"no power", 0.0, -0.005, 0.6, nullptr},
+                                         FinishCase{"negative Voc", 0.0025, -0.005, -0.6, nullptr}));
+
+}  // namespace
+}  // namespace velkid

@@ -1,0 +1,183 @@
+// The voltage sweep and its current scan, against the worked figures of the default cell.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "error.h"
+#include "sweep.h"
+
+namespace velkid {
+namespace {
+
+struct ListedPoint {
+  double V, I;
+};
+
+// Records found points, exp overflow reports and scan steps; each point's ZModel becomes the
+// next Istart, which the sweep sets after FoundPoint returns.
+class Recorder : public SweepEvents {
+ public:
+  explicit Recorder(CellFields& fields) : fields_(fields) {}
+  void ExpOverflow() override { ++expReports; }
+  void FoundPoint() override { points.push_back({fields_.V, fields_.I}); }
+
+  std::vector<ListedPoint> points;
+  long expReports = 0;
+
+ private:
+  CellFields& fields_;
+};
+
+CellFields DefaultCell() {
+  CellFields f;
+  f.S = 0.5, f.Jph = 0.01, f.Rs = 10, f.Rsh = 50000, f.Jo = 1e-13, f.n = 1, f.T = 300;
+  return f;
+}
+
+// Prepares the sweep as START does after validation.
+void PrepareRun(CellFields& f) {
+  f.I0 = Store(static_cast<ext>(f.Jo) * f.S);
+  f.Istart = Store(-((static_cast<ext>(f.Jph) * f.S) * 2.0L));
+  f.V = kFirstVoltage;
+}
+
+// Counts the scan steps of the reference scan, voltage by voltage.
+std::vector<long> stepsPerVoltage;
+ScanResult CountingScan(CellFields& f, const RunConstants& rc, SweepEvents& events) {
+  long steps = 0;
+  while (f.I < kCurrentBound) {
+    ++steps;
+    StepResult step = ScanStep(f, rc, events);
+    if (step.found) {
+      stepsPerVoltage.push_back(steps);
+      return {true, step.ZModel};
+    }
+    f.I = Store(static_cast<ext>(kScanStep) + f.I);
+  }
+  stepsPerVoltage.push_back(steps);
+  return {false, 0.0};
+}
+
+TEST(Sweep, DefaultCellFindsTheWorkedPoints) {
+  CellFields f = DefaultCell();
+  PrepareRun(f);
+  EXPECT_EQ(f.I0, 5e-14);
+  EXPECT_EQ(f.Istart, -0.01);
+  Recorder recorder(f);
+  stepsPerVoltage.clear();
+  RunSweep(f, RunConstants{}, recorder, CountingScan);
+
+  ASSERT_EQ(recorder.points.size(), 984u);
+  EXPECT_EQ(recorder.points[0].V, -0.2);
+  EXPECT_EQ(recorder.points[0].I, -0.005003040000029676);
+  EXPECT_EQ(recorder.points[199].V, -0.0009999999999998404);
+  EXPECT_EQ(recorder.points[200].V, 1.5959455978986625e-16);
+  EXPECT_EQ(recorder.points[201].V, 0.0010000000000001596);
+  EXPECT_EQ(recorder.points[983].V, 0.7830000000000008);
+  EXPECT_EQ(recorder.points[983].I, 0.009964395078034512);
+  EXPECT_EQ(f.Istart, 0.0099644285256803);
+  EXPECT_EQ(f.V, 1.6009999999999347);
+  EXPECT_EQ(recorder.expReports, 0);
+
+  ASSERT_EQ(stepsPerVoltage.size(), 1801u);
+  long total = 0, middle = 0;
+  for (std::size_t i = 0; i < stepsPerVoltage.size(); ++i) {
+    total += stepsPerVoltage[i];
+    if (i >= 1 && i <= 983) middle += stepsPerVoltage[i];
+    if (i >= 984) EXPECT_EQ(stepsPerVoltage[i], 3558) << "voltage " << i;
+  }
+  EXPECT_EQ(stepsPerVoltage[0], 499697);
+  EXPECT_EQ(stepsPerVoltage[1], 1) << "the second scan starts at the first ZModel";
+  EXPECT_EQ(middle, 1494965);
+  EXPECT_EQ(total, 4901548);
+}
+
+TEST(Sweep, FirstPointModelCurrentStartsTheNextScan) {
+  CellFields f = DefaultCell();
+  PrepareRun(f);
+  f.I = -0.005003040000029676;
+  class NoEvents : public SweepEvents {
+    void ExpOverflow() override { FAIL(); }
+    void FoundPoint() override {}
+  } none;
+  StepResult step = ScanStep(f, RunConstants{}, none);
+  EXPECT_TRUE(step.found);
+  EXPECT_EQ(step.ZModel, -0.005002999392049842);
+}
+
+struct FailingCell {
+  const char* label;
+  double Jph, Rs, Jo, n, T;
+  const char* message;
+  double expectedVj;  // Vj stored before the failing store (NaN: about 0.8 V)
+  long expReports;
+};
+
+class SweepFailure : public testing::TestWithParam<FailingCell> {};
+
+TEST_P(SweepFailure, EndsAtTheFailingStore) {
+  const FailingCell& row = GetParam();
+  CellFields f = DefaultCell();
+  f.Jph = row.Jph, f.Rs = row.Rs, f.Jo = row.Jo, f.n = row.n, f.T = row.T;
+  PrepareRun(f);
+  Recorder recorder(f);
+  try {
+    RunSweep(f, RunConstants{}, recorder, ScanExhaustive);
+    ADD_FAILURE() << row.label << ": the sweep ended without error";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), row.message) << row.label;
+  }
+  EXPECT_TRUE(recorder.points.empty());
+  EXPECT_EQ(f.V, -0.2);
+  EXPECT_EQ(f.I, f.Istart);
+  if (!std::isnan(row.expectedVj)) EXPECT_EQ(f.Vj, row.expectedVj) << row.label;
+  else EXPECT_NEAR(f.Vj, 0.8, 1e-12) << row.label;
+  EXPECT_EQ(recorder.expReports, row.expReports) << row.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, SweepFailure,
+    testing::Values(
+        // n = 0 divides by zero in ExpArg; with Vj = 0 as well it is 0 / 0.
+        FailingCell{"n zero", 0.01, 10, 1e-13, 0, 300, kMsgZeroDivide, -0.1, 0},
+        FailingCell{"n zero, Vj zero", 0.2, 1, 1e-13, 0, 300, kMsgInvalid, 0.0, 0},
+        // ExpArg beyond the double range when stored.
+        FailingCell{"tiny T", 0.01, 10, 1e-13, 1, 1e-310, kMsgOverflow, -0.1, 0},
+        // exp overflows and infinity * 0 is invalid when Jo = 0.
+        // (Rs = 100 puts the first junction voltage at about +0.8 V.)
+        FailingCell{"exp overflow, Jo zero", 0.01, 100, 0, 0.01, 300, kMsgInvalid, NAN, 1},
+        // A huge saturation current overflows Id.
+        FailingCell{"huge Id", 0.01, 100, 1e300, 1, 300, kMsgOverflow, NAN, 0}),
+    [](const auto& info) {
+      std::string name = info.param.label;
+      for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+TEST(Sweep, ExpOverflowGoesOnWithInfinity) {
+  CellFields f = DefaultCell();
+  f.n = 0.01;
+  PrepareRun(f);
+  Recorder recorder(f);
+  f.I = f.Istart;
+  // At V = -0.2 the junction voltage is -0.1 V: no overflow. Put the scan at 0.5 V.
+  f.V = 0.5;
+  StepResult step = ScanStep(f, RunConstants{}, recorder);
+  EXPECT_EQ(recorder.expReports, 1);
+  EXPECT_FALSE(step.found);
+  EXPECT_EQ(step.ZModel, INFINITY);
+  EXPECT_EQ(f.Id, INFINITY);
+}
+
+TEST(Sweep, ScanCanAdvanceOnlyWhileTheStepSurvivesRounding) {
+  EXPECT_TRUE(ScanCanAdvance(-0.01));
+  EXPECT_TRUE(ScanCanAdvance(-4.0e7));
+  EXPECT_TRUE(ScanCanAdvance(-1.0e8));  // 1e-08 is two thirds of a unit here: one unit
+  EXPECT_FALSE(ScanCanAdvance(-2.0e8));
+  EXPECT_FALSE(ScanCanAdvance(-1.0e300));
+}
+
+}  // namespace
+}  // namespace velkid
