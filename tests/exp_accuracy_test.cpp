@@ -1,0 +1,54 @@
+// exp must be faithful at 64 bits: the result is one of the two extended values around e^x.
+// Checked against the 113-bit exp of libquadmath over the whole non-reporting range.
+#include <gtest/gtest.h>
+#include <quadmath.h>
+
+#include <cmath>
+#include <random>
+
+#include "sweep.h"
+
+namespace velkid {
+namespace {
+
+class NoReports : public SweepEvents {
+  void ExpOverflow() override { ADD_FAILURE() << "no overflow expected"; }
+  void FoundPoint() override {}
+};
+
+bool Faithful(double x, ext result) {
+  __float128 exact = expq(static_cast<__float128>(x));
+  __float128 got = result;
+  if (got == exact) return true;
+  ext neighbour = got < exact ? std::nextafter(result, INFINITY) : std::nextafter(result, -INFINITY);
+  __float128 other = neighbour;
+  return got < exact ? other >= exact : other <= exact;
+}
+
+TEST(ModelExp, IsFaithfulAtSixtyFourBits) {
+  NoReports events;
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> wide(kExpUnderflowArg, kExpOverflowArg);
+  std::uniform_real_distribution<double> sweepRange(-60.0, 60.0);  // where real cells scan
+  for (int i = 0; i < 200000; ++i) {
+    double x = i % 2 ? wide(random) : sweepRange(random);
+    ASSERT_TRUE(Faithful(x, ModelExp(x, events))) << "x = " << x;
+  }
+}
+
+TEST(ModelExp, ThresholdsReportAndFlush) {
+  struct Counter : SweepEvents {
+    int reports = 0;
+    void ExpOverflow() override { ++reports; }
+    void FoundPoint() override {}
+  } counter;
+  EXPECT_EQ(ModelExp(kExpOverflowArg, counter), INFINITY);
+  EXPECT_EQ(counter.reports, 1);
+  EXPECT_TRUE(std::isfinite(ModelExp(std::nextafter(kExpOverflowArg, 0.0), counter)));
+  EXPECT_EQ(counter.reports, 1);
+  EXPECT_EQ(ModelExp(kExpUnderflowArg, counter), 0.0L);
+  EXPECT_GT(ModelExp(std::nextafter(kExpUnderflowArg, 0.0), counter), 0.0L);
+}
+
+}  // namespace
+}  // namespace velkid
