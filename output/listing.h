@@ -22,9 +22,23 @@ void AppendPointLine(std::string& listing, std::string_view line);
 std::size_t CountListingLines(std::string_view listing);
 
 // Writes the listing (UTF-8) to the file, encoded in the locale's character set, atomically:
-// the file is replaced only after a complete write. Throws Error("ファイル <name> を作成できません")
-// when the file cannot be created, Error("ストリームへの書き込みエラー") when writing fails; in
-// both cases an existing file keeps its content and no temporary file stays behind.
+// the file is replaced only after a complete write. Throws
+//   Error("ファイル <name> を作成できません") when the file cannot be created,
+//   Error("ストリームへの書き込みエラー") when writing fails;
+// in both cases an existing file keeps its content and no temporary file stays behind. The
+// target must be a regular file the user may write, or not exist yet (a symbolic link is written
+// through to its target); the folder must allow a new file in it.
 void SaveListing(const std::string& fileName, std::string_view listing);
+
+// The character set of the saved file for a locale codeset name (nl_langinfo(CODESET)): "CP932"
+// for the Shift-JIS family ("SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI", any case),
+// else "UTF-8".
+const char* FileCharsetForCodeset(std::string_view codeset);
+
+// Converts UTF-8 text to the charset, without a byte-order mark. A character the charset lacks
+// and a byte that does not start well-formed UTF-8 each become one "?":
+//   EncodeListing("ファイル", "CP932") -> "\x83\x74\x83\x40\x83\x43\x83\x8B"
+//   EncodeListing("a\xFFb", "UTF-8")  -> "a?b"
+std::string EncodeListing(std::string_view utf8, const char* charset);
 
 }  // namespace velkid

@@ -2,7 +2,7 @@
 // listing). Both round half-up on the 18-digit decimal form of the extended value, not on the
 // exact binary value, and write the separators of the locale:
 //
-//   FormatFloat("#0.###", 1.0585)        -> "1.059"   (held as 1.05849999999999999996...)
+//   FormatFloat("#0.###", 1.0585)        -> "1.059"   (held as 1.058499999999999996...)
 //   FormatFloat("#0.###", -0.0004)       -> "0"
 //   FormatFloat("#,##0.###", 1234567.891) -> "1,234,567.891"
 //   FormatFloat("#0.###", 1e18)          -> "1E18"    (10^18 and more: the general text)
