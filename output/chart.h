@@ -1,8 +1,24 @@
 // Chart1: the I-V plot, painted with QPainter. It holds one line series (Series1) whose points
 // stay in ascending x order; Clear and AddXY only mark the chart for repainting.
+//
+// What it draws: a white control with a single-line border, the blue title "太陽電池のI-V特性"
+// centred on top, the plot rectangle with a dotted grey grid at every value label, the voltage
+// axis (bottom, V) and the current axis (left, mA) standing inside the plot at 11 % of its width
+// and 74 % of its height, their labels, ticks and titles, and Series1 as a thin red line cut at
+// the plot frame. The mouse zooms (left drag down-right, animated), undoes the zoom (left drag
+// any other way) and scrolls (right drag); the geometry of all this is in plot_geometry.h.
 #pragma once
 
+#include <QFont>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QTimer>
 #include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "plot_geometry.h"
 
 namespace velkid {
 
@@ -16,6 +32,69 @@ class TChart : public QWidget {
   // Series1: store a point (x in V, y in mA) after the last point whose x is at most x.
   void AddXY(double x, double y);
   int PointCount() const;
+  // Series1's point at a position of its x order (0 .. PointCount() - 1).
+  QPointF Point(int index) const;
+
+  // The axis ranges shown now (during a zoom animation: those of the current frame).
+  plot::AxisRange BottomAxisRange() const { return ranges_.bottom; }
+  plot::AxisRange LeftAxisRange() const { return ranges_.left; }
+  // True while zoomed or scrolled, that is until a zoom is undone.
+  bool IsZoomedOrScrolled() const { return savedRanges_.has_value(); }
+
+  // The plot rectangle in widget coordinates (frame lines included) at the current size.
+  QRect PlotRectangle() const;
+
+  // The animated zoom: whether frames are still to come, and a jump to its last frame (the
+  // zoom target, exactly).
+  bool IsZoomAnimating() const { return animation_.isActive(); }
+  void FinishZoomAnimation();
+
+  // A whole mouse drag with the button (left or right) from one widget position to another,
+  // handled exactly as pressing, moving and releasing the mouse would be.
+  void Drag(Qt::MouseButton button, QPoint from, QPoint to);
+
+  // The fonts in use: the title font and the font of the axis labels and titles.
+  const QFont& TitleFont() const { return titleFont_; }
+  const QFont& AxisFont() const { return axisFont_; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  plot::PixelRect PlotRect() const;
+  void PressMouse(Qt::MouseButton button, QPoint position);
+  void MoveMouse(QPoint position);
+  void ReleaseMouse(Qt::MouseButton button, QPoint position);
+  void StartZoom(const plot::PlotRanges& target);
+  void UndoZoom();
+  void StepAnimation();
+  void SaveRangesOnce();
+
+  std::vector<plot::SeriesPoint> points_;
+  plot::PlotRanges ranges_ = plot::kDesignRanges;
+  // The ranges before the first zoom or scroll; restored by undo.
+  std::optional<plot::PlotRanges> savedRanges_;
+
+  QTimer animation_;
+  plot::PlotRanges animationFrom_;
+  plot::PlotRanges animationTo_;
+  int animationFrame_ = 0;
+
+  // The drag in progress: the button (Qt::NoButton when none), where it started, where the
+  // mouse is now.
+  Qt::MouseButton dragButton_ = Qt::NoButton;
+  QPoint dragStart_;
+  QPoint dragLast_;
+  // The ranges when a right drag began; the scroll offsets them by the whole movement.
+  plot::PlotRanges scrollBase_;
+
+  QFont titleFont_;
+  QFont axisFont_;
 };
 
 }  // namespace velkid

@@ -1,0 +1,267 @@
+#include "plot_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "fp_environment.h"
+#include "number_text.h"
+
+namespace velkid::plot {
+
+namespace {
+
+// percent % of length, rounded half up to whole pixels (length >= 0).
+int PercentOf(int percent, int length) { return (percent * std::max(length, 0) + 50) / 100; }
+
+// Tolerance for "is a multiple of the step", in steps: k * step rounds, so an end label that is
+// a multiple in decimal may land a few ulps outside the range.
+constexpr double kMultipleTolerance = 1e-9;
+
+}  // namespace
+
+PixelRect PlotRectFor(int widgetWidth, int widgetHeight, int titleHeight, int axisTextHeight) {
+  PixelRect plot;
+  const int sideMargin = PercentOf(kSideMarginPercent, widgetWidth);
+  const int bottomMargin = PercentOf(kBottomMarginPercent, widgetHeight);
+  const int leftMargin = std::max(sideMargin, std::max(axisTextHeight, 0) + 2 * kLabelGap);
+  plot.left = kBorderWidth + leftMargin;
+  plot.right = widgetWidth - 1 - kBorderWidth - sideMargin;
+  plot.top = kTitleTop + std::max(titleHeight, 0) + kTitleGapBelow;
+  plot.bottom = widgetHeight - 1 - kBorderWidth - bottomMargin;
+  // A control too small for its margins still gets a (degenerate) rectangle, never an inverted
+  // one.
+  plot.right = std::max(plot.right, plot.left);
+  plot.bottom = std::max(plot.bottom, plot.top);
+  return plot;
+}
+
+int TitleLeft(int widgetWidth, int titleWidth) { return (widgetWidth - titleWidth) / 2; }
+
+AxisScale HorizontalScale(const AxisRange& range, const PixelRect& plot) {
+  return AxisScale{range, static_cast<double>(plot.left), static_cast<double>(plot.right)};
+}
+
+AxisScale VerticalScale(const AxisRange& range, const PixelRect& plot) {
+  return AxisScale{range, static_cast<double>(plot.bottom), static_cast<double>(plot.top)};
+}
+
+double ToPixel(const AxisScale& scale, double value) {
+  const double span = scale.range.Span();
+  if (span == 0.0) return scale.start;
+  return scale.start + (value - scale.range.minimum) * (scale.end - scale.start) / span;
+}
+
+double ToValue(const AxisScale& scale, double pixel) {
+  const double pixels = scale.end - scale.start;
+  if (pixels == 0.0) return scale.range.minimum;
+  return scale.range.minimum + (pixel - scale.start) * scale.range.Span() / pixels;
+}
+
+int VerticalAxisLineX(const PixelRect& plot) {
+  return plot.left + PercentOf(kLeftAxisPositionPercent, plot.Width());
+}
+
+int HorizontalAxisLineY(const PixelRect& plot) {
+  return plot.bottom - PercentOf(kBottomAxisPositionPercent, plot.Height());
+}
+
+int LabelStart(int centre, int extent, int low, int high, int lineFirst, int lineLast) {
+  int start = centre - extent / 2;
+  if (start + extent - 1 >= lineFirst - kLabelGap && start <= lineLast + kLabelGap) {
+    start = 2 * centre >= lineFirst + lineLast ? lineLast + 1 + kLabelGap
+                                               : lineFirst - kLabelGap - extent;
+  }
+  start = std::min(start, high - kLabelGap - extent);
+  start = std::max(start, low + 1 + kLabelGap);
+  return start;
+}
+
+bool LabelsCollide(const PixelRect& a, const PixelRect& b) {
+  return a.left <= b.right + 1 && b.left <= a.right + 1 && a.top <= b.bottom + 1 &&
+         b.top <= a.bottom + 1;
+}
+
+int LeftAxisTitleRight(const PixelRect& plot, int labelsLeft) {
+  return std::min(labelsLeft, plot.left) - 1 - kLabelGap;
+}
+
+double NextLargerStep(double step) {
+  if (!(step > 0.0) || !std::isfinite(step)) return 1.0;
+  // The decade of step; the small nudge keeps an exact power of ten in its own decade when
+  // log10 comes out a hair below the integer.
+  const double decade = std::pow(10.0, std::floor(std::log10(step) + kMultipleTolerance));
+  for (const double factor : {1.0, 2.0, 5.0, 10.0, 20.0}) {
+    const double candidate = factor * decade;
+    if (candidate > step * (1.0 + kMultipleTolerance)) return candidate;
+  }
+  return 50.0 * decade;  // not reached: 20 decades exceed any step of this decade
+}
+
+std::vector<double> LabelValues(const AxisRange& range, double step) {
+  std::vector<double> values;
+  if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(range.minimum) ||
+      !std::isfinite(range.maximum))
+    return values;
+  const double first = std::ceil(range.minimum / step - kMultipleTolerance);
+  const double last = std::floor(range.maximum / step + kMultipleTolerance);
+  if (!(last >= first)) return values;
+  // Counted with an integer: far from zero, k + 1 can round back to k.
+  const double count = std::min(last - first + 1.0, static_cast<double>(kMaxLabelValues));
+  for (long i = 0; i < static_cast<long>(count); ++i) {
+    const double k = first + static_cast<double>(i);
+    // 0 * step is written as +0, so a "-0" label cannot appear.
+    values.push_back(k == 0.0 ? 0.0 : k * step);
+  }
+  return values;
+}
+
+std::string LabelText(double value) { return FormatFloat("#,##0.###", static_cast<ext>(value)); }
+
+AxisLabels ChooseAxisLabels(const AxisRange& range, double lengthPx, double increment,
+                            const TextExtent& extent) {
+  AxisLabels labels;
+  labels.step = increment > 0.0 && std::isfinite(increment) ? increment : 1.0;
+  const double span = range.Span();
+  if (!(span > 0.0) || !std::isfinite(span) || !(lengthPx > 0.0)) return labels;
+
+  for (;;) {
+    const double stepPx = labels.step / span * lengthPx;
+    // More labels than pixels never fit; skip formatting them.
+    const bool countable = span / labels.step <= lengthPx;
+    if (countable) {
+      labels.values = LabelValues(range, labels.step);
+      labels.texts.clear();
+      double largestExtent = 0.0;
+      for (const double value : labels.values) {
+        labels.texts.push_back(LabelText(value));
+        largestExtent = std::max(largestExtent, extent(labels.texts.back()));
+      }
+      if (labels.values.size() <= 1 || labels.step > span ||
+          stepPx >= kLabelSpacingFactor * largestExtent)
+        return labels;
+    }
+    labels.step = NextLargerStep(labels.step);
+  }
+}
+
+std::vector<double> MinorTickValues(const AxisLabels& labels) {
+  std::vector<double> ticks;
+  for (std::size_t i = 1; i < labels.values.size(); ++i) {
+    const double from = labels.values[i - 1];
+    const double to = labels.values[i];
+    for (int j = 1; j <= kMinorTicksBetweenLabels; ++j)
+      ticks.push_back(from + (to - from) * j / (kMinorTicksBetweenLabels + 1));
+  }
+  return ticks;
+}
+
+DragDecision DecideDrag(DragButton button, PixelPoint start, PixelPoint end,
+                        const PixelRect& plot) {
+  DragDecision decision;
+  if (!plot.Contains(start)) return decision;
+  const int dx = end.x - start.x;
+  const int dy = end.y - start.y;
+
+  if (button == DragButton::kRight) {
+    if (dx != 0 || dy != 0) {
+      decision.action = DragAction::kScroll;
+      decision.dx = dx;
+      decision.dy = dy;
+    }
+    return decision;
+  }
+
+  if (dx > kZoomThresholdPx && dy > kZoomThresholdPx) {
+    const PixelRect zoom{start.x, start.y, std::min(end.x, plot.right),
+                         std::min(end.y, plot.bottom)};
+    // A drag that starts on the right or bottom frame line leaves no area to zoom into.
+    if (zoom.Width() > 0 && zoom.Height() > 0) {
+      decision.action = DragAction::kZoom;
+      decision.zoomRect = zoom;
+    }
+  } else if (std::abs(dx) > kZoomThresholdPx && std::abs(dy) > kZoomThresholdPx) {
+    decision.action = DragAction::kUndo;
+  }
+  return decision;
+}
+
+PlotRanges ZoomedRanges(const PlotRanges& current, const PixelRect& plot,
+                        const PixelRect& zoomRect) {
+  const AxisScale horizontal = HorizontalScale(current.bottom, plot);
+  const AxisScale vertical = VerticalScale(current.left, plot);
+  return PlotRanges{{ToValue(horizontal, zoomRect.left), ToValue(horizontal, zoomRect.right)},
+                    {ToValue(vertical, zoomRect.bottom), ToValue(vertical, zoomRect.top)}};
+}
+
+PlotRanges ScrolledRanges(const PlotRanges& current, const PixelRect& plot, int dx, int dy) {
+  PlotRanges scrolled = current;
+  if (plot.Width() > 0) {
+    const double shift = dx * current.bottom.Span() / plot.Width();
+    scrolled.bottom = {current.bottom.minimum - shift, current.bottom.maximum - shift};
+  }
+  if (plot.Height() > 0) {
+    const double shift = dy * current.left.Span() / plot.Height();
+    scrolled.left = {current.left.minimum + shift, current.left.maximum + shift};
+  }
+  return scrolled;
+}
+
+PlotRanges AnimationFrameRanges(const PlotRanges& from, const PlotRanges& to, int frame) {
+  if (frame >= kZoomAnimationSteps) return to;
+  if (frame <= 0) return from;
+  const double share = static_cast<double>(frame) / kZoomAnimationSteps;
+  auto between = [share](double a, double b) { return a + (b - a) * share; };
+  auto range = [&](const AxisRange& a, const AxisRange& b) {
+    return AxisRange{between(a.minimum, b.minimum), between(a.maximum, b.maximum)};
+  };
+  return PlotRanges{range(from.bottom, to.bottom), range(from.left, to.left)};
+}
+
+std::size_t SeriesInsertionIndex(std::span<const SeriesPoint> points, double x) {
+  // The sweep appends in rising x, so the common case is the end.
+  if (points.empty() || !(x < points.back().x)) return points.size();
+  const auto after =
+      std::upper_bound(points.begin(), points.end(), x,
+                       [](double value, const SeriesPoint& p) { return value < p.x; });
+  return static_cast<std::size_t>(after - points.begin());
+}
+
+std::optional<ValueSegment> ClipSegment(SeriesPoint a, SeriesPoint b, const PlotRanges& ranges) {
+  if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+    return std::nullopt;
+  // Liang-Barsky; extended precision so that differences of huge values cannot overflow.
+  const ext x0 = a.x, y0 = a.y;
+  const ext dx = static_cast<ext>(b.x) - x0;
+  const ext dy = static_cast<ext>(b.y) - y0;
+  const ext p[4] = {-dx, dx, -dy, dy};
+  const ext q[4] = {x0 - ranges.bottom.minimum, ranges.bottom.maximum - x0,
+                    y0 - ranges.left.minimum, ranges.left.maximum - y0};
+  ext enter = 0.0L, leave = 1.0L;
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0L) {
+      if (q[i] < 0.0L) return std::nullopt;  // parallel to this edge and outside it
+      continue;
+    }
+    const ext r = q[i] / p[i];
+    if (p[i] < 0.0L) {
+      if (r > leave) return std::nullopt;
+      enter = std::max(enter, r);
+    } else {
+      if (r < enter) return std::nullopt;
+      leave = std::min(leave, r);
+    }
+  }
+  auto at = [&](ext t, SeriesPoint end) {
+    if (t == 0.0L) return a;
+    if (t == 1.0L) return end;
+    // Rounding may put a cut point a hair outside; keep it on the frame.
+    const double x = static_cast<double>(x0 + t * dx);
+    const double y = static_cast<double>(y0 + t * dy);
+    return SeriesPoint{std::clamp(x, ranges.bottom.minimum, ranges.bottom.maximum),
+                       std::clamp(y, ranges.left.minimum, ranges.left.maximum)};
+  };
+  return ValueSegment{at(enter, a), at(leave, b)};
+}
+
+}  // namespace velkid::plot
