@@ -1,6 +1,7 @@
 #include "form1_core.h"
 
 #include "error.h"
+#include "fast_scan.h"
 #include "figures.h"
 #include "listing.h"
 #include "number_text.h"
@@ -40,7 +41,7 @@ class StartRun : public SweepEvents, public FigureTexts {
 
 }  // namespace
 
-Form1Core::Form1Core(Form1View& view) : view_(view), scan_(ScanExhaustive) {}
+Form1Core::Form1Core(Form1View& view) : view_(view), scan_(ScanFast) {}
 
 void Form1Core::Button1Click() {
   InstallFpEnvironment();

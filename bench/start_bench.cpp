@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cli_view.h"
+#include "fast_scan.h"
 #include "form1_core.h"
 
 namespace {
@@ -16,7 +17,9 @@ void BM_StartDefaults(benchmark::State& state, velkid::ScanFunction scan) {
     if (view.points != 984) state.SkipWithError("the default START did not find 984 points");
   }
 }
-BENCHMARK_CAPTURE(BM_StartDefaults, exhaustive, velkid::ScanExhaustive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartDefaults, exhaustive, velkid::ScanExhaustive)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartDefaults, fast, velkid::ScanFast)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "batch.h"
 #include "cli_view.h"
+#include "fast_scan.h"
 #include "form1_core.h"
 #include "listing.h"
 #include "sweep.h"
@@ -92,7 +93,7 @@ int RunOnce(const std::vector<std::string>& parameters, const char* listingPath,
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  velkid::ScanFunction scan = velkid::ScanExhaustive;
+  velkid::ScanFunction scan = velkid::ScanFast;
   bool batch = !args.empty() && args[0] == "batch";
   const char* listingPath = nullptr;
   std::vector<std::string> parameters;

@@ -10,7 +10,11 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A refused text leaves no trace: the accumulation of a long run of digits may have overflowed
+// to infinity before the character that refuses the text, and that sticky flag must not reach
+// the next store.
 [[noreturn]] void Refuse(std::string_view text) {
+  InstallFpEnvironment();
   throw Error(FormatMessage(kMsgNotAFloat, std::string(text)));
 }
 

@@ -1,0 +1,144 @@
+// The current scans on their own: whole sweeps with the fast and the exhaustive scan, and, where
+// the exhaustive sweep would take minutes, its time estimated from a shortened run (its rate of
+// scan steps) and its exact number of steps (counted through the fast sweep and the closed form
+// of the scanned currents).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+#include "cli_view.h"
+#include "fast_scan.h"
+#include "form1_core.h"
+#include "sweep.h"
+
+namespace {
+
+using velkid::CellFields;
+using velkid::ext;
+
+struct Cell {
+  double S, Jph, Rs, Rsh, Jo, n, T;
+};
+
+constexpr Cell kDefaults = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
+// A 156 mm wafer: the first scan starts at -19.44 A, about 1e9 steps below its first point.
+constexpr Cell kWafer = {243, 0.04, 10, 50000, 1e-13, 1, 300};
+// The same wafer with a series resistance of a real one (1 mOhm): a point at most voltages.
+constexpr Cell kWaferLowRs = {243, 0.04, 0.001, 50000, 1e-13, 1, 300};
+// Rs = 1e9 against Rsh = 1: one step moves I - ZModel by about 10 A, so no voltage finds a point
+// and every one of the 1801 scans runs from -0.01 to 0.01.
+constexpr Cell kNoPoints = {0.5, 0.01, 1e9, 1, 1e-13, 1, 300};
+
+CellFields Prepared(const Cell& c) {
+  CellFields f;
+  f.S = c.S, f.Jph = c.Jph, f.Rs = c.Rs, f.Rsh = c.Rsh, f.Jo = c.Jo, f.n = c.n, f.T = c.T;
+  velkid::InstallFpEnvironment();
+  f.I0 = velkid::Store(static_cast<ext>(f.Jo) * f.S);
+  f.Istart = velkid::Store(-((static_cast<ext>(f.Jph) * f.S) * 2.0L));
+  f.V = velkid::kFirstVoltage;
+  return f;
+}
+
+class CountPoints : public velkid::SweepEvents {
+ public:
+  void ExpOverflow() override { ++reports; }
+  void FoundPoint() override { ++points; }
+  long points = 0, reports = 0;
+};
+
+// The sweep alone (no texts, no listing): what the scan costs.
+void BM_Sweep(benchmark::State& state, Cell cell, velkid::ScanFunction scan) {
+  long points = 0;
+  for (auto _ : state) {
+    CellFields f = Prepared(cell);
+    CountPoints events;
+    velkid::RunSweep(f, velkid::RunConstants{}, events, scan);
+    points = events.points;
+    benchmark::DoNotOptimize(f.Istart);
+  }
+  state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK_CAPTURE(BM_Sweep, defaults_exhaustive, kDefaults, velkid::ScanExhaustive)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, defaults_fast, kDefaults, velkid::ScanFast)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, wafer_fast, kWafer, velkid::ScanFast)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, wafer_1mohm_fast, kWaferLowRs, velkid::ScanFast)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, no_points_fast, kNoPoints, velkid::ScanFast)
+    ->Unit(benchmark::kMillisecond);
+
+// START through the window's logic, texts and listing included.
+void BM_Start(benchmark::State& state, Cell cell, velkid::ScanFunction scan) {
+  const double values[7] = {cell.S, cell.Jph, cell.Rs, cell.Rsh, cell.Jo, cell.n, cell.T};
+  std::size_t points = 0;
+  for (auto _ : state) {
+    velkid::CliView view;
+    for (int i = 0; i < 7; ++i) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.17g", values[i]);
+      view.edits[i] = text;
+    }
+    velkid::Form1Core core(view);
+    core.SetScan(scan);
+    core.Button1Click();
+    points = view.points;
+    benchmark::DoNotOptimize(view.listing.data());
+  }
+  state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK_CAPTURE(BM_Start, wafer_fast, kWafer, velkid::ScanFast)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Start, no_points_fast, kNoPoints, velkid::ScanFast)
+    ->Unit(benchmark::kMillisecond);
+
+// The number of scan steps of the exhaustive sweep, voltage by voltage from the fast sweep.
+std::int64_t countedSteps = 0;
+velkid::ScanResult CountingFast(CellFields& f, const velkid::RunConstants& rc,
+                                velkid::SweepEvents& events) {
+  velkid::ScanSequence sequence(f.I);
+  velkid::ScanResult result = velkid::ScanFast(f, rc, events);
+  countedSteps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
+  return result;
+}
+
+std::int64_t ExhaustiveSteps(const Cell& cell) {
+  CellFields f = Prepared(cell);
+  CountPoints events;
+  countedSteps = 0;
+  velkid::RunSweep(f, velkid::RunConstants{}, events, CountingFast);
+  return countedSteps;
+}
+
+// A shortened exhaustive run: the first kSteps scan steps of the first voltage. The time per step
+// times the exact number of steps estimates the whole exhaustive sweep.
+void BM_ExhaustiveEstimate(benchmark::State& state, Cell cell) {
+  constexpr int kSteps = 1 << 18;
+  const std::int64_t total = ExhaustiveSteps(cell);
+  double seconds = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    CellFields f = Prepared(cell);
+    f.I = f.Istart;
+    CountPoints events;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) {
+      velkid::StepResult step = velkid::ScanStep(f, velkid::RunConstants{}, events);
+      benchmark::DoNotOptimize(step);
+      f.I = velkid::Store(static_cast<ext>(velkid::kScanStep) + f.I);
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++runs;
+  }
+  const double perStep = seconds / (static_cast<double>(runs) * kSteps);
+  state.counters["ns_per_step"] = perStep * 1e9;
+  state.counters["exhaustive_steps"] = static_cast<double>(total);
+  state.counters["estimated_s"] = perStep * static_cast<double>(total);
+}
+BENCHMARK_CAPTURE(BM_ExhaustiveEstimate, defaults, kDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExhaustiveEstimate, wafer, kWafer)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExhaustiveEstimate, wafer_1mohm, kWaferLowRs)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExhaustiveEstimate, no_points, kNoPoints)->Unit(benchmark::kMillisecond);
+
+}  // namespace

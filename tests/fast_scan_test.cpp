@@ -1,0 +1,638 @@
+// The fast current scan against the exhaustive one.
+//
+// Built twice: as the unit tests (the closed form of the scanned currents against real stepping,
+// single scans at chosen starts and voltages) and, with VELKID_DIFFERENTIAL, as the differential
+// corpus (whole sweeps of named and generated cells run with both scans, compared bit for bit).
+#include "fast_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "sweep.h"
+
+namespace velkid {
+namespace {
+
+std::string Hex(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%a", value);
+  return text;
+}
+
+// Bit-for-bit equality (tells -0.0 from 0.0).
+bool Same(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The seven parameters of a START, as doubles.
+struct Cell {
+  double S, Jph, Rs, Rsh, Jo, n, T;
+};
+
+CellFields FieldsOf(const Cell& c) {
+  CellFields f;
+  f.S = c.S, f.Jph = c.Jph, f.Rs = c.Rs, f.Rsh = c.Rsh, f.Jo = c.Jo, f.n = c.n, f.T = c.T;
+  return f;
+}
+
+// Prepares the sweep as START does after validation; false where START would not sweep (an
+// overflow of I0 or Istart, or a first scan that could not advance).
+bool PrepareRun(CellFields& f) {
+  InstallFpEnvironment();
+  try {
+    f.I0 = Store(static_cast<ext>(f.Jo) * f.S);
+    f.Istart = Store(-((static_cast<ext>(f.Jph) * f.S) * 2.0L));
+  } catch (const Error&) {
+    return false;
+  }
+  f.V = kFirstVoltage;
+  return !(f.Istart < kCurrentBound) || ScanCanAdvance(f.Istart);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What one scan leaves: its result, the fields it wrote, whether it reported an exp overflow and
+// the error it ended with.
+// ---------------------------------------------------------------------------------------------
+
+struct ScanRecord {
+  double V = 0;
+  bool found = false;
+  double ZModel = 0;
+  double I = 0, Vj = 0, Id = 0;
+  bool reported = false;
+  std::string error;
+};
+
+std::string Describe(const ScanRecord& r) {
+  return "V=" + Hex(r.V) + " found=" + std::to_string(r.found) + " ZModel=" + Hex(r.ZModel) +
+         " I=" + Hex(r.I) + " Vj=" + Hex(r.Vj) + " Id=" + Hex(r.Id) +
+         " reported=" + std::to_string(r.reported) + " error='" + r.error + "'";
+}
+
+bool operator==(const ScanRecord& a, const ScanRecord& b) {
+  return Same(a.V, b.V) && a.found == b.found && Same(a.ZModel, b.ZModel) && Same(a.I, b.I) &&
+         Same(a.Vj, b.Vj) && Same(a.Id, b.Id) && a.reported == b.reported && a.error == b.error;
+}
+
+class NoteReports : public SweepEvents {
+ public:
+  void ExpOverflow() override { reported = true; }
+  void FoundPoint() override {}
+  bool reported = false;
+};
+
+#ifndef VELKID_DIFFERENTIAL
+
+// One scan step of the exhaustive scan, on the current alone.
+double NextCurrent(double current) {
+  return static_cast<double>(static_cast<ext>(kScanStep) + current);
+}
+
+ScanRecord ScanOnce(CellFields f, ScanFunction scan) {
+  InstallFpEnvironment();
+  NoteReports events;
+  ScanRecord record;
+  record.V = f.V;
+  try {
+    ScanResult result = scan(f, RunConstants{}, events);
+    record.found = result.found;
+    record.ZModel = result.ZModel;
+  } catch (const Error& error) {
+    record.error = error.message();
+  }
+  record.I = f.I, record.Vj = f.Vj, record.Id = f.Id;
+  record.reported = events.reported;
+  return record;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The closed form of the scanned currents.
+// ---------------------------------------------------------------------------------------------
+
+// Checks I(j+1) = NextCurrent(I(j)) around index j.
+void ExpectStepsAround(ScanSequence& sequence, std::int64_t j, std::int64_t end) {
+  for (std::int64_t k = std::max<std::int64_t>(0, j - 3); k < std::min(j + 4, end); ++k)
+    ASSERT_TRUE(Same(sequence.Current(k + 1), NextCurrent(sequence.Current(k))))
+        << "start " << Hex(sequence.Istart()) << " index " << k << " current "
+        << Hex(sequence.Current(k));
+}
+
+class ClosedForm : public testing::TestWithParam<double> {};
+
+TEST_P(ClosedForm, MatchesSteppingAtTheStartAcrossEveryBinadeAndAtTheEnd) {
+  const double start = GetParam();
+  ScanSequence sequence(start);
+  const std::int64_t end = sequence.EndIndex();
+  ASSERT_EQ(end == 0, !(start < kCurrentBound));
+  if (end == 0) return;
+  ASSERT_LT(sequence.Current(end - 1), kCurrentBound);
+  ASSERT_GE(sequence.Current(end), kCurrentBound);
+
+  // The first steps one by one (the start, the step that settles a tie of the second rounding).
+  double current = start;
+  for (std::int64_t j = 0; j <= std::min<std::int64_t>(end, 3000); ++j) {
+    ASSERT_TRUE(Same(sequence.Current(j), current)) << "start " << Hex(start) << " index " << j;
+    current = NextCurrent(current);
+  }
+  // Both sides of every binade boundary of the currents and of the sums, both signs.
+  for (int exponent = -80; exponent <= 27; ++exponent)
+    for (double sign : {-1.0, 1.0}) {
+      const double boundary = sign * std::ldexp(1.0, exponent);
+      for (double at : {boundary, boundary - kScanStep}) {
+        const std::int64_t j = sequence.FirstIndexAtOrAbove(at);
+        if (j <= end) ExpectStepsAround(sequence, j, end);
+      }
+    }
+  // Random places, and the inverse mapping.
+  std::mt19937_64 random(std::bit_cast<std::uint64_t>(start));
+  for (int i = 0; i < 2000; ++i) {
+    const auto j = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(end));
+    ExpectStepsAround(sequence, j, end);
+    ASSERT_EQ(sequence.IndexOf(sequence.Current(j)), j) << "start " << Hex(start);
+  }
+  ExpectStepsAround(sequence, end - 1, end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ClosedForm,
+    testing::Values(
+        // The window's defaults, the 243 cm^2 wafer, huge scans, the largest start that advances.
+        -0.01, -19.44, -1.0e7, -std::ldexp(1.0, 27), -std::nextafter(std::ldexp(1.0, 27), 0.0),
+        -1.0e8,
+        // Binade edges of currents and of sums, where the step in units changes.
+        -std::ldexp(1.0, 26), -std::nextafter(std::ldexp(1.0, 26), 0.0),
+        -std::nextafter(std::ldexp(1.0, 26), INFINITY), -std::ldexp(1.0, -7),
+        -std::ldexp(1.0, -25) - kScanStep, -std::ldexp(1.0, -24),
+        // Around zero: the step in units is huge there and the sums change sign.
+        -kScanStep, -std::nextafter(kScanStep, 0.0), -std::nextafter(kScanStep, 1.0), -3e-8,
+        -1e-300, -5e-324, -0.0, 0.0, 5e-324, 1e-300, 2.2250738585072014e-308, 1e-9,
+        // Near and at the bound.
+        0.005, std::nextafter(kCurrentBound, 0.0), kCurrentBound, 0.02,
+        // Arbitrary digits.
+        -0.005002999392049842, -4.0e-5, 0.0099644285256803, -12345.678901234567));
+
+TEST(ClosedForm, MatchesSteppingAtEveryStepOfWholeScans) {
+  for (double start : {-0.01, -3e-8, 1e-300, -0.0049}) {
+    ScanSequence sequence(start);
+    const std::int64_t end = sequence.EndIndex();
+    double current = start;
+    std::int64_t j = 0;
+    for (; current < kCurrentBound; ++j, current = NextCurrent(current))
+      ASSERT_TRUE(Same(sequence.Current(j), current)) << "start " << Hex(start) << " index " << j;
+    EXPECT_EQ(j, end) << "start " << Hex(start);
+    EXPECT_TRUE(Same(sequence.Current(end), current));
+  }
+}
+
+TEST(ClosedForm, CountsTheStepsOfHugeScans) {
+  // 1e7 A up to 0.01 A: about 1e15 steps, counted without taking them.
+  ScanSequence sequence(-1.0e7);
+  const std::int64_t end = sequence.EndIndex();
+  EXPECT_GT(end, INT64_C(900000000000000));
+  EXPECT_LT(end, INT64_C(1100000000000000));
+  EXPECT_LT(sequence.RunCount(), 400u);
+}
+
+TEST(ClosedForm, RefusesAStartThatCannotAdvance) {
+  EXPECT_THROW(ScanSequence(-2.0e8), std::invalid_argument);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single scans at chosen starts and voltages.
+// ---------------------------------------------------------------------------------------------
+
+struct ScanCase {
+  const char* label;
+  Cell cell;
+  double V;
+  double Istart;  // NaN: -2 Jph S, as START sets it
+};
+
+class SingleScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(SingleScan, AgreesWithTheExhaustiveScan) {
+  const ScanCase& row = GetParam();
+  CellFields f = FieldsOf(row.cell);
+  ASSERT_TRUE(PrepareRun(f)) << row.label;
+  f.V = row.V;
+  f.I = std::isnan(row.Istart) ? f.Istart : row.Istart;
+  f.Vj = 12345.0, f.Id = -6789.0;  // what the previous scan left
+  const ScanRecord fast = ScanOnce(f, ScanFast);
+  const ScanRecord reference = ScanOnce(f, ScanExhaustive);
+  EXPECT_EQ(fast, reference) << row.label << "\n  fast       " << Describe(fast)
+                             << "\n  exhaustive " << Describe(reference);
+}
+
+constexpr Cell kDefaultCell = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
+
+Cell With(Cell c, double Jph, double Rs, double Rsh, double Jo, double n, double T) {
+  c.Jph = Jph, c.Rs = Rs, c.Rsh = Rsh, c.Jo = Jo, c.n = n, c.T = T;
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, SingleScan,
+    testing::Values(
+        ScanCase{"first voltage of the defaults", kDefaultCell, -0.2, NAN},
+        ScanCase{"point at step 0", kDefaultCell, -0.2, -0.005003040000029676},
+        ScanCase{"point right after step 0", kDefaultCell, -0.2, -0.00500305},
+        ScanCase{"no step: start at the bound", kDefaultCell, 0.3, 0.01},
+        ScanCase{"one step only", kDefaultCell, 0.3, std::nextafter(0.01, 0.0)},
+        ScanCase{"solution below the start", kDefaultCell, 0.3, 0.0099},
+        ScanCase{"solution above the bound", kDefaultCell, 1.0, 0.0099},
+        ScanCase{"through zero current", kDefaultCell, 0.655, -1e-4},
+        // Rs large against Rsh: one step moves d by 1e-4, far more than the band.
+        ScanCase{"jump over the band", With(kDefaultCell, 0.01, 1e5, 10, 1e-13, 1, 300), 949.95,
+                 0.0094},
+        // Tiny n: ExpArg overflows when Vj falls far enough, in the middle of the scan.
+        ScanCase{"ExpArg overflow after reports",
+                 With(kDefaultCell, 1e-9, 1e9, 50000, 1e-13, 1e-300, 300), -0.2, NAN},
+        // n < 0: ExpArg rises along the scan; reports begin in the middle and go on to the end.
+        ScanCase{"reports from the middle on",
+                 With(kDefaultCell, 0.01, 10, 50000, -1e-13, -0.01, 300), -0.09, 0.0093},
+        ScanCase{"report then invalid in the middle",
+                 With(kDefaultCell, 0.01, 10, 50000, 0.0, -0.01, 300), -0.09, 0.0093},
+        // n > 0 with I0 = 5e4: the reports come first, then finite e overflows Id.
+        ScanCase{"Id overflow right after the reports",
+                 With(kDefaultCell, 0.01, 10, 50000, 1e5, 1, 300), 18.4, 0.0055},
+        ScanCase{"Id overflow in the middle", With(kDefaultCell, 0.01, 10, 50000, -1e5, -0.01, 300),
+                 -0.09, 0.009},
+        // n and Jo of opposite signs: d need not rise; the exhaustive scan runs.
+        ScanCase{"n negative, Jo positive", With(kDefaultCell, 0.01, 10, 50000, 1e-13, -1, 300),
+                 0.3, 0.0099},
+        ScanCase{"n positive, Jo negative", With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, 300),
+                 0.3, 0.0099},
+        ScanCase{"Rs = 0 with n negative, Jo positive",
+                 With(kDefaultCell, 0.01, 0, 50000, 1e-13, -1, 300), 0.3, -0.005},
+        ScanCase{"Rs = -0", With(kDefaultCell, 0.01, -0.0, 50000, 1e-13, 1, 300), 0.3, -0.005},
+        // A saturation current large enough for exp's last bit to need a window of steps.
+        ScanCase{"window of steps", With(kDefaultCell, 0.01, 1e-9, 50000, 2e9, 1e3, 300), 0.0,
+                 -0.0051},
+        ScanCase{"n = 0", With(kDefaultCell, 0.01, 10, 50000, 1e-13, 0, 300), 0.3, NAN},
+        ScanCase{"Rsh tiny: Vj / Rsh near the double range",
+                 With(kDefaultCell, 0.01, 1e250, 1e-70, 1e-13, 1, 300), 0.3, -1e-4}),
+    [](const auto& info) {
+      std::string name = info.param.label;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+// Scans far too long for the exhaustive scan: the found step is checked on its own, with the
+// steps before it.
+TEST(SingleScan, FindsPointsOfHugeScansExactly) {
+  for (double Rs : {0.0, 1e-9}) {
+    CellFields f = FieldsOf({1.0, 5.0e6, Rs, 50000, 1e-13, 1, 300});
+    ASSERT_TRUE(PrepareRun(f));
+    ASSERT_EQ(f.Istart, -1.0e7);
+    f.V = 0.1;
+    f.I = f.Istart;
+    NoteReports events;
+    ScanResult result = ScanFast(f, RunConstants{}, events);
+    ASSERT_TRUE(result.found) << "Rs " << Rs;
+    ScanSequence sequence(f.Istart);
+    const std::int64_t j = sequence.IndexOf(f.I);
+    ASSERT_GT(j, INT64_C(1000000000000)) << "Rs " << Rs;
+    CellFields probe = f;
+    for (std::int64_t k = j; k >= j - 50; --k) {
+      probe.I = sequence.Current(k);
+      StepResult step = ScanStep(probe, RunConstants{}, events);
+      EXPECT_EQ(step.found, k == j) << "Rs " << Rs << " index " << k;
+      if (k == j) {
+        EXPECT_TRUE(Same(step.ZModel, result.ZModel));
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the proof rests on, checked on this platform: exp puts consecutive arguments out of order
+// only near 0, and there by a last-bit amount.
+// ---------------------------------------------------------------------------------------------
+
+TEST(ModelExpOrder, IsMonotoneOutsideTheWindowAndNearlySoInside) {
+  class Silent : public SweepEvents {
+    void ExpOverflow() override {}
+    void FoundPoint() override {}
+  } silent;
+  std::mt19937_64 random(4);
+  std::uniform_real_distribution<double> anywhere(-708.0, 709.0);
+  std::uniform_real_distribution<double> nearZero(-0.0625, 0.0625);
+  for (int i = 0; i < 20000; ++i) {
+    double x = i % 2 ? anywhere(random) : nearZero(random);
+    ext previous = ModelExp(x, silent);
+    for (int k = 0; k < 64; ++k) {
+      const double next = std::nextafter(x, INFINITY);
+      const ext value = ModelExp(next, silent);
+      if (std::fabs(next) >= 0.0625) {
+        ASSERT_GE(value, previous) << Hex(x);
+      }
+      ASSERT_GE(value, previous - 0x1p-59L) << Hex(x);
+      previous = value;
+      x = next;
+    }
+  }
+}
+
+#else  // VELKID_DIFFERENTIAL
+
+std::string Describe(const Cell& c) {
+  char text[200];
+  std::snprintf(text, sizeof text, "S=%.17g Jph=%.17g Rs=%.17g Rsh=%.17g Jo=%.17g n=%.17g T=%.17g",
+                c.S, c.Jph, c.Rs, c.Rsh, c.Jo, c.n, c.T);
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole sweeps, voltage by voltage.
+// ---------------------------------------------------------------------------------------------
+
+struct SweepRecord {
+  std::vector<ScanRecord> scans;  // one per voltage scanned; the failing one last
+  std::string error;
+  double V = 0, I = 0, Vj = 0, Id = 0, Istart = 0;
+};
+
+class SweepRecorder : public SweepEvents {
+ public:
+  void ExpOverflow() override { record.scans.back().reported = true; }
+  void FoundPoint() override {}
+  SweepRecord record;
+  ScanFunction inner = nullptr;
+};
+
+thread_local SweepRecorder* activeRecorder = nullptr;
+
+// A scan function that records each scan of the sweep it runs in.
+ScanResult RecordingScan(CellFields& f, const RunConstants& rc, SweepEvents& events) {
+  SweepRecorder& recorder = *activeRecorder;
+  recorder.record.scans.push_back({});
+  ScanRecord& scan = recorder.record.scans.back();
+  scan.V = f.V;
+  ScanResult result = recorder.inner(f, rc, events);
+  scan.found = result.found;
+  scan.ZModel = result.ZModel;
+  scan.I = f.I, scan.Vj = f.Vj, scan.Id = f.Id;
+  return result;
+}
+
+SweepRecord RunRecorded(CellFields f, ScanFunction scan) {
+  SweepRecorder recorder;
+  recorder.inner = scan;
+  activeRecorder = &recorder;
+  InstallFpEnvironment();
+  try {
+    RunSweep(f, RunConstants{}, recorder, RecordingScan);
+  } catch (const Error& error) {
+    recorder.record.error = error.message();
+    ScanRecord& failing = recorder.record.scans.back();
+    failing.I = f.I, failing.Vj = f.Vj, failing.Id = f.Id, failing.error = error.message();
+  }
+  activeRecorder = nullptr;
+  SweepRecord& r = recorder.record;
+  r.V = f.V, r.I = f.I, r.Vj = f.Vj, r.Id = f.Id, r.Istart = f.Istart;
+  return r;
+}
+
+// Compares the sweeps of both scans; an empty text when they agree, else the first difference.
+std::string CompareSweeps(const CellFields& f) {
+  const SweepRecord fast = RunRecorded(f, ScanFast);
+  const SweepRecord reference = RunRecorded(f, ScanExhaustive);
+  const std::size_t common = std::min(fast.scans.size(), reference.scans.size());
+  for (std::size_t i = 0; i < common; ++i)
+    if (!(fast.scans[i] == reference.scans[i]))
+      return "voltage " + std::to_string(i) + ": fast " + Describe(fast.scans[i]) +
+             "\n  exhaustive " + Describe(reference.scans[i]);
+  if (fast.scans.size() != reference.scans.size())
+    return "voltages scanned: fast " + std::to_string(fast.scans.size()) + ", exhaustive " +
+           std::to_string(reference.scans.size());
+  if (fast.error != reference.error)
+    return "error: fast '" + fast.error + "', exhaustive '" + reference.error + "'";
+  if (!Same(fast.V, reference.V) || !Same(fast.I, reference.I) || !Same(fast.Vj, reference.Vj) ||
+      !Same(fast.Id, reference.Id) || !Same(fast.Istart, reference.Istart))
+    return "final fields differ: fast V I Vj Id Istart " + Hex(fast.V) + " " + Hex(fast.I) + " " +
+           Hex(fast.Vj) + " " + Hex(fast.Id) + " " + Hex(fast.Istart) + ", exhaustive " +
+           Hex(reference.V) + " " + Hex(reference.I) + " " + Hex(reference.Vj) + " " +
+           Hex(reference.Id) + " " + Hex(reference.Istart);
+  return "";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole sweeps: the cells of the worked examples and the failure cases.
+// ---------------------------------------------------------------------------------------------
+
+struct NamedCell {
+  const char* label;
+  Cell cell;
+};
+
+class NamedSweep : public testing::TestWithParam<NamedCell> {};
+
+TEST_P(NamedSweep, AgreesWithTheExhaustiveScan) {
+  CellFields f = FieldsOf(GetParam().cell);
+  ASSERT_TRUE(PrepareRun(f));
+  EXPECT_EQ(CompareSweeps(f), "") << GetParam().label << ": " << Describe(GetParam().cell);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, NamedSweep,
+    testing::Values(NamedCell{"defaults", {0.5, 0.01, 10, 50000, 1e-13, 1, 300}},
+                    NamedCell{"Jph 0.005 Rsh 100", {0.5, 0.005, 10, 100, 1e-13, 1, 300}},
+                    NamedCell{"Jph 0.022 Rs 0", {0.5, 0.022, 0, 50000, 1e-13, 1, 300}},
+                    NamedCell{"Jph -0.01", {0.5, -0.01, 10, 50000, 1e-13, 1, 300}},
+                    NamedCell{"Rsh 1e30 Jo 1e-20", {0.5, 0.01, 10, 1e30, 1e-20, 1, 300}},
+                    NamedCell{"n 0", {0.5, 0.01, 10, 50000, 1e-13, 0, 300}},
+                    NamedCell{"n 0 Vj 0", {0.5, 0.2, 1, 50000, 1e-13, 0, 300}},
+                    NamedCell{"exp overflow n 0.01", {0.5, -0.009999, 10, 50000, 1e-13, 0.01, 300}},
+                    NamedCell{"exp overflow Jo 0", {0.5, 0.01, 100, 50000, 0, 0.01, 300}},
+                    NamedCell{"T 1e-310", {0.5, 0.01, 10, 50000, 1e-13, 1, 1e-310}},
+                    NamedCell{"huge Jo", {0.5, 0.01, 100, 50000, 1e300, 1, 300}},
+                    NamedCell{"Rs 0", {0.5, 0.01, 0, 50000, 1e-13, 5, 300}},
+                    NamedCell{"n -1 Jo -1e-13", {0.5, 0.01, 10, 50000, -1e-13, -1, 300}},
+                    NamedCell{"n -1 Jo 1e-13", {0.5, 0.01, 10, 50000, 1e-13, -1, 300}}),
+    [](const auto& info) {
+      std::string name = info.param.label;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+// ---------------------------------------------------------------------------------------------
+// The generated corpus. A candidate is kept when its exhaustive sweep takes at most
+// kStepBudget scan steps, counted exactly beforehand: by the fast sweep and the closed form of
+// the currents where the fast scan applies, by an exhaustive sweep cut off at the budget where
+// it does not.
+// ---------------------------------------------------------------------------------------------
+
+constexpr std::int64_t kStepBudget = 150000;
+constexpr int kShards = 24;
+constexpr int kSetsPerShard = 90;  // 2160 sets in all
+
+struct OverBudget {};
+
+thread_local std::int64_t countedSteps = 0;
+
+// The exhaustive scan, counting its steps and giving up beyond the budget.
+ScanResult CappedExhaustive(CellFields& f, const RunConstants& rc, SweepEvents& events) {
+  while (f.I < kCurrentBound) {
+    if (++countedSteps > kStepBudget) throw OverBudget{};
+    StepResult step = ScanStep(f, rc, events);
+    if (step.found) return {true, step.ZModel};
+    f.I = Store(static_cast<ext>(kScanStep) + f.I);
+  }
+  return {false, 0.0};
+}
+
+// The fast scan, adding the steps the exhaustive scan would take.
+ScanResult CountingFast(CellFields& f, const RunConstants& rc, SweepEvents& events) {
+  if (!(f.I < kCurrentBound)) return ScanFast(f, rc, events);
+  ScanSequence sequence(f.I);
+  try {
+    ScanResult result = ScanFast(f, rc, events);
+    countedSteps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
+    return result;
+  } catch (const Error&) {
+    countedSteps += sequence.IndexOf(f.I) + 1;
+    throw;
+  }
+}
+
+class Silent : public SweepEvents {
+  void ExpOverflow() override {}
+  void FoundPoint() override {}
+};
+
+// The number of steps of the exhaustive sweep, or -1 beyond the budget.
+std::int64_t ExhaustiveSteps(const CellFields& start) {
+  CellFields f = start;
+  const bool opposite = f.Rs != 0 && ((f.n > 0 && f.I0 < 0) || (f.n < 0 && f.I0 > 0));
+  const bool extreme = std::fabs(f.I0) > 1e11 || f.Rsh < 1e-40 || f.Rs > 1e250;
+  Silent silent;
+  countedSteps = 0;
+  InstallFpEnvironment();
+  try {
+    RunSweep(f, RunConstants{}, silent, opposite || extreme ? CappedExhaustive : CountingFast);
+  } catch (const Error&) {
+  } catch (const OverBudget&) {
+    return -1;
+  }
+  return countedSteps <= kStepBudget ? countedSteps : -1;
+}
+
+double LogUniform(std::mt19937_64& random, double low, double high) {
+  std::uniform_real_distribution<double> exponent(std::log10(low), std::log10(high));
+  return std::pow(10.0, exponent(random));
+}
+
+bool Chance(std::mt19937_64& random, double p) {
+  return std::uniform_real_distribution<double>(0, 1)(random) < p;
+}
+
+double Pick(std::mt19937_64& random, std::initializer_list<double> values) {
+  return *(values.begin() + random() % values.size());
+}
+
+// One candidate cell, from one of four kinds:
+//  - small cells whose curve stays far below 0.01 A (the exhaustive sweep costs about the current
+//    range it climbs, / 1e-08);
+//  - cells with a negative photocurrent that start their scans just below the 0.01 ceiling, where
+//    every scan is short, with diodes that carry 0.01 A somewhere in the sweep (and sometimes a
+//    tiny n, which overflows exp);
+//  - extreme magnitudes of every parameter;
+//  - special values (zeros of both signs, the smallest denormal, the largest double).
+// n and Jo take both signs, alike and opposite.
+Cell Candidate(std::mt19937_64& random) {
+  Cell c{};
+  const int kind = static_cast<int>(random() % 20);
+  c.S = Chance(random, 0.8) ? LogUniform(random, 1e-4, 300) : LogUniform(random, 1e-300, 1e300);
+  double JphS = Chance(random, 0.7) ? LogUniform(random, 1e-10, 3e-5) : 0.0;
+  if (Chance(random, 0.2)) JphS = -JphS;
+  if (kind < 7) {  // small cells
+    c.Rs = Chance(random, 0.2) ? 0.0 : LogUniform(random, 1e-3, 1e4);
+    c.Rsh = LogUniform(random, 1e2, 1e12);
+    c.Jo = LogUniform(random, 1e-40, 1e-10) / c.S;
+    c.n = LogUniform(random, 0.3, 60);
+    c.T = LogUniform(random, 30, 3000);
+  } else if (kind < 12) {  // scans starting just below 0.01
+    // At most about 80 steps to the ceiling: a sweep that finds no point rescans them at all
+    // 1801 voltages.
+    JphS = -(0.005 - (Chance(random, 0.5)
+                          ? LogUniform(random, 1e-9, 1e-7)
+                          : std::uniform_real_distribution<double>(1e-7, 4e-7)(random)));
+    c.Rs = Chance(random, 0.2) ? 0.0 : LogUniform(random, 1e-3, 30);
+    c.n = Chance(random, 0.3) ? LogUniform(random, 1e-3, 0.05) : LogUniform(random, 0.7, 3);
+    c.T = LogUniform(random, 200, 400);
+    if (Chance(random, 0.5)) {  // a diode carries the current
+      c.Rsh = LogUniform(random, 1e1, 1e8);
+      c.Jo = LogUniform(random, 1e-16, 1e-8) / c.S;
+    } else {  // the shunt does, slowly enough to pass the narrow window at several voltages
+      c.Rsh = LogUniform(random, 10, 300);
+      c.Jo = LogUniform(random, 1e-40, 1e-25) / c.S;
+    }
+  } else if (kind < 16) {  // extreme magnitudes
+    c.Rs = Chance(random, 0.2) ? Pick(random, {0.0, -0.0}) : LogUniform(random, 1e-300, 1e250);
+    c.Rsh = LogUniform(random, 1e-300, 1e300);
+    c.Jo = Chance(random, 0.1) ? 0.0 : LogUniform(random, 1e-300, 1e300);
+    c.n = Chance(random, 0.05) ? 0.0 : LogUniform(random, 1e-300, 1e300);
+    c.T = LogUniform(random, 1e-300, 1e300);
+  } else {  // special values
+    c.Rs = Pick(random, {0.0, -0.0, 5e-324, 1e-9, 1, 10, 1e3, 1e9, 1e300});
+    c.Rsh = Pick(random, {5e-324, 1e-300, 1e-3, 1, 100, 5e4, 1e30, 1.7976931348623157e308});
+    c.Jo = Pick(random, {0.0, -0.0, 5e-324, 1e-300, 1e-20, 1e-13, 1, 1e11, 1e300});
+    c.n = Pick(random, {0.0, 5e-324, 1e-300, 0.01, 1, 2, 1e3, 1e300});
+    c.T = Pick(random, {5e-324, 1e-310, 1, 300, 1e300});
+  }
+  c.Jph = JphS / c.S;
+  if (Chance(random, 0.25)) c.n = -c.n;
+  if (Chance(random, 0.25)) c.Jo = -c.Jo;
+  return c;
+}
+
+class Corpus : public testing::TestWithParam<int> {};
+
+TEST_P(Corpus, SweepsAgreeWithTheExhaustiveScan) {
+  std::mt19937_64 random(20240611u + 7919u * static_cast<unsigned>(GetParam()));
+  int accepted = 0, drawn = 0, withPoints = 0, withReports = 0, withErrors = 0;
+  while (accepted < kSetsPerShard) {
+    ++drawn;
+    ASSERT_LT(drawn, 40 * kSetsPerShard) << "the generator keeps drawing costly cells";
+    const Cell cell = Candidate(random);
+    CellFields f = FieldsOf(cell);
+    if (!(f.Rsh > 0 && f.Rs >= 0 && f.T > 0 && f.S > 0) || !PrepareRun(f)) continue;
+    if (ExhaustiveSteps(f) < 0) continue;
+    ++accepted;
+    const SweepRecord fast = RunRecorded(f, ScanFast);
+    withPoints += std::count_if(fast.scans.begin(), fast.scans.end(),
+                                [](const ScanRecord& s) { return s.found; }) > 0;
+    withReports += std::count_if(fast.scans.begin(), fast.scans.end(),
+                                 [](const ScanRecord& s) { return s.reported; }) > 0;
+    withErrors += !fast.error.empty();
+    ASSERT_EQ(CompareSweeps(f), "") << Describe(cell);
+  }
+  // The corpus is meant to hold every kind of sweep.
+  EXPECT_GT(withPoints, kSetsPerShard / 5);
+  EXPECT_GT(withReports, 0);
+  EXPECT_GT(withErrors, 0);
+  std::printf(
+      "shard %d: %d sets of %d drawn; %d with points, %d with reports, %d ending in an "
+      "error\n",
+      GetParam(), accepted, drawn, withPoints, withReports, withErrors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, Corpus, testing::Range(0, kShards));
+
+#endif  // VELKID_DIFFERENTIAL
+
+}  // namespace
+}  // namespace velkid
