@@ -1,0 +1,340 @@
+#include "form1.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <limits>
+
+#include "chart.h"
+#include "help.h"
+#include "japanese_fonts.h"
+#include "panel.h"
+#include "separators.h"
+#include "window_dialogs.h"
+
+namespace velkid {
+namespace {
+
+constexpr char kCaption[] = "太陽電池のI-V特性 (Darnesh)";
+constexpr char kSaveFilter[] =
+    "ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt";
+
+enum class Face { Gothic, Mincho };
+
+// A label of the design: it sizes itself to its text in its font.
+struct LabelDesign {
+  const char* name;
+  int left, top;
+  const char* text;
+  int pixels;  // character height; 12 is the window font
+  bool bold;
+  Face face;
+};
+
+// Labels directly on the window, in front of everything but the panel and chart.
+constexpr LabelDesign kWindowLabels[] = {
+    {"Label28", 8, 16, "太陽電池のI-V特性", 35, false, Face::Mincho},
+    {"Label32", 328, 384, "[V (V)]", 16, true, Face::Gothic},
+    {"Label33", 416, 384, "[I (mA)]", 16, true, Face::Gothic},
+    {"Label34", 392, 384, "-", 16, true, Face::Gothic},
+};
+
+constexpr LabelDesign kParameterLabels[] = {
+    {"Label1", 16, 24, "S  =", 15, false, Face::Gothic},
+    {"Label2", 8, 48, "Jph =", 15, false, Face::Gothic},
+    {"Label3", 8, 72, "Rs  =", 15, false, Face::Gothic},
+    {"Label4", 8, 96, "Rsh =", 15, false, Face::Gothic},
+    {"Label5", 8, 120, "Jo  =", 15, false, Face::Gothic},
+    {"Label6", 16, 144, "ｎ  =", 15, false, Face::Gothic},
+    {"Label7", 16, 168, "T  =", 15, false, Face::Gothic},
+    {"Label8", 160, 24, "[cm^2]", 12, false, Face::Gothic},
+    {"Label9", 160, 48, "[A/cm^2]", 12, false, Face::Gothic},
+    {"Label10", 160, 72, "[Ω]", 12, false, Face::Gothic},
+    {"Label11", 160, 96, "[Ω]", 12, false, Face::Gothic},
+    {"Label12", 160, 120, "[A/cm^2]", 12, false, Face::Gothic},
+    {"Label13", 160, 168, "[K]", 12, false, Face::Gothic},
+};
+
+constexpr LabelDesign kResultLabels[] = {
+    {"Label14", 8, 24, "Voc =", 15, false, Face::Gothic},
+    {"Label15", 8, 48, "Isc  =", 15, false, Face::Gothic},
+    {"Label16", 8, 72, "Pmax=", 13, false, Face::Gothic},
+    {"Label17", 8, 96, "Vmax=", 13, false, Face::Gothic},
+    {"Label18", 8, 120, "Imax =", 13, false, Face::Gothic},
+    {"Label19", 16, 144, "FF =", 15, false, Face::Gothic},
+    {"Label20", 16, 168, "η =", 15, false, Face::Gothic},
+    {"Label21", 8, 192, "Roc =", 15, false, Face::Gothic},
+    {"Label22", 8, 216, "Rsc =", 15, false, Face::Gothic},
+    {"Label23", 160, 32, "[V]", 12, false, Face::Gothic},
+    {"Label24", 160, 56, "[mA]", 12, false, Face::Gothic},
+    {"Label25", 160, 80, "[mW]", 12, false, Face::Gothic},
+    {"Label26", 160, 104, "[V]", 12, false, Face::Gothic},
+    {"Label27", 160, 128, "[mA]", 12, false, Face::Gothic},
+    {"Label29", 160, 176, "[%]", 12, false, Face::Gothic},
+    {"Label30", 160, 200, "[Ω]", 12, false, Face::Gothic},
+    {"Label31", 160, 224, "[Ω]", 12, false, Face::Gothic},
+};
+
+QLabel* CreateLabel(QWidget* parent, const LabelDesign& design) {
+  auto* label = new QLabel(QString::fromUtf8(design.text), parent);
+  label->setObjectName(QLatin1String(design.name));
+  if (design.pixels != 12 || design.bold || design.face != Face::Gothic)
+    label->setFont(PixelFont(design.face == Face::Mincho ? MinchoFamily() : GothicFamily(),
+                             design.pixels, design.bold));
+  label->move(design.left, design.top);
+  label->adjustSize();
+  return label;
+}
+
+template <std::size_t N>
+void CreateLabels(QWidget* parent, const LabelDesign (&designs)[N]) {
+  for (const LabelDesign& design : designs) CreateLabel(parent, design);
+}
+
+QLineEdit* CreateEdit(QWidget* parent, int number, int left, int top) {
+  auto* edit = new QLineEdit(parent);
+  const QString name = QStringLiteral("Edit%1").arg(number);
+  edit->setObjectName(name);
+  edit->setText(name);  // the design text; the constructor replaces it by the start text
+  edit->setGeometry(left, top, 105, 20);
+  edit->setMaxLength(std::numeric_limits<int>::max());  // no length limit
+  return edit;
+}
+
+QPushButton* CreateButton(QWidget* parent, const char* name, const char* caption, int left) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(QLatin1String(name));
+  button->setGeometry(left, 480, 153, 49);
+  // The window has no default button: Enter does not press START or CLEAR.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), core_(*this) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setFont(WindowFont());
+  CreateMenu();
+  CreateControls();
+  SetTabOrder();
+  move(kDesignLeft, kDesignTop);
+  resize(kDesignWidth, kDesignHeight);
+  SetStartTexts();
+  Edit1->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateMenu() {
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  setMenuBar(MainMenu1);
+
+  N1 = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
+  N1->setObjectName(QStringLiteral("N1"));
+  N2 = N1->addAction(QStringLiteral("名前を付けて保存(&A)"));
+  N2->setObjectName(QStringLiteral("N2"));
+  Exit1 = N1->addAction(QStringLiteral("終了(&X)"));
+  Exit1->setObjectName(QStringLiteral("Exit1"));
+
+  Help1 = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
+  Help1->setObjectName(QStringLiteral("Help1"));
+  About1 = Help1->addAction(QStringLiteral("バージョン情報"));
+  About1->setObjectName(QStringLiteral("About1"));
+
+  connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+  connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+  connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+
+  SaveDialog1 = new TSaveDialog(this);
+  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  SaveDialog1->Filter = QString::fromUtf8(kSaveFilter);
+  SaveDialog1->FilterIndex = 2;
+  SaveDialog1->DefaultExt = QStringLiteral("TXT");
+}
+
+// Controls are created bottom to top: later siblings lie in front, so the parameter edits cover
+// GroupBox1 and the chart covers Panel1.
+void TForm1::CreateControls() {
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("Client"));
+  setCentralWidget(client);
+
+  CreateLabels(client, kWindowLabels);
+  Label28 = client->findChild<QLabel*>(QStringLiteral("Label28"));
+
+  Panel1 = new TPanel(client);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->SetCaption(QStringLiteral("Panel1"));
+  Panel1->SetBevels(TPanel::Bevel::Raised, TPanel::Bevel::None);
+  Panel1->setGeometry(312, 40, 361, 337);
+
+  GroupBox1 = new QGroupBox(QStringLiteral("パラメータ"), client);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(48, 72, 225, 201);
+  CreateLabels(GroupBox1, kParameterLabels);
+  // The parameter edits belong to the window and lie over the group box, on their label's row.
+  for (int number = 1; number <= 7; ++number)
+    edits_[number] = CreateEdit(client, number, 96, 96 + 24 * (number - 1));
+
+  GroupBox2 = new QGroupBox(QStringLiteral("結果"), client);
+  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+  GroupBox2->setGeometry(48, 288, 225, 249);
+  CreateLabels(GroupBox2, kResultLabels);
+  for (int number = 8; number <= 16; ++number)
+    edits_[number] = CreateEdit(GroupBox2, number, 48, 24 + 24 * (number - 8));
+
+  Edit1 = edits_[1], Edit2 = edits_[2], Edit3 = edits_[3], Edit4 = edits_[4];
+  Edit5 = edits_[5], Edit6 = edits_[6], Edit7 = edits_[7];
+  Edit8 = edits_[8], Edit9 = edits_[9], Edit10 = edits_[10], Edit11 = edits_[11];
+  Edit12 = edits_[12], Edit13 = edits_[13], Edit14 = edits_[14], Edit15 = edits_[15];
+  Edit16 = edits_[16];
+
+  Button1 = CreateButton(client, "Button1", "START", 328);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+
+  Memo1 = new QPlainTextEdit(client);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setGeometry(328, 408, 313, 65);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setTabChangesFocus(true);  // Tab moves on to CLEAR, as in every other box
+
+  Button2 = CreateButton(client, "Button2", "CLEAR", 488);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+  Chart1 = new TChart(client);
+  Chart1->setObjectName(QStringLiteral("Chart1"));
+  Chart1->setGeometry(320, 48, 345, 321);
+  Chart1->setFocusPolicy(Qt::NoFocus);  // the chart takes no focus by Tab
+}
+
+void TForm1::SetTabOrder() {
+  QWidget* cycle[] = {Edit1,  Edit2,  Edit3,   Edit4,  Edit5,  Edit6,  Edit7,
+                      Edit8,  Edit9,  Edit10,  Edit11, Edit12, Edit13, Edit14,
+                      Edit15, Edit16, Button1, Memo1,  Button2};
+  for (std::size_t i = 0; i + 1 < std::size(cycle); ++i)
+    QWidget::setTabOrder(cycle[i], cycle[i + 1]);
+}
+
+void TForm1::SetStartTexts() {
+  static constexpr const char* kStartTexts[7] = {"0.5", "0.01", "10", "50000", "1e-13", "1", "300"};
+  for (int number = 1; number <= 7; ++number)
+    EditBox(number)->setText(QLatin1String(kStartTexts[number - 1]));
+  for (int number = 8; number <= 16; ++number) EditBox(number)->setText(QString());
+}
+
+void TForm1::Exit1Click() { close(); }
+
+void TForm1::Button1Click() {
+  core_.Button1Click();
+  FlushListing();
+}
+
+void TForm1::N2Click() {
+  if (!dialogs_.ExecuteSaveDialog(this, *SaveDialog1)) return;
+  core_.SaveAs(SaveDialog1->FileName.toStdString());
+}
+
+void TForm1::Button2Click() {
+  core_.Button2Click();
+  FlushListing();
+}
+
+void TForm1::About1Click() {
+  if (aboutBox_ != nullptr) aboutBox_->Present();
+}
+
+std::string TForm1::ParameterText(int index) const {
+  return EditBox(index + 1)->text().toStdString();
+}
+
+void TForm1::SetResultText(int box, const std::string& text) {
+  EditBox(box)->setText(QString::fromStdString(text));
+}
+
+void TForm1::ClearPlot() { Chart1->Clear(); }
+
+void TForm1::AddPlotPoint(double x, double y) { Chart1->AddXY(x, y); }
+
+void TForm1::ClearListing() {
+  pendingListing_.clear();
+  Memo1->clear();
+}
+
+bool TForm1::ListingEndsWithBreak() const {
+  if (!pendingListing_.isEmpty()) return pendingListing_.endsWith(QLatin1Char('\n'));
+  const QTextDocument* document = Memo1->document();
+  // characterCount() counts the paragraph separator that closes the last block.
+  const int count = document->characterCount();
+  if (count <= 1) return true;  // empty text
+  const QChar last = document->characterAt(count - 2);
+  return last == QChar::ParagraphSeparator || last == QChar::LineSeparator;
+}
+
+void TForm1::AppendListingLine(const std::string& line) {
+  const QString text = QString::fromStdString(line);
+  if (ListingEndsWithBreak())
+    pendingListing_ += text + QLatin1Char('\n');
+  else
+    pendingListing_ += QLatin1Char('\n') + text;
+}
+
+void TForm1::FlushListing() const {
+  if (pendingListing_.isEmpty()) return;
+  QTextCursor cursor(Memo1->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.beginEditBlock();
+  cursor.insertText(pendingListing_);
+  cursor.endEditBlock();
+  pendingListing_.clear();
+  // Appending leaves the caret after the last line, scrolled into view.
+  Memo1->setTextCursor(cursor);
+}
+
+std::string TForm1::ListingText() const {
+  FlushListing();
+  // The document separates blocks with U+2029 and keeps Shift+Enter breaks as U+2028; both are
+  // line breaks of the listing, CR LF in its text.
+  QString text = Memo1->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+  text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
+  return text.toStdString();
+}
+
+void TForm1::ShowErrorReport(const std::string& text) {
+  FlushListing();
+  dialogs_.ShowError(this, ApplicationTitle(), QString::fromStdString(text));
+}
+
+void TForm1::ShowMessage(const std::string& text) {
+  FlushListing();
+  dialogs_.ShowMessage(this, ApplicationTitle(), QString::fromStdString(text));
+}
+
+void TForm1::ShowExpOverflowReport(const std::string& text) {
+  FlushListing();
+  dialogs_.ShowExpOverflow(this, ExecutableFileName(), QString::fromStdString(text));
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  // The user changed the regional settings: the number texts follow the new separators.
+  if (event->type() == QEvent::LocaleChange) SetCurrentSeparators(ReadLocaleSeparators());
+  QMainWindow::changeEvent(event);
+}
+
+}  // namespace velkid

@@ -1,0 +1,85 @@
+// Helpers of the window tests: a WindowDialogs that shows nothing (it records every box and
+// answers the Save As dialog as the test told it to), and typing into a widget.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTest>
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+
+#include "window_dialogs.h"
+
+namespace velkid::testing {
+
+struct BoxRecord {
+  QString kind;  // "error", "message" or "exp overflow"
+  QString caption;
+  QString text;
+};
+
+// What the Save As dialog was opened with.
+struct SaveDialogRecord {
+  QString fileName;
+  int filterIndex;
+  QString defaultExt;
+};
+
+class RecordingDialogs : public WindowDialogs {
+ public:
+  QList<BoxRecord> boxes;
+  QList<SaveDialogRecord> saveDialogs;
+  // The answer to the next Save As dialogs: a file name, or no value for Cancel.
+  std::optional<QString> saveAnswer;
+  // Called while a box is "open" (after it was recorded).
+  std::function<void()> whileBoxOpen;
+
+  void ShowError(QWidget*, const QString& caption, const QString& text) override {
+    Record("error", caption, text);
+  }
+  void ShowMessage(QWidget*, const QString& caption, const QString& text) override {
+    Record("message", caption, text);
+  }
+  void ShowExpOverflow(QWidget*, const QString& caption, const QString& text) override {
+    Record("exp overflow", caption, text);
+  }
+  bool ExecuteSaveDialog(QWidget*, TSaveDialog& dialog) override {
+    saveDialogs.append({dialog.FileName, dialog.FilterIndex, dialog.DefaultExt});
+    if (!saveAnswer) return false;
+    dialog.FileName = *saveAnswer;
+    return true;
+  }
+
+ private:
+  void Record(const char* kind, const QString& caption, const QString& text) {
+    boxes.append({QString::fromLatin1(kind), caption, text});
+    if (whileBoxOpen) whileBoxOpen();
+  }
+};
+
+// The offscreen platform warns that it cannot raise windows or pass size hints on; the warnings
+// say nothing about the windows under test.
+inline void SilenceOffscreenPluginWarnings() {
+  static QtMessageHandler previous = nullptr;
+  previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                       const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+      return;
+    if (previous != nullptr) previous(type, context, message);
+  });
+}
+
+// Types into a widget; "\n" stands for Enter and "\v" for Shift+Enter.
+inline void Type(QWidget* widget, const QString& keys) {
+  for (QChar key : keys) {
+    if (key == QLatin1Char('\n'))
+      QTest::keyClick(widget, Qt::Key_Return);
+    else if (key == QLatin1Char('\v'))
+      QTest::keyClick(widget, Qt::Key_Return, Qt::ShiftModifier);
+    else
+      QTest::keyClicks(widget, QString(key));
+  }
+}
+
+}  // namespace velkid::testing

@@ -1,0 +1,266 @@
+// The real boxes and the Save As dialog of WindowDialogs: icon, caption, modality and placement
+// of the boxes; entries, filters, preselected name, placement and answers of the dialog; the
+// application title that the boxes show.
+#include "window_dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "form1.h"
+#include "test_support.h"
+
+using velkid::TForm1;
+using velkid::TSaveDialog;
+using velkid::testing::RecordingDialogs;
+
+namespace {
+
+// Runs `act` on the modal widget of type T once it is open.
+template <typename T>
+void WhenModalOpens(const std::function<void(T&)>& act) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (modal == nullptr || !modal->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    act(*modal);
+  });
+  poll->start();
+}
+
+void WhenFileDialogOpens(const std::function<void(QFileDialog&)>& act) {
+  WhenModalOpens<QFileDialog>(act);
+}
+
+}  // namespace
+
+class TestWindowDialogs : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { velkid::testing::SilenceOffscreenPluginWarnings(); }
+
+  void boxesAreModalWithIconAndCaption_data();
+  void boxesAreModalWithIconAndCaption();
+
+  void nameFiltersFromFilterText_data();
+  void nameFiltersFromFilterText();
+  void dialogShowsDesignedEntriesAndFilters();
+  void dialogPreselectsLastName();
+  void dialogPositionOnScreen_data();
+  void dialogPositionOnScreen();
+  void realDialogAnswers_data();
+  void realDialogAnswers();
+
+  void applicationTitleFromExecutableName_data();
+  void applicationTitleFromExecutableName();
+};
+
+void TestWindowDialogs::boxesAreModalWithIconAndCaption_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<int>("icon");
+  QTest::addColumn<bool>("centredOnScreen");
+  QTest::newRow("error report") << "error" << int(QMessageBox::Critical) << false;
+  QTest::newRow("program's message") << "message" << int(QMessageBox::NoIcon) << true;
+  QTest::newRow("exp overflow report") << "exp overflow" << int(QMessageBox::Critical) << false;
+}
+
+void TestWindowDialogs::boxesAreModalWithIconAndCaption() {
+  QFETCH(QString, kind);
+  QFETCH(int, icon);
+  QFETCH(bool, centredOnScreen);
+  // An owner window away from the screen's centre.
+  QWidget owner;
+  owner.setGeometry(10, 10, 200, 120);
+  owner.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&owner));
+
+  QString caption, text;
+  int shownIcon = -1;
+  QList<QMessageBox::StandardButton> buttons;
+  QPoint centre, screenCentre;
+  Qt::WindowModality modality = Qt::NonModal;
+  WhenModalOpens<QMessageBox>([&](QMessageBox& box) {
+    caption = box.windowTitle();
+    text = box.text();
+    shownIcon = box.icon();
+    for (QAbstractButton* b : box.buttons()) buttons << box.standardButton(b);
+    centre = box.frameGeometry().center();
+    screenCentre = box.screen()->geometry().center();
+    modality = box.windowModality();
+    box.button(QMessageBox::Ok)->click();
+  });
+  velkid::WindowDialogs real;
+  if (kind == QLatin1String("error"))
+    real.ShowError(&owner, QStringLiteral("Velkid"), QStringLiteral("the text."));
+  else if (kind == QLatin1String("message"))
+    real.ShowMessage(&owner, QStringLiteral("Velkid"), QStringLiteral("the text."));
+  else
+    real.ShowExpOverflow(&owner, QStringLiteral("Velkid"), QStringLiteral("the text."));
+
+  QCOMPARE(caption, QStringLiteral("Velkid"));
+  QCOMPARE(text, QStringLiteral("the text."));
+  QCOMPARE(shownIcon, icon);
+  QCOMPARE(buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+  // Every window of the application, the About box included, waits for the box.
+  QCOMPARE(modality, Qt::ApplicationModal);
+  if (centredOnScreen) {
+    QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+  }
+}
+
+void TestWindowDialogs::nameFiltersFromFilterText_data() {
+  QTest::addColumn<QString>("filter");
+  QTest::addColumn<QStringList>("nameFilters");
+  QTest::newRow("window's filter")
+      << "ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt"
+      << QStringList{"ソースファイル(*.cpp;*.c;*.h) (*.cpp *.c *.h)",
+                     "テキストファイル(*.txt) (*.txt)"};
+  QTest::newRow("one entry") << "All|*.*" << QStringList{"All (*.*)"};
+  QTest::newRow("label without patterns") << "Lonely" << QStringList{};
+  QTest::newRow("empty") << "" << QStringList{};
+}
+
+void TestWindowDialogs::nameFiltersFromFilterText() {
+  QFETCH(QString, filter);
+  QFETCH(QStringList, nameFilters);
+  QCOMPARE(velkid::QtNameFilters(filter), nameFilters);
+}
+
+void TestWindowDialogs::dialogShowsDesignedEntriesAndFilters() {
+  RecordingDialogs dialogs;
+  TForm1 form(dialogs);
+  std::unique_ptr<QFileDialog> dialog = velkid::CreateSaveFileDialog(&form, *form.SaveDialog1);
+  auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  QVERIFY(types != nullptr);
+  QCOMPARE(types->count(), 2);
+  QCOMPARE(types->itemText(0), QStringLiteral("ソースファイル(*.cpp;*.c;*.h)"));
+  QCOMPARE(types->itemText(1), QStringLiteral("テキストファイル(*.txt)"));
+  QCOMPARE(types->currentIndex(), 1);
+  QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+  QCOMPARE(dialog->defaultSuffix(), QStringLiteral("TXT"));
+  QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+  QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
+
+  auto* model = dialog->findChild<QFileSystemModel*>();
+  QVERIFY(model != nullptr);
+  QCOMPARE(model->nameFilters(), QStringList{QStringLiteral("*.txt")});
+  dialog->selectNameFilter(velkid::QtNameFilters(form.SaveDialog1->Filter).first());
+  QCOMPARE(model->nameFilters(),
+           (QStringList{QStringLiteral("*.cpp"), QStringLiteral("*.c"), QStringLiteral("*.h")}));
+}
+
+void TestWindowDialogs::dialogPreselectsLastName() {
+  QTemporaryDir dir;
+  TSaveDialog settings;
+  settings.Filter = QStringLiteral("テキストファイル(*.txt)|*.txt");
+  settings.FilterIndex = 1;
+  settings.FileName = dir.filePath(QStringLiteral("last.txt"));
+  std::unique_ptr<QFileDialog> dialog = velkid::CreateSaveFileDialog(nullptr, settings);
+  QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QVERIFY(name != nullptr);
+  QCOMPARE(name->text(), QStringLiteral("last.txt"));
+}
+
+void TestWindowDialogs::dialogPositionOnScreen_data() {
+  QTest::addColumn<QRect>("screen");
+  QTest::addColumn<QSize>("dialog");
+  QTest::addColumn<QPoint>("position");
+  QTest::newRow("1024x768") << QRect(0, 0, 1024, 768) << QSize(600, 400) << QPoint(212, 122);
+  QTest::newRow("odd free space rounds down")
+      << QRect(0, 0, 1024, 768) << QSize(601, 399) << QPoint(211, 123);
+  QTest::newRow("second monitor") << QRect(1024, 0, 1280, 1024) << QSize(600, 400)
+                                  << QPoint(1364, 208);
+}
+
+void TestWindowDialogs::dialogPositionOnScreen() {
+  QFETCH(QRect, screen);
+  QFETCH(QSize, dialog);
+  QFETCH(QPoint, position);
+  QCOMPARE(velkid::SaveDialogPosition(screen, dialog), position);
+}
+
+void TestWindowDialogs::realDialogAnswers_data() {
+  QTest::addColumn<int>("entry");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<bool>("accept");
+  QTest::addColumn<QString>("chosen");
+  QTest::addColumn<int>("filterIndex");
+  QTest::newRow("text file, default extension") << 2 << "listing" << true << "listing.TXT" << 2;
+  QTest::newRow("source file entry") << 1 << "main.cpp" << true << "main.cpp" << 1;
+  QTest::newRow("cancel") << 1 << "ignored" << false << "first.txt" << 2;
+}
+
+void TestWindowDialogs::realDialogAnswers() {
+  QFETCH(int, entry);
+  QFETCH(QString, typed);
+  QFETCH(bool, accept);
+  QFETCH(QString, chosen);
+  QFETCH(int, filterIndex);
+  QTemporaryDir dir;
+  QWidget owner;
+  owner.show();
+  TSaveDialog settings;
+  settings.Filter =
+      QStringLiteral("ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt");
+  settings.FilterIndex = 2;
+  settings.DefaultExt = QStringLiteral("TXT");
+  settings.FileName = dir.filePath(QStringLiteral("first.txt"));
+
+  QPoint position;
+  QPoint expectedPosition;
+  WhenFileDialogOpens([&](QFileDialog& dialog) {
+    position = dialog.pos();
+    expectedPosition = velkid::SaveDialogPosition(owner.screen()->geometry(), dialog.size());
+    dialog.selectNameFilter(velkid::QtNameFilters(settings.Filter)[entry - 1]);
+    dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+    if (accept)
+      static_cast<QDialog&>(dialog).accept();  // as the Save button does
+    else
+      dialog.reject();
+  });
+  velkid::WindowDialogs real;
+  QCOMPARE(real.ExecuteSaveDialog(&owner, settings), accept);
+  QCOMPARE(position, expectedPosition);
+  QCOMPARE(settings.FileName, dir.filePath(chosen));
+  QCOMPARE(settings.FilterIndex, filterIndex);
+}
+
+void TestWindowDialogs::applicationTitleFromExecutableName_data() {
+  QTest::addColumn<QString>("executable");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("plain") << "Velkid"
+                         << "Velkid";
+  QTest::newRow("upper case with extension") << "VELKID.EXE"
+                                             << "Velkid";
+  QTest::newRow("up to the first dot") << "velkid.bin.x86"
+                                       << "velkid";
+  QTest::newRow("first character kept") << "vELKID"
+                                        << "velkid";
+  QTest::newRow("one character") << "V.exe"
+                                 << "V";
+}
+
+void TestWindowDialogs::applicationTitleFromExecutableName() {
+  QFETCH(QString, executable);
+  QFETCH(QString, title);
+  QCOMPARE(velkid::ApplicationTitle(executable), title);
+}
+
+QTEST_MAIN(TestWindowDialogs)
+#include "window_dialogs_test.moc"
