@@ -1,5 +1,8 @@
 #include "form1_core.h"
 
+#include <array>
+#include <optional>
+
 #include "error.h"
 #include "fast_scan.h"
 #include "figures.h"
@@ -28,7 +31,13 @@ class StartRun : public SweepEvents, public FigureTexts {
     view_.AppendListingLine(PointLine(fields_.V, fields_.I));
   }
 
+  // The rules rewrite most boxes at every point with an unchanged value (Rsc from the 201st
+  // point on, the maximum power while it holds): the box already shows that text, so it is
+  // neither formatted nor written again. The first text of every box in a run is written.
   void ShowFigure(int box, const char* pattern, ext value) override {
+    std::optional<ext>& last = lastShown_[box - 8];
+    if (last && *last == value) return;
+    last = value;
     view_.SetResultText(box, FormatFloat(pattern, value));
   }
 
@@ -37,6 +46,7 @@ class StartRun : public SweepEvents, public FigureTexts {
   Form1View& view_;
   ChordPairs pairs_;
   bool expReported_ = false;
+  std::array<std::optional<ext>, 9> lastShown_;  // value last shown in Edit8..Edit16 this run
 };
 
 }  // namespace
