@@ -88,6 +88,7 @@ class TestForm1 : public QObject {
   void startWithDefaultsListsAndPlots984Points();
   void startFillsListingInOneEdit();
   void startTwiceShowsOnlySecondRun();
+  void startOnAWaferCellReturns();
 
   void clearEmptiesResultsListingAndPlot();
   void clearRightAfterStartUpChangesNothing();
@@ -231,6 +232,24 @@ void TestForm1::startFillsListingInOneEdit() {
   for (const QList<QVariant>& change : changes)
     if (change[2].toInt() > 1) insertions << change[2].toInt();
   QCOMPARE(insertions, QList<int>{window.form.Memo1->document()->characterCount() - 1});
+}
+
+// A 156 mm wafer (243 cm^2) starts its first scan at -19.44 A: two billion 1e-08 A steps that
+// the window must not step through one by one. A frozen START fails this test by its timeout.
+void TestForm1::startOnAWaferCellReturns() {
+  Window window;
+  const char* const texts[7] = {"243", "0.04", "0.001", "50000", "1e-13", "1", "300"};
+  for (int i = 0; i < 7; ++i) window.Edit(i + 1)->setText(QString::fromLatin1(texts[i]));
+  window.Start();
+  // The found currents leap across the +-0.1 mA Voc window, so Voc is still 0 after start-up and
+  // the fill factor divides by zero once the sweep is done.
+  QCOMPARE(window.dialogs.boxes.size(), 1);
+  QCOMPARE(window.dialogs.boxes[0].text, QString::fromUtf8("0 による浮動小数点数除算."));
+  const int points = window.form.Chart1->PointCount();
+  QVERIFY(points > 0);
+  QCOMPARE(window.ListingLines().size(), points);
+  QCOMPARE(window.ListingLines().first().left(6), QStringLiteral("-0.2  "));
+  QCOMPARE(window.Edit(9)->text(), QStringLiteral("-9720"));  // Isc = -Jph * S
 }
 
 void TestForm1::startTwiceShowsOnlySecondRun() {
