@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "row_name.h"
 #include "cli_view.h"
 #include "form1_core.h"
 
@@ -114,12 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"", "-5", "0", "0", "-5", "", "", "", ""},
                   201,
                   {kZeroDivide}}),
-    [](const auto& info) {
-      std::string name = info.param.label;
-      for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    RowName());
 
 // Points are counted above; the listing has one line less than the plot only when START ended
 // between plotting a point and listing it.
@@ -192,12 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Istart = -(Jph * S * 2) beyond the double range.
         RefusedRun{"Istart overflows", With({{0, "1e300"}, {1, "1e300"}}),
                    "error:浮動小数点数のオーバーフロー.", 1e300, 50000, 0}),
-    [](const auto& info) {
-      std::string name = info.param.label;
-      for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    RowName());
 
 TEST(Start, NegativeZeroSeriesResistanceIsAccepted) {
   Session session;

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "row_name.h"
 #include "error.h"
 #include "figures.h"
 
@@ -59,12 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryPoint{"in Rsc before", -0.0005, -0.004, -1, false, false, true, true, false, true, false},
         BoundaryPoint{"upper Rsc edge", 0.001, 0.004, -1, false, false, false, false, true, false, false},
         BoundaryPoint{"below old Isc", 0.2, -0.006, -0.005, false, false, false, true, false, false, false}),
-    [](const auto& info) {
-      std::string name = info.param.label;
-      for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    RowName());
 
 TEST(TrackMaxPower, EqualPowerKeepsTheEarlierPointAndZeroNeverWins) {
   CellFields f;

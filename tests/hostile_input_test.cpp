@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "row_name.h"
 #include "cli_view.h"
 #include "error.h"
 #include "form1_core.h"
@@ -113,12 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 10^4000 is an extended value: the text reads, storing it overflows.
         HostileText{"exponent beyond the double range", "1e4000", std::nullopt, kOverflow},
         HostileText{"exponent far below the double range", "1e-4999", 0.0}),
-    [](const auto& info) {
-      std::string name = info.param.label;
-      for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    RowName());
 
 // A refused text leaves the arithmetic environment clean for the next store, even when its
 // digits overflowed on the way to the character that refuses it.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "row_name.h"
 #include "cli_view.h"
 #include "form1_core.h"
 #include "listing.h"
@@ -318,12 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return Scene{folder + "/結果 1.txt", folder, folder + "/結果 1.txt"};
                         },
                         Expect::kCannotCreate, true, false}),
-    [](const auto& info) {
-      std::string name = info.param.label;
-      for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    RowName());
 
 std::string EnvironmentCodeset() {
   locale_t ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "row_name.h"
 #include "error.h"
 #include "sweep.h"
 
@@ -149,12 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCell{"exp overflow, Jo zero", 0.01, 100, 0, 0.01, 300, kMsgInvalid, NAN, 1},
         // A huge saturation current overflows Id.
         FailingCell{"huge Id", 0.01, 100, 1e300, 1, 300, kMsgOverflow, NAN, 0}),
-    [](const auto& info) {
-      std::string name = info.param.label;
-      for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    RowName());
 
 TEST(Sweep, ExpOverflowGoesOnWithInfinity) {
   CellFields f = DefaultCell();
