@@ -38,8 +38,10 @@ Units CeilUnits(double current) {
   if (shift >= 0) return static_cast<Units>(significand) << shift;
   if (shift <= -64) return current > 0 ? 1 : 0;
   // Arithmetic shift rounds toward minus infinity; add what was cut off to round up.
+  // The mask of the cut-off bits is unsigned: for a shift of 63, 2^63 - 1 overflows int64_t.
   const std::int64_t whole = significand >> -shift;
-  return whole + ((significand & ((INT64_C(1) << -shift) - 1)) != 0 ? 1 : 0);
+  const std::uint64_t cut = static_cast<std::uint64_t>(significand) & ((UINT64_C(1) << -shift) - 1);
+  return whole + (cut != 0 ? 1 : 0);
 }
 
 double FromUnits(Units units) {
