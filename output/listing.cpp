@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QByteArray>
 #include <QString>
 #include <cctype>
 #include <cerrno>
@@ -143,7 +144,11 @@ void SaveListing(const std::string& fileName, std::string_view listing) {
   const std::string bytes = EncodeListing(listing, LocaleFileCharset());
   const QString name = QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));
   auto cannotCreate = [&] { return Error(FormatMessage(kMsgCannotCreate, fileName)); };
-  if (name.isEmpty()) throw cannotCreate();
+  // A name that does not survive as text (broken UTF-8) or that the system would cut short (a
+  // NUL byte) would create some other file than the one asked for: refuse it.
+  if (name.isEmpty() || fileName.find('\0') != std::string::npos ||
+      name.toUtf8() != QByteArray::fromStdString(fileName))
+    throw cannotCreate();
 
   // The file is replaced by renaming a new file over it, which the folder's permission allows
   // even for a file the user may not write. So an existing target must be a regular file

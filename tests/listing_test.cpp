@@ -240,7 +240,7 @@ std::string SaveMessage(const std::string& fileName, std::string_view listing) {
     SaveListing(fileName, listing);
     return "";
   } catch (const Error& error) {
-    return error.what();
+    return error.message();
   }
 }
 
@@ -338,6 +338,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const fs::path& f) {
                                   mkfifo((f / "pipe").c_str(), 0666);
                                   return f / "pipe";
+                                }},
+                    // Names that would create some other file: broken UTF-8 would be saved under a
+                    // replacement character, a NUL byte would cut the name short.
+                    RefusedCase{"broken UTF-8 in the name",
+                                [](const fs::path& f) { return f / "a\xFF" "b.txt"; }},
+                    RefusedCase{"NUL byte in the name",
+                                [](const fs::path& f) {
+                                  return fs::path(f.string() + std::string("/other.txt\0.x", 13));
                                 }},
                     RefusedCase{"link to a directory",
                                 [](const fs::path& f) {
