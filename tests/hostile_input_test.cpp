@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_support.h"
 #include "row_name.h"
 #include "cli_view.h"
 #include "error.h"
@@ -139,21 +140,6 @@ std::string PastedListing() {
   std::string listing = Repeat(block, kListingBytes / block.size());
   listing.resize(kListingBytes - 9);
   return listing + "last note";
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string EnvironmentCodeset() {
-  locale_t ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (ctype == static_cast<locale_t>(0)) return "ANSI_X3.4-1968";
-  std::string codeset = nl_langinfo_l(CODESET, ctype);
-  freelocale(ctype);
-  return codeset;
 }
 
 TEST(HugeListing, IsSavedByteForByte) {

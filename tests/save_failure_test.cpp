@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "file_support.h"
 #include "row_name.h"
 #include "cli_view.h"
 #include "form1_core.h"
@@ -42,13 +43,6 @@ std::string UserListing() {
   std::string listing;
   for (int i = 0; i < 2000; ++i) listing += "0.00100000000000016     -4.99900019566615\r\n";
   return listing + "測定メモ: セル A";
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
@@ -320,14 +314,6 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         Expect::kCannotCreate, true, false}),
     RowName());
-
-std::string EnvironmentCodeset() {
-  locale_t ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (ctype == static_cast<locale_t>(0)) return "ANSI_X3.4-1968";
-  std::string codeset = nl_langinfo_l(CODESET, ctype);
-  freelocale(ctype);
-  return codeset;
-}
 
 // The same listing saved where it can be: the file holds it byte for byte (the listing is
 // UTF-8 and the test locale's files are UTF-8), replaces an older file and leaves no temporary

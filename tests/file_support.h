@@ -1,0 +1,30 @@
+// Small helpers of the tests that save real files.
+#pragma once
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace velkid {
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The character set of the environment's locale, which decides how a listing is encoded.
+inline std::string EnvironmentCodeset() {
+  locale_t ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (ctype == static_cast<locale_t>(0)) return "ANSI_X3.4-1968";
+  std::string codeset = nl_langinfo_l(CODESET, ctype);
+  freelocale(ctype);
+  return codeset;
+}
+
+}  // namespace velkid
