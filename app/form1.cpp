@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "app/form1.h"
 
 #include <QAction>
 #include <QEvent>
@@ -13,12 +13,12 @@
 #include <QTextDocument>
 #include <limits>
 
-#include "chart.h"
-#include "help.h"
-#include "japanese_fonts.h"
-#include "panel.h"
-#include "separators.h"
-#include "window_dialogs.h"
+#include "app/help.h"
+#include "app/japanese_fonts.h"
+#include "app/panel.h"
+#include "app/window_dialogs.h"
+#include "model/separators.h"
+#include "output/chart.h"
 
 namespace velkid {
 namespace {

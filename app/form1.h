@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
-#include "form1_core.h"
-#include "form1_view.h"
+#include "app/form1_core.h"
+#include "app/form1_view.h"
 
 class QAction;
 class QGroupBox;

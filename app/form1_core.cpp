@@ -1,14 +1,14 @@
-#include "form1_core.h"
+#include "app/form1_core.h"
 
 #include <array>
 #include <optional>
 
-#include "error.h"
-#include "fast_scan.h"
-#include "figures.h"
-#include "listing.h"
-#include "number_text.h"
-#include "str_to_float.h"
+#include "model/error.h"
+#include "model/fast_scan.h"
+#include "model/figures.h"
+#include "model/str_to_float.h"
+#include "output/listing.h"
+#include "output/number_text.h"
 
 namespace velkid {
 namespace {

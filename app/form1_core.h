@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "cell_fields.h"
-#include "form1_view.h"
-#include "sweep.h"
+#include "app/form1_view.h"
+#include "model/cell_fields.h"
+#include "model/sweep.h"
 
 namespace velkid {
 

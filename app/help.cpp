@@ -1,4 +1,4 @@
-#include "help.h"
+#include "app/help.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -9,9 +9,9 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "app_icon.h"
-#include "japanese_fonts.h"
-#include "panel.h"
+#include "app/app_icon.h"
+#include "app/japanese_fonts.h"
+#include "app/panel.h"
 
 namespace velkid {
 namespace {

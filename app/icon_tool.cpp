@@ -2,7 +2,7 @@
 // app/velkid.png is made with it.
 #include <cstdio>
 
-#include "app_icon.h"
+#include "app/app_icon.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "japanese_fonts.h"
+#include "app/japanese_fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>

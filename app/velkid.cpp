@@ -13,12 +13,12 @@
 #include <QTranslator>
 #include <exception>
 
-#include "app_icon.h"
-#include "error.h"
-#include "form1.h"
-#include "fp_environment.h"
-#include "help.h"
-#include "window_dialogs.h"
+#include "app/app_icon.h"
+#include "app/form1.h"
+#include "app/help.h"
+#include "app/window_dialogs.h"
+#include "model/error.h"
+#include "model/fp_environment.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window_dialogs.h"
+#include "app/window_dialogs.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

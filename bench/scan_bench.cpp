@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cli_view.h"
-#include "fast_scan.h"
-#include "form1_core.h"
-#include "sweep.h"
+#include "app/form1_core.h"
+#include "cli/cli_view.h"
+#include "model/fast_scan.h"
+#include "model/sweep.h"
 
 namespace {
 

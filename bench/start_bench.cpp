@@ -1,9 +1,9 @@
 // One START with the window's defaults through the core, as the window runs it.
 #include <benchmark/benchmark.h>
 
-#include "cli_view.h"
-#include "fast_scan.h"
-#include "form1_core.h"
+#include "app/form1_core.h"
+#include "cli/cli_view.h"
+#include "model/fast_scan.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <cstdio>
 
-#include "chart.h"
-#include "form1.h"
-#include "window_dialogs.h"
+#include "app/form1.h"
+#include "app/window_dialogs.h"
+#include "output/chart.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "batch.h"
+#include "cli/batch.h"
 
 #include <istream>
 #include <ostream>
 #include <vector>
 
-#include "listing.h"
+#include "output/listing.h"
 
 namespace velkid {
 namespace {
@@ -32,8 +32,8 @@ std::string BatchSession::RunLine(std::string line) {
   const std::size_t arguments = fields.size() - 1;
   view_.boxes.clear();
   if (word == "start") {
-    if (arguments != 7) return "bad\tstart takes 7 fields (S Jph Rs Rsh Jo n T), got " +
-                               std::to_string(arguments);
+    if (arguments != 7)
+      return "bad\tstart takes 7 fields (S Jph Rs Rsh Jo n T), got " + std::to_string(arguments);
     for (int i = 0; i < 7; ++i) view_.edits[i] = fields[i + 1];
     core_.Button1Click();
   } else if (word == "clear") {

@@ -14,8 +14,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "form1_core.h"
-#include "cli_view.h"
+#include "app/form1_core.h"
+#include "cli/cli_view.h"
 
 namespace velkid {
 

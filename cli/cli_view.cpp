@@ -1,6 +1,6 @@
-#include "cli_view.h"
+#include "cli/cli_view.h"
 
-#include "listing.h"
+#include "output/listing.h"
 
 namespace velkid {
 

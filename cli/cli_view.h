@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "form1_view.h"
+#include "app/form1_view.h"
 
 namespace velkid {
 
@@ -34,7 +34,7 @@ class CliView : public Form1View {
 };
 
 // The start texts of the seven parameter boxes.
-inline constexpr std::array<const char*, 7> kDefaultParameterTexts = {"0.5", "0.01", "10", "50000",
-                                                                      "1e-13", "1", "300"};
+inline constexpr std::array<const char*, 7> kDefaultParameterTexts = {
+    "0.5", "0.01", "10", "50000", "1e-13", "1", "300"};
 
 }  // namespace velkid

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "cli_view.h"
-#include "fast_scan.h"
-#include "form1_core.h"
-#include "listing.h"
-#include "sweep.h"
+#include "app/form1_core.h"
+#include "cli/batch.h"
+#include "cli/cli_view.h"
+#include "model/fast_scan.h"
+#include "model/sweep.h"
+#include "output/listing.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ struct FigureRow {
   const char* unit;
 };
 constexpr FigureRow kFigureRows[] = {
-    {"Voc =", 8, "[V]"},   {"Isc  =", 9, "[mA]"},  {"Pmax=", 10, "[mW]"},
-    {"Vmax=", 11, "[V]"},  {"Imax =", 12, "[mA]"}, {"FF =", 13, ""},
-    {"η =", 14, "[%]"},    {"Roc =", 15, "[Ω]"},   {"Rsc =", 16, "[Ω]"},
+    {"Voc =", 8, "[V]"},  {"Isc  =", 9, "[mA]"},  {"Pmax=", 10, "[mW]"},
+    {"Vmax=", 11, "[V]"}, {"Imax =", 12, "[mA]"}, {"FF =", 13, ""},
+    {"η =", 14, "[%]"},   {"Roc =", 15, "[Ω]"},   {"Rsc =", 16, "[Ω]"},
 };
 
 int Usage(const char* problem) {

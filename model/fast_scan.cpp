@@ -1,4 +1,4 @@
-#include "fast_scan.h"
+#include "model/fast_scan.h"
 
 #include <algorithm>
 #include <array>

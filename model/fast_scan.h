@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sweep.h"
+#include "model/sweep.h"
 
 namespace velkid {
 

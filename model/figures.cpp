@@ -1,4 +1,4 @@
-#include "figures.h"
+#include "model/figures.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 // (UpdatePointFigures, with TrackMaxPower) and the tail of START (FinishFigures).
 #pragma once
 
-#include "cell_fields.h"
-#include "fp_environment.h"
+#include "model/cell_fields.h"
+#include "model/fp_environment.h"
 
 namespace velkid {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "error.h"
+#include "model/error.h"
 
 namespace velkid {
 

@@ -1,4 +1,4 @@
-#include "power_of_ten.h"
+#include "model/power_of_ten.h"
 
 #include <array>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // (or quotient) rounded to extended. Both the number texts and StrToFloat scale this way.
 #pragma once
 
-#include "fp_environment.h"
+#include "model/fp_environment.h"
 
 namespace velkid {
 

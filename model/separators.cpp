@@ -1,4 +1,4 @@
-#include "separators.h"
+#include "model/separators.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -1,9 +1,9 @@
-#include "str_to_float.h"
+#include "model/str_to_float.h"
 
 #include <cmath>
 #include <string>
 
-#include "power_of_ten.h"
+#include "model/power_of_ten.h"
 
 namespace velkid {
 namespace {
@@ -59,8 +59,8 @@ ext StrToFloat(std::string_view text, const std::string& decimalSeparator) {
   while (at < end && text[at] == ' ') ++at;
   if (at != end) Refuse(text);
 
-  ext value = std::isfinite(integer) ? ScaleByPowerOfTen(integer, exponent - fractionDigits)
-                                     : integer;
+  ext value =
+      std::isfinite(integer) ? ScaleByPowerOfTen(integer, exponent - fractionDigits) : integer;
   // Overflow of the accumulation and underflow of the scaling leave flags that must not reach
   // the stores of the command; a refused text has changed nothing either.
   bool finite = std::isfinite(value);

@@ -14,8 +14,8 @@
 
 #include <string_view>
 
-#include "fp_environment.h"
-#include "separators.h"
+#include "model/fp_environment.h"
+#include "model/separators.h"
 
 namespace velkid {
 

@@ -1,4 +1,4 @@
-#include "sweep.h"
+#include "model/sweep.h"
 
 #include <cmath>
 

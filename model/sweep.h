@@ -6,17 +6,17 @@
 // ZModel becomes the start of the next voltage's scan.
 #pragma once
 
-#include "cell_fields.h"
-#include "fp_environment.h"
+#include "model/cell_fields.h"
+#include "model/fp_environment.h"
 
 namespace velkid {
 
-inline constexpr double kFirstVoltage = -0.2;       // V
-inline constexpr double kVoltageBound = 1.6;        // V, exclusive
-inline constexpr double kVoltageStep = 0.001;       // V
-inline constexpr double kCurrentBound = 0.01;       // A, exclusive
-inline constexpr double kScanStep = 1e-08;          // A
-inline constexpr double kScanTolerance = 5e-08;     // A, inclusive
+inline constexpr double kFirstVoltage = -0.2;           // V
+inline constexpr double kVoltageBound = 1.6;            // V, exclusive
+inline constexpr double kVoltageStep = 0.001;           // V
+inline constexpr double kCurrentBound = 0.01;           // A, exclusive
+inline constexpr double kScanStep = 1e-08;              // A
+inline constexpr double kScanTolerance = 5e-08;         // A, inclusive
 inline constexpr double kElementaryCharge = 1.602e-19;  // C, q
 inline constexpr double kBoltzmann = 1.381e-23;         // J/K, k
 // exp reports an overflow from this argument on and returns 0 at or below the other.

@@ -1,4 +1,4 @@
-#include "chart.h"
+#include "output/chart.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

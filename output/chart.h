@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "plot_geometry.h"
+#include "output/plot_geometry.h"
 
 namespace velkid {
 

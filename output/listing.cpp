@@ -1,19 +1,19 @@
-#include "listing.h"
+#include "output/listing.h"
 
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
+#include <QByteArray>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QByteArray>
 #include <QString>
 #include <cctype>
 #include <cerrno>
 
-#include "error.h"
-#include "fp_environment.h"
-#include "number_text.h"
+#include "model/error.h"
+#include "model/fp_environment.h"
+#include "output/number_text.h"
 
 namespace velkid {
 namespace {

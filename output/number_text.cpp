@@ -1,12 +1,12 @@
-#include "number_text.h"
+#include "output/number_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "error.h"
-#include "power_of_ten.h"
+#include "model/error.h"
+#include "model/power_of_ten.h"
 
 namespace velkid {
 namespace {

@@ -1,11 +1,11 @@
-#include "plot_geometry.h"
+#include "output/plot_geometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "fp_environment.h"
-#include "number_text.h"
+#include "model/fp_environment.h"
+#include "output/number_text.h"
 
 namespace velkid::plot {
 

@@ -1,12 +1,12 @@
 // The batch protocol of velkid-cli: command lines in, one result line each out.
+#include "cli/batch.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "batch.h"
 
 namespace velkid {
 namespace {
@@ -36,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Exchange{"defaults", {kDefaultStart}, kDefaultResult},
         Exchange{"trailing CR dropped", {std::string(kDefaultStart) + "\r"}, kDefaultResult},
-        Exchange{"blank line gives nothing", {""}, ""},
-        Exchange{"CR alone is blank", {"\r"}, ""},
+        Exchange{"blank line gives nothing", {""}, ""}, Exchange{"CR alone is blank", {"\r"}, ""},
         Exchange{"clear after start", {kDefaultStart, "clear"}, "clear\t\t\t\t\t\t\t\t\t\t0\t0"},
         Exchange{"clear at start-up", {"clear"}, "clear\t\t\t\t\t\t\t\t\t\t0\t0"},
         Exchange{"refused text keeps the run",
@@ -49,9 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "bad\tstart takes 7 fields (S Jph Rs Rsh Jo n T), got 8"},
         Exchange{"validation message",
                  {"start\t0.5\t0.01\t10\t0\t1e-13\t1\t300"},
-                 "start\t\t\t\t\t\t\t\t\t\t0\t0\tmessage:計算できません。パラメータを設定し直して下さい。"},
-        Exchange{"blanks are not blank", {"   "}, "bad\tunknown command (expected start, clear or save)"},
-        Exchange{"words are case-sensitive", {"START"}, "bad\tunknown command (expected start, clear or save)"},
+                 "start\t\t\t\t\t\t\t\t\t\t0\t0\tmessage:"
+                 "計算できません。パラメータを設定し直して下さい。"},
+        Exchange{"blanks are not blank",
+                 {"   "},
+                 "bad\tunknown command (expected start, clear or save)"},
+        Exchange{"words are case-sensitive",
+                 {"START"},
+                 "bad\tunknown command (expected start, clear or save)"},
         Exchange{"clear takes nothing", {"clear\t"}, "bad\tclear takes no fields, got 1"},
         Exchange{"save needs a path", {"save"}, "bad\tsave takes 1 field (a path), got 0"},
         Exchange{"bad line changes nothing",

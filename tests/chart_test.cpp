@@ -1,7 +1,7 @@
 // The chart widget itself: Series1 keeps its order, Clear and AddXY only mark the chart for
 // repainting, the painted line stays inside the plot frame, and mouse zoom / undo / scroll
 // change the axis ranges (which Clear and new points leave alone).
-#include "chart.h"
+#include "output/chart.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/form1_core.h"
+#include "cli/cli_view.h"
 #include "row_name.h"
-#include "cli_view.h"
-#include "form1_core.h"
 
 namespace velkid {
 namespace {
@@ -78,13 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0.261", "-2.273", "0.818", "-0.2", "-4.091", "1.379", "1.636", "51.022", "110"},
                   kAnyCount,
                   {}},
-        WorkedRun{"low shunt fresh",
-                  {},
-                  With({{1, "0.005"}, {3, "100"}}),
-                  {"0.261", "-2.273", "0.142", "0.125", "-1.136", "0.239", "0.284", "51.022",
-                   "110"},
-                  kAnyCount,
-                  {}},
+        WorkedRun{
+            "low shunt fresh",
+            {},
+            With({{1, "0.005"}, {3, "100"}}),
+            {"0.261", "-2.273", "0.142", "0.125", "-1.136", "0.239", "0.284", "51.022", "110"},
+            kAnyCount,
+            {}},
         // No found current lies within 0.1 mA of zero: Voc stays 0 and FF divides by zero.
         WorkedRun{"Voc window missed fresh",
                   {},
@@ -92,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"", "-11", "6.247", "0.593", "-10.534", "", "", "1.69", "49999.995"},
                   kAnyCount,
                   {kZeroDivide}},
-        WorkedRun{"Voc window missed after defaults",
-                  {kDefaults},
-                  With({{1, "0.022"}, {2, "0"}}),
-                  {"0.656", "-11", "6.247", "0.593", "-10.534", "0.866", "12.493", "1.69",
-                   "49999.995"},
-                  kAnyCount,
-                  {}},
+        WorkedRun{
+            "Voc window missed after defaults",
+            {kDefaults},
+            With({{1, "0.022"}, {2, "0"}}),
+            {"0.656", "-11", "6.247", "0.593", "-10.534", "0.866", "12.493", "1.69", "49999.995"},
+            kAnyCount,
+            {}},
         // The scan starts at the 0.01 A ceiling: no point at all.
         WorkedRun{"no point fresh", {}, With({{1, "-0.01"}}), {}, 0, {kInvalid}},
         WorkedRun{"no point after defaults",
@@ -171,30 +171,28 @@ const char kCannot[] = "message:計算できません。パラメータを設定
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Refusal,
-    testing::Values(
-        RefusedRun{"empty Jo", With({{0, "0.7"}, {3, "100"}, {4, ""}}),
-                   "error:'' は浮動小数点数ではありません.", 0.7, 100, 984},
-        RefusedRun{"letters in S", With({{0, "abc"}}), "error:'abc' は浮動小数点数ではありません.",
-                   0.5, 50000, 984},
-        RefusedRun{"S beyond double", With({{0, "1e400"}}), "error:浮動小数点数のオーバーフロー.", 0.5,
-                   50000, 984},
-        RefusedRun{"zero shunt", With({{3, "0"}}), kCannot, 0.5, 0, 0},
-        RefusedRun{"negative zero shunt", With({{3, "-0"}}), kCannot, 0.5, -0.0, 0},
-        RefusedRun{"negative Rs", With({{2, "-1"}}), kCannot, 0.5, 50000, 0},
-        RefusedRun{"zero T", With({{6, "0"}}), kCannot, 0.5, 50000, 0},
-        RefusedRun{"tiny S reads as 0", With({{0, "1e-400"}}), kCannot, 0.0, 50000, 0},
-        // 1e-08 vanishes against a scan start of -2e8 A: the scan could never end.
-        RefusedRun{"scan cannot advance", With({{0, "1e10"}}), kCannot, 1e10, 50000, 0},
-        // Istart = -(Jph * S * 2) beyond the double range.
-        RefusedRun{"Istart overflows", With({{0, "1e300"}, {1, "1e300"}}),
-                   "error:浮動小数点数のオーバーフロー.", 1e300, 50000, 0}),
+    testing::Values(RefusedRun{"empty Jo", With({{0, "0.7"}, {3, "100"}, {4, ""}}),
+                               "error:'' は浮動小数点数ではありません.", 0.7, 100, 984},
+                    RefusedRun{"letters in S", With({{0, "abc"}}),
+                               "error:'abc' は浮動小数点数ではありません.", 0.5, 50000, 984},
+                    RefusedRun{"S beyond double", With({{0, "1e400"}}),
+                               "error:浮動小数点数のオーバーフロー.", 0.5, 50000, 984},
+                    RefusedRun{"zero shunt", With({{3, "0"}}), kCannot, 0.5, 0, 0},
+                    RefusedRun{"negative zero shunt", With({{3, "-0"}}), kCannot, 0.5, -0.0, 0},
+                    RefusedRun{"negative Rs", With({{2, "-1"}}), kCannot, 0.5, 50000, 0},
+                    RefusedRun{"zero T", With({{6, "0"}}), kCannot, 0.5, 50000, 0},
+                    RefusedRun{"tiny S reads as 0", With({{0, "1e-400"}}), kCannot, 0.0, 50000, 0},
+                    // 1e-08 vanishes against a scan start of -2e8 A: the scan could never end.
+                    RefusedRun{"scan cannot advance", With({{0, "1e10"}}), kCannot, 1e10, 50000, 0},
+                    // Istart = -(Jph * S * 2) beyond the double range.
+                    RefusedRun{"Istart overflows", With({{0, "1e300"}, {1, "1e300"}}),
+                               "error:浮動小数点数のオーバーフロー.", 1e300, 50000, 0}),
     RowName());
 
 TEST(Start, NegativeZeroSeriesResistanceIsAccepted) {
   Session session;
   session.Start(With({{2, "-0"}, {1, "0.022"}}));
-  EXPECT_TRUE(session.view.boxes.empty() ||
-              session.view.boxes[0].rfind("message:", 0) != 0);
+  EXPECT_TRUE(session.view.boxes.empty() || session.view.boxes[0].rfind("message:", 0) != 0);
   EXPECT_GT(session.view.points, 0u);
 }
 

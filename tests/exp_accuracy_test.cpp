@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "sweep.h"
+#include "model/sweep.h"
 
 namespace velkid {
 namespace {
@@ -20,7 +20,8 @@ bool Faithful(double x, ext result) {
   __float128 exact = expq(static_cast<__float128>(x));
   __float128 got = result;
   if (got == exact) return true;
-  ext neighbour = got < exact ? std::nextafter(result, INFINITY) : std::nextafter(result, -INFINITY);
+  ext neighbour =
+      got < exact ? std::nextafter(result, INFINITY) : std::nextafter(result, -INFINITY);
   __float128 other = neighbour;
   return got < exact ? other >= exact : other <= exact;
 }

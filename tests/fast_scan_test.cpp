@@ -3,7 +3,7 @@
 // Built twice: as the unit tests (the closed form of the scanned currents against real stepping,
 // single scans at chosen starts and voltages) and, with VELKID_DIFFERENTIAL, as the differential
 // corpus (whole sweeps of named and generated cells run with both scans, compared bit for bit).
-#include "fast_scan.h"
+#include "model/fast_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "sweep.h"
+#include "model/error.h"
+#include "model/sweep.h"
 
 namespace velkid {
 namespace {

@@ -1,11 +1,12 @@
 // The figure rules at their window boundaries, fed one point at a time.
+#include "model/figures.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "model/error.h"
 #include "row_name.h"
-#include "error.h"
-#include "figures.h"
 
 namespace velkid {
 namespace {
@@ -46,21 +47,31 @@ TEST_P(FigureWindow, PointEntersExactlyItsWindows) {
   EXPECT_EQ(texts.shown.count(16), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, FigureWindow,
-    testing::Values(
-        //             label            V        I        Isc   voc   isc   pow   rocB  rocA  rscB  rscA
-        BoundaryPoint{"zero current", 0.5, 0.0, -0.005, true, false, true, false, false, false, false},
-        BoundaryPoint{"zero voltage", 0.0, -0.004, -0.005, false, true, true, true, false, false, false},
-        BoundaryPoint{"upper Voc edge", 0.6, 0.0001, 0, true, false, false, false, true, false, false},
-        BoundaryPoint{"lower Voc edge", 0.6, -0.0001, -1, true, false, true, true, false, false, false},
-        BoundaryPoint{"upper Isc edge", 0.00001, -0.004, -1, false, true, true, true, false, false, true},
-        BoundaryPoint{"lower Roc edge", 0.3, -0.5, -1, false, false, true, false, false, false, false},
-        BoundaryPoint{"lower Rsc edge", -0.001, -0.004, -1, false, false, true, true, false, false, false},
-        BoundaryPoint{"in Rsc before", -0.0005, -0.004, -1, false, false, true, true, false, true, false},
-        BoundaryPoint{"upper Rsc edge", 0.001, 0.004, -1, false, false, false, false, true, false, false},
-        BoundaryPoint{"below old Isc", 0.2, -0.006, -0.005, false, false, false, true, false, false, false}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Boundaries, FigureWindow,
+                         testing::Values(
+                             //             label            V        I        Isc   voc   isc   pow
+                             //             rocB  rocA  rscB  rscA
+                             BoundaryPoint{"zero current", 0.5, 0.0, -0.005, true, false, true,
+                                           false, false, false, false},
+                             BoundaryPoint{"zero voltage", 0.0, -0.004, -0.005, false, true, true,
+                                           true, false, false, false},
+                             BoundaryPoint{"upper Voc edge", 0.6, 0.0001, 0, true, false, false,
+                                           false, true, false, false},
+                             BoundaryPoint{"lower Voc edge", 0.6, -0.0001, -1, true, false, true,
+                                           true, false, false, false},
+                             BoundaryPoint{"upper Isc edge", 0.00001, -0.004, -1, false, true, true,
+                                           true, false, false, true},
+                             BoundaryPoint{"lower Roc edge", 0.3, -0.5, -1, false, false, true,
+                                           false, false, false, false},
+                             BoundaryPoint{"lower Rsc edge", -0.001, -0.004, -1, false, false, true,
+                                           true, false, false, false},
+                             BoundaryPoint{"in Rsc before", -0.0005, -0.004, -1, false, false, true,
+                                           true, false, true, false},
+                             BoundaryPoint{"upper Rsc edge", 0.001, 0.004, -1, false, false, false,
+                                           false, true, false, false},
+                             BoundaryPoint{"below old Isc", 0.2, -0.006, -0.005, false, false,
+                                           false, true, false, false, false}),
+                         RowName());
 
 TEST(TrackMaxPower, EqualPowerKeepsTheEarlierPointAndZeroNeverWins) {
   CellFields f;
@@ -135,11 +146,12 @@ TEST_P(Finish, FillFactorDivisorDecidesTheError) {
   EXPECT_TRUE(texts.shown.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Divisors, Finish,
-                         testing::Values(FinishCase{"power, no Voc", 0.0025, -0.005, 0.0, kMsgZeroDivide},
-                                         FinishCase{"nothing", 0.0, 0.0, 0.0, kMsgInvalid},
-                                         FinishCase{"no power", 0.0, -0.005, 0.6, nullptr},
-                                         FinishCase{"negative Voc", 0.0025, -0.005, -0.6, nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Divisors, Finish,
+    testing::Values(FinishCase{"power, no Voc", 0.0025, -0.005, 0.0, kMsgZeroDivide},
+                    FinishCase{"nothing", 0.0, 0.0, 0.0, kMsgInvalid},
+                    FinishCase{"no power", 0.0, -0.005, 0.6, nullptr},
+                    FinishCase{"negative Voc", 0.0025, -0.005, -0.6, nullptr}));
 
 }  // namespace
 }  // namespace velkid

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/form1_core.h"
+#include "cli/cli_view.h"
 #include "file_support.h"
+#include "model/error.h"
+#include "model/fp_environment.h"
+#include "model/str_to_float.h"
+#include "output/listing.h"
 #include "row_name.h"
-#include "cli_view.h"
-#include "error.h"
-#include "form1_core.h"
-#include "fp_environment.h"
-#include "listing.h"
-#include "str_to_float.h"
 
 namespace velkid {
 namespace {

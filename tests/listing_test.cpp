@@ -1,5 +1,5 @@
 // The point listing: its lines, the append rule, and the bytes and failures of saving it.
-#include "listing.h"
+#include "output/listing.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,9 +23,9 @@
 #include <sstream>
 #include <string>
 
-#include "error.h"
-#include "fp_environment.h"
-#include "separators.h"
+#include "model/error.h"
+#include "model/fp_environment.h"
+#include "model/separators.h"
 
 namespace velkid {
 namespace {
@@ -342,7 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // Names that would create some other file: broken UTF-8 would be saved under a
                     // replacement character, a NUL byte would cut the name short.
                     RefusedCase{"broken UTF-8 in the name",
-                                [](const fs::path& f) { return f / "a\xFF" "b.txt"; }},
+                                [](const fs::path& f) {
+                                  return f /
+                                         "a\xFF"
+                                         "b.txt";
+                                }},
                     RefusedCase{"NUL byte in the name",
                                 [](const fs::path& f) {
                                   return fs::path(f.string() + std::string("/other.txt\0.x", 13));

@@ -1,6 +1,6 @@
 // The number texts: the pattern text of the result boxes and axis labels, and the general text
 // of the listing, digit for digit.
-#include "number_text.h"
+#include "output/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <limits>
 #include <string>
 
-#include "error.h"
-#include "fp_environment.h"
-#include "separators.h"
+#include "model/error.h"
+#include "model/fp_environment.h"
+#include "model/separators.h"
 
 namespace velkid {
 namespace {

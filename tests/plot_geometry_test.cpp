@@ -1,6 +1,6 @@
 // The plot geometry as pure numbers: plot rectangle and axis lines, value <-> pixel, value
 // labels, mouse drag decisions, zoom / scroll / animation ranges, series order and clipping.
-#include "plot_geometry.h"
+#include "output/plot_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "separators.h"
+#include "model/separators.h"
 
 namespace velkid::plot {
 namespace {

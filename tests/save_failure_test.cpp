@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "app/form1_core.h"
+#include "cli/cli_view.h"
 #include "file_support.h"
+#include "output/listing.h"
 #include "row_name.h"
-#include "cli_view.h"
-#include "form1_core.h"
-#include "listing.h"
 
 namespace velkid {
 namespace {

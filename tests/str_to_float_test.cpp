@@ -1,12 +1,13 @@
 // The number texts accepted in the parameter boxes, and the values they read as.
+#include "model/str_to_float.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "error.h"
-#include "fp_environment.h"
-#include "str_to_float.h"
+#include "model/error.h"
+#include "model/fp_environment.h"
 
 namespace velkid {
 namespace {
@@ -30,13 +31,13 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, AcceptedText,
     testing::Values(Accepted{"0.5", 0.5}, Accepted{"0.01", 0.01}, Accepted{"10", 10.0},
                     Accepted{"50000", 50000.0}, Accepted{"1e-13", 1e-13}, Accepted{"1", 1.0},
-                    Accepted{"300", 300.0}, Accepted{" 1e-13 ", 1e-13},
-                    Accepted{"   -0.25", -0.25}, Accepted{"+7", 7.0}, Accepted{".", 0.0},
-                    Accepted{"-.", -0.0}, Accepted{"-0", -0.0}, Accepted{"1e", 1.0},
-                    Accepted{"1e+", 1.0}, Accepted{"1E-", 1.0}, Accepted{"2.5E3", 2500.0},
-                    Accepted{"5.", 5.0}, Accepted{".5", 0.5}, Accepted{"1e-400", 0.0},
-                    Accepted{"1e0000000000000003", 1000.0},
-                    Accepted{"0.1", 0.1}, Accepted{"1.602e-19", 1.602e-19},
+                    Accepted{"300", 300.0}, Accepted{" 1e-13 ", 1e-13}, Accepted{"   -0.25", -0.25},
+                    Accepted{"+7", 7.0}, Accepted{".", 0.0}, Accepted{"-.", -0.0},
+                    Accepted{"-0", -0.0}, Accepted{"1e", 1.0}, Accepted{"1e+", 1.0},
+                    Accepted{"1E-", 1.0}, Accepted{"2.5E3", 2500.0}, Accepted{"5.", 5.0},
+                    Accepted{".5", 0.5}, Accepted{"1e-400", 0.0},
+                    Accepted{"1e0000000000000003", 1000.0}, Accepted{"0.1", 0.1},
+                    Accepted{"1.602e-19", 1.602e-19},
                     Accepted{"123456789012345678", 123456789012345678.0},
                     Accepted{"4.9406564584124654e-324", 4.9406564584124654e-324},
                     Accepted{"0e499", 0.0}, Accepted{".e1", 0.0}));
@@ -69,13 +70,13 @@ TEST_P(RefusedText, ErrorCarriesTheWholeTextUnchanged) {
   EXPECT_EQ(ReadFpFlags() & kTrappingFlags, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, RefusedText,
-    testing::Values("", " ", "abc", "1,5", "\t1", "1\t", "1.2.3", "--1", "+-1", "e5", "-",
-                    "+", "1e5000", "1e+5001", "0x10", "inf", "NaN", "INF", "1 2", "1e 2",
-                    std::string("1\0", 2), "１", "1..", "1e5.", "1 e1",
-                    // 5000 digits accumulate beyond the extended range.
-                    std::string(5000, '9'), std::string(1, '\xff'), "1d3"));
+INSTANTIATE_TEST_SUITE_P(Texts, RefusedText,
+                         testing::Values("", " ", "abc", "1,5", "\t1", "1\t", "1.2.3", "--1", "+-1",
+                                         "e5", "-", "+", "1e5000", "1e+5001", "0x10", "inf", "NaN",
+                                         "INF", "1 2", "1e 2", std::string("1\0", 2), "１", "1..",
+                                         "1e5.", "1 e1",
+                                         // 5000 digits accumulate beyond the extended range.
+                                         std::string(5000, '9'), std::string(1, '\xff'), "1d3"));
 
 TEST(StrToFloat, RegionalCommaIsTheDecimalSeparator) {
   EXPECT_EQ(static_cast<double>(StrToFloat("1,5", ",")), 1.5);

@@ -1,12 +1,13 @@
 // The voltage sweep and its current scan, against the worked figures of the default cell.
+#include "model/sweep.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "model/error.h"
 #include "row_name.h"
-#include "error.h"
-#include "sweep.h"
 
 namespace velkid {
 namespace {
@@ -132,8 +133,10 @@ TEST_P(SweepFailure, EndsAtTheFailingStore) {
   EXPECT_TRUE(recorder.points.empty());
   EXPECT_EQ(f.V, -0.2);
   EXPECT_EQ(f.I, f.Istart);
-  if (!std::isnan(row.expectedVj)) EXPECT_EQ(f.Vj, row.expectedVj) << row.label;
-  else EXPECT_NEAR(f.Vj, 0.8, 1e-12) << row.label;
+  if (!std::isnan(row.expectedVj))
+    EXPECT_EQ(f.Vj, row.expectedVj) << row.label;
+  else
+    EXPECT_NEAR(f.Vj, 0.8, 1e-12) << row.label;
   EXPECT_EQ(recorder.expReports, row.expReports) << row.label;
 }
 

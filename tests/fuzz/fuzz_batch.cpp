@@ -34,8 +34,8 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
-#include "sweep.h"
+#include "cli/batch.h"
+#include "model/sweep.h"
 
 namespace {
 

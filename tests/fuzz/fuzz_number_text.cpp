@@ -30,11 +30,11 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "fp_environment.h"
-#include "number_text.h"
-#include "separators.h"
-#include "str_to_float.h"
+#include "model/error.h"
+#include "model/fp_environment.h"
+#include "model/separators.h"
+#include "model/str_to_float.h"
+#include "output/number_text.h"
 
 namespace {
 

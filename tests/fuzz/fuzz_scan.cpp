@@ -16,10 +16,10 @@
 #include <cstring>
 #include <string>
 
-#include "error.h"
-#include "fast_scan.h"
-#include "fp_environment.h"
-#include "sweep.h"
+#include "model/error.h"
+#include "model/fast_scan.h"
+#include "model/fp_environment.h"
+#include "model/sweep.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "fp_environment.h"
-#include "str_to_float.h"
+#include "model/error.h"
+#include "model/fp_environment.h"
+#include "model/str_to_float.h"
 
 namespace {
 

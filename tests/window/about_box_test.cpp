@@ -11,14 +11,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app_icon.h"
-#include "chart.h"
-#include "form1.h"
-#include "help.h"
-#include "japanese_fonts.h"
-#include "panel.h"
+#include "app/app_icon.h"
+#include "app/form1.h"
+#include "app/help.h"
+#include "app/japanese_fonts.h"
+#include "app/panel.h"
+#include "app/window_dialogs.h"
+#include "output/chart.h"
 #include "test_support.h"
-#include "window_dialogs.h"
 
 using velkid::TAboutBox;
 using velkid::TForm1;

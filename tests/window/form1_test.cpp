@@ -1,6 +1,6 @@
 // The main window driven through its real widgets: start-up, START, CLEAR, refusals and errors,
 // the listing's append rule, layout, fonts, tab order and menu.
-#include "form1.h"
+#include "app/form1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,11 +18,11 @@
 #include <QTextLayout>
 #include <memory>
 
-#include "chart.h"
-#include "japanese_fonts.h"
-#include "separators.h"
+#include "app/japanese_fonts.h"
+#include "app/window_dialogs.h"
+#include "model/separators.h"
+#include "output/chart.h"
 #include "test_support.h"
-#include "window_dialogs.h"
 
 using velkid::TForm1;
 using velkid::testing::RecordingDialogs;

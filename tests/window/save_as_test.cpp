@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "form1.h"
+#include "app/form1.h"
+#include "app/window_dialogs.h"
 #include "test_support.h"
-#include "window_dialogs.h"
 
 using velkid::TForm1;
 using velkid::testing::RecordingDialogs;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "window_dialogs.h"
+#include "app/window_dialogs.h"
 
 namespace velkid::testing {
 

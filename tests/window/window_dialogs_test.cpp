@@ -1,7 +1,7 @@
 // The real boxes and the Save As dialog of WindowDialogs: icon, caption, modality and placement
 // of the boxes; entries, filters, preselected name, placement and answers of the dialog; the
 // application title that the boxes show.
-#include "window_dialogs.h"
+#include "app/window_dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "form1.h"
+#include "app/form1.h"
 #include "test_support.h"
 
 using velkid::TForm1;
