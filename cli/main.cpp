@@ -2,6 +2,8 @@
 //
 //   velkid-cli [--literal] [--listing FILE|-] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -34,7 +36,8 @@ constexpr char kUsage[] =
     "and prints one result line per command: WORD, the nine result texts, plotted points, listing\n"
     "lines, then one field per message box shown (error:, message:, exp:).\n"
     "\n"
-    "Exit status: 0 done, 1 START or saving reported an error, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 START or saving reported an error or the output could not be written,\n"
+    "2 bad arguments.\n";
 
 // Result rows as the window labels them: label, box, unit.
 struct FigureRow {
@@ -47,6 +50,21 @@ constexpr FigureRow kFigureRows[] = {
     {"Vmax=", 11, "[V]"}, {"Imax =", 12, "[mA]"}, {"FF =", 13, ""},
     {"η =", 14, "[%]"},   {"Roc =", 15, "[Ω]"},   {"Rsc =", 16, "[Ω]"},
 };
+
+// Standard output is flushed and closed before the exit, and a failed write or close (a full
+// disk, a closed pipe) is reported: otherwise the figures or the listing would be lost unseen.
+int FinishOutput(int status) {
+  errno = 0;
+  bool failed = !std::cout.flush();
+  int error = errno;
+  // The close tries once more what is still buffered; its reason serves when the first failure
+  // left none.
+  if (std::fclose(stdout) != 0) failed = true, error = error != 0 ? error : errno;
+  if (!failed) return status;
+  std::cerr << "velkid-cli: cannot write the standard output: "
+            << (error != 0 ? std::strerror(error) : "write error") << '\n';
+  return status == 0 ? 1 : status;
+}
 
 int Usage(const char* problem) {
   std::cerr << "velkid-cli: " << problem << "\n\n" << kUsage;
@@ -92,6 +110,9 @@ int RunOnce(const std::vector<std::string>& parameters, const char* listingPath,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) must make a write fail with the write-error message, not end
+  // the program with SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   velkid::ScanFunction scan = velkid::ScanFast;
   bool batch = !args.empty() && args[0] == "batch";
@@ -102,7 +123,7 @@ int main(int argc, char** argv) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
-      return 0;
+      return FinishOutput(0);
     } else if (arg == "--literal") {
       scan = velkid::ScanExhaustive;
     } else if (!batch && arg == "--listing") {
@@ -117,8 +138,8 @@ int main(int argc, char** argv) {
       parameters.push_back(arg);
     }
   }
-  if (batch) return velkid::RunBatch(std::cin, std::cout, scan);
+  if (batch) return FinishOutput(velkid::RunBatch(std::cin, std::cout, scan));
   if (!parameters.empty() && parameters.size() != 7)
     return Usage("give all seven parameters S Jph Rs Rsh Jo n T, or none for the defaults");
-  return RunOnce(parameters, listingPath, scan);
+  return FinishOutput(RunOnce(parameters, listingPath, scan));
 }
