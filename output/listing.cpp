@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QString>
 #include <cctype>
 #include <cerrno>
 #include <optional>
@@ -69,6 +67,16 @@ const char* LocaleFileCharset() {
   const char* charset = FileCharsetForCodeset(nl_langinfo_l(CODESET, ctype));
   freelocale(ctype);
   return charset;
+}
+
+// A file name as the system takes it and as the messages quote it: UTF-8 without a NUL byte.
+bool IsWellFormedName(std::string_view name) {
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t length = Utf8SequenceLength(name.data() + i, name.size() - i);
+    if (length == 0 || name[i] == '\0') return false;
+    i += length;
+  }
+  return true;
 }
 
 // Symbolic links followed before the name is given up as a loop (the system's own limit).
@@ -250,13 +258,10 @@ std::string EncodeListing(std::string_view utf8, const char* charset) {
 
 void SaveListing(const std::string& fileName, std::string_view listing) {
   const std::string bytes = EncodeListing(listing, LocaleFileCharset());
-  const QString name = QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));
   auto cannotCreate = [&] { return Error(FormatMessage(kMsgCannotCreate, fileName)); };
-  // A name that does not survive as text (broken UTF-8) or that the system would cut short (a
-  // NUL byte) would create some other file than the one asked for: refuse it.
-  if (name.isEmpty() || fileName.find('\0') != std::string::npos ||
-      name.toUtf8() != QByteArray::fromStdString(fileName))
-    throw cannotCreate();
+  // A name that is not well-formed UTF-8 or that the system would cut short (a NUL byte) would
+  // create some other file than the one asked for: refuse it.
+  if (fileName.empty() || !IsWellFormedName(fileName)) throw cannotCreate();
 
   // A symbolic link is written through: the link stays and the file it leads to gets the new
   // content. A loop of links, a name too long for the system or a folder that cannot be
