@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <csignal>
 #include <exception>
 
 #include "app/app_icon.h"
@@ -73,6 +74,9 @@ void InstallUnattendedHooks(velkid::TForm1& form1) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A file size limit (ulimit -f) must make Save As fail with the write-error report, not end
+  // the application with SIGXFSZ and the user's listing with it.
+  std::signal(SIGXFSZ, SIG_IGN);
   TApplication application(argc, argv);
   try {
     velkid::InstallFpEnvironment();

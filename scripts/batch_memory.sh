@@ -7,7 +7,7 @@
 #   bash scripts/batch_memory.sh path/to/velkid-cli [MEGABYTES]
 set -u
 cli="$1"
-megabytes="${2:-8}"
+megabytes="${2:-4}"
 size=$((megabytes * 1000000))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

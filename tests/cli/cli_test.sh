@@ -48,12 +48,12 @@ check "help exits 0" 0 $?
 
 # A file size limit makes the save fail with the write-error message instead of ending the
 # program with SIGXFSZ; in batch the next command still gets its answer.
-(ulimit -f 1; "$cli" --listing "$workdir/limited.txt" >/dev/null 2>"$workdir/err")
+(ulimit -f 1; env --default-signal=XFSZ "$cli" --listing "$workdir/limited.txt" >/dev/null 2>"$workdir/err")
 check "save beyond the file size limit exits 1" 1 $?
 check "save beyond the file size limit text" "velkid-cli: error:ストリームへの書き込みエラー." "$(cat "$workdir/err")"
 check "no file left beyond the file size limit" "" "$(ls "$workdir" | grep limited)"
 answers=$(printf 'start\t0.5\t0.01\t10\t50000\t1e-13\t1\t300\nsave\t%s\nclear\n' "$workdir/limited.txt" |
-  (ulimit -f 1; "$cli" batch))
+  (ulimit -f 1; env --default-signal=XFSZ "$cli" batch))
 check "batch save beyond the file size limit" \
   "save${tab}0.656${tab}-4.999${tab}2.512${tab}0.531${tab}-4.731${tab}0.766${tab}5.024${tab}12.865${tab}50009.968${tab}984${tab}984${tab}error:ストリームへの書き込みエラー." \
   "$(sed -n 2p <<<"$answers")"
