@@ -1,15 +1,52 @@
 #include "app/window_dialogs.h"
 
+#include <QAbstractFileIconProvider>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QScreen>
 #include <QWidget>
 
 namespace velkid {
+namespace {
+
+// Icons and type names of the files the Save As dialog lists, told by name alone. Qt's own
+// provider reads a file to guess its type when the name is not enough, and a file whose reading
+// blocks (/proc/kmsg, a named pipe) would freeze the window for good as soon as the dialog
+// lists its folder.
+class FileTypesByName : public QAbstractFileIconProvider {
+ public:
+  using QAbstractFileIconProvider::icon;
+
+  QIcon icon(const QFileInfo& info) const override {
+    if (!info.isFile()) return QAbstractFileIconProvider::icon(info);  // no file is read
+    const QMimeType type = TypeOf(info);
+    QIcon themed = QIcon::fromTheme(type.iconName());
+    if (themed.isNull()) themed = QIcon::fromTheme(type.genericIconName());
+    return themed.isNull() ? icon(IconType::File) : themed;
+  }
+
+  QString type(const QFileInfo& info) const override {
+    if (!info.isFile()) return QAbstractFileIconProvider::type(info);  // no file is read
+    const QMimeType type = TypeOf(info);
+    return type.comment().isEmpty() ? type.name() : type.comment();
+  }
+
+ private:
+  QMimeType TypeOf(const QFileInfo& info) const {
+    return mimeTypes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+  }
+
+  QMimeDatabase mimeTypes_;
+};
+
+}  // namespace
 
 QString ApplicationTitle(const QString& executableFileName) {
   QString title = executableFileName.section(QLatin1Char('.'), 0, 0);
@@ -43,6 +80,8 @@ std::unique_ptr<QFileDialog> CreateSaveFileDialog(QWidget* owner, const TSaveDia
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setSizeGripEnabled(true);
+  static FileTypesByName fileTypes;  // lives as long as any dialog, which does not own it
+  dialog->setIconProvider(&fileTypes);
   const QStringList nameFilters = QtNameFilters(settings.Filter);
   dialog->setNameFilters(nameFilters);
   if (settings.FilterIndex >= 1 && settings.FilterIndex <= nameFilters.size())
