@@ -91,6 +91,16 @@ std::unique_ptr<QFileDialog> CreateSaveFileDialog(QWidget* owner, const TSaveDia
   return dialog;
 }
 
+QString BoxText(const QString& text) {
+  if (text.size() <= kBoxTextLimit) return text;
+  const qsizetype keep = (kBoxTextLimit - 1) / 2;
+  qsizetype headEnd = keep, tailStart = text.size() - keep;
+  // Never cut a character written as two UTF-16 units in half.
+  if (text[headEnd - 1].isHighSurrogate()) --headEnd;
+  if (text[tailStart].isLowSurrogate()) ++tailStart;
+  return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
+}
+
 QPoint SaveDialogPosition(const QRect& screen, const QSize& dialog) {
   return QPoint(screen.x() + (screen.width() - dialog.width()) / 2,
                 screen.y() + (screen.height() - dialog.height()) / 3);
@@ -100,7 +110,7 @@ namespace {
 
 QMessageBox::StandardButton ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
                                     const QString& text) {
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+  QMessageBox box(icon, caption, BoxText(text), QMessageBox::Ok, owner);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

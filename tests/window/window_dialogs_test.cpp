@@ -64,6 +64,8 @@ class TestWindowDialogs : public QObject {
   void boxesAreModalWithIconAndCaption_data();
   void boxesAreModalWithIconAndCaption();
 
+  void errorBoxShowsHugeTextElided_data();
+  void errorBoxShowsHugeTextElided();
   void nameFiltersFromFilterText_data();
   void nameFiltersFromFilterText();
   void dialogShowsDesignedEntriesAndFilters();
@@ -130,6 +132,43 @@ void TestWindowDialogs::boxesAreModalWithIconAndCaption() {
     QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
              qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
   }
+}
+
+// A text up to 1001 characters is shown whole; a longer one (a megabyte of parameter text quoted
+// in an error) shows its first and last 500 characters around "…", never half a character.
+void TestWindowDialogs::errorBoxShowsHugeTextElided_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shown");
+  const QString quoted = QStringLiteral("' は浮動小数点数ではありません.");
+  const QString ellipsis(QChar(0x2026));
+  QTest::newRow("short") << "'x" + quoted << "'x" + quoted;
+  QTest::newRow("at the limit") << QString(1001, QLatin1Char('a'))
+                                << QString(1001, QLatin1Char('a'));
+  QTest::newRow("one over the limit")
+      << QString(501, QLatin1Char('a')) + QString(501, QLatin1Char('b'))
+      << QString(500, QLatin1Char('a')) + ellipsis + QString(500, QLatin1Char('b'));
+  QTest::newRow("a megabyte quoted") << "'" + QString(1 << 20, QLatin1Char('7')) + quoted
+                                     << "'" + QString(499, QLatin1Char('7')) + ellipsis +
+                                            QString(500 - quoted.size(), QLatin1Char('7')) + quoted;
+  const QString clef = QString::fromUtf8("𝄞");  // two UTF-16 units
+  QTest::newRow("cut between two units")
+      << "a" + clef.repeated(600) << "a" + clef.repeated(249) + ellipsis + clef.repeated(250);
+  QTest::newRow("cut at the tail between two units")
+      << clef.repeated(600) + "a" << clef.repeated(250) + ellipsis + clef.repeated(249) + "a";
+}
+
+void TestWindowDialogs::errorBoxShowsHugeTextElided() {
+  QFETCH(QString, text);
+  QFETCH(QString, shown);
+  QString boxText;
+  WhenModalOpens<QMessageBox>([&](QMessageBox& box) {
+    boxText = box.text();
+    box.button(QMessageBox::Ok)->click();
+  });
+  velkid::WindowDialogs real;
+  real.ShowError(nullptr, QStringLiteral("Velkid"), text);
+  QCOMPARE(boxText.size(), shown.size());
+  QCOMPARE(boxText, shown);
 }
 
 void TestWindowDialogs::nameFiltersFromFilterText_data() {
