@@ -108,9 +108,27 @@ QPoint SaveDialogPosition(const QRect& screen, const QSize& dialog) {
 
 namespace {
 
+// A box without an owner opens in the centre of the screen. Qt places a dialog before the box
+// has laid itself out for its text, and so too high; the box is placed again once it has its
+// final size, before it appears.
+class TMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // takes the size for the text
+    if (parentWidget() != nullptr || screen() == nullptr) return;
+    const QRect area = screen()->geometry();
+    const QSize size = frameGeometry().size();
+    move(area.x() + (area.width() - size.width()) / 2,
+         area.y() + (area.height() - size.height()) / 2);
+  }
+};
+
 QMessageBox::StandardButton ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
                                     const QString& text) {
-  QMessageBox box(icon, caption, BoxText(text), QMessageBox::Ok, owner);
+  TMessageBox box(icon, caption, BoxText(text), QMessageBox::Ok, owner);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
