@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -86,6 +87,9 @@ int main(int argc, char* argv[]) {
     if (qtTranslator.load(QStringLiteral("qtbase_ja"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       QApplication::installTranslator(&qtTranslator);
+    // Qt's own texts that follow the locale (the type names of files in the Save As dialog)
+    // are Japanese like every other text.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(velkid::ApplicationIconImage())));
 
     velkid::TForm1 form1(Dialogs());

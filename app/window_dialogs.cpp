@@ -5,12 +5,17 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QScreen>
+#include <QTreeView>
 #include <QWidget>
 
 namespace velkid {
@@ -33,6 +38,8 @@ class FileTypesByName : public QAbstractFileIconProvider {
   }
 
   QString type(const QFileInfo& info) const override {
+    // Qt's Japanese translation has no word for a folder.
+    if (info.isDir()) return QStringLiteral("フォルダー");
     if (!info.isFile()) return QAbstractFileIconProvider::type(info);  // no file is read
     const QMimeType type = TypeOf(info);
     return type.comment().isEmpty() ? type.name() : type.comment();
@@ -44,6 +51,30 @@ class FileTypesByName : public QAbstractFileIconProvider {
   }
 
   QMimeDatabase mimeTypes_;
+};
+
+// The dates and sizes of the dialog's detail view in Japanese, whatever the system's locale:
+// Qt's file model writes them in the system's locale, which a program cannot change.
+class JapaneseFileDetails : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || files == nullptr || !index.isValid())
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    if (index.column() == kSizeColumn && !files->isDir(source))
+      return japanese.formattedDataSize(files->size(source));
+    if (index.column() == kDateColumn)
+      return japanese.toString(files->lastModified(source), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+  }
+
+ private:
+  static constexpr int kSizeColumn = 1;  // QFileSystemModel's columns: name, size, type, date
+  static constexpr int kDateColumn = 3;
 };
 
 }  // namespace
@@ -82,6 +113,16 @@ std::unique_ptr<QFileDialog> CreateSaveFileDialog(QWidget* owner, const TSaveDia
   dialog->setSizeGripEnabled(true);
   static FileTypesByName fileTypes;  // lives as long as any dialog, which does not own it
   dialog->setIconProvider(&fileTypes);
+  dialog->setProxyModel(new JapaneseFileDetails(dialog.get()));
+  // The Japanese titles and texts of the detail view are wider than the English ones Qt's
+  // column widths are made for: the columns take the width of what they show.
+  if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
   const QStringList nameFilters = QtNameFilters(settings.Filter);
   dialog->setNameFilters(nameFilters);
   if (settings.FilterIndex >= 1 && settings.FilterIndex <= nameFilters.size())
