@@ -173,6 +173,10 @@ class TemporaryFile {
   std::string name_;
 };
 
+// Puts the written bytes on the disk; a file system that has no such step (EINVAL) counts as
+// done, any other failure (EIO, ENOSPC) means the text may not be there.
+bool SyncFile(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
+
 // Writes all bytes, going on after a short write; false on the first error.
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -302,7 +306,7 @@ void SaveListing(const std::string& fileName, std::string_view listing) {
     }
     if (fchmod(temporary.fd(), existing.st_mode & 07777) != 0) throw cannotCreate();
   }
-  if (!WriteAll(temporary.fd(), bytes) || fsync(temporary.fd()) != 0 || !temporary.Close())
+  if (!WriteAll(temporary.fd(), bytes) || !SyncFile(temporary.fd()) || !temporary.Close())
     throw Error(kMsgWriteError);
   if (renameat(folderFd.get(), temporary.name().c_str(), folderFd.get(), base.c_str()) == 0) {
     temporary.Keep();
@@ -315,7 +319,7 @@ void SaveListing(const std::string& fileName, std::string_view listing) {
   if (!exists || (renameError != EPERM && renameError != EACCES)) throw cannotCreate();
   FileDescriptor file(open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
   if (!file.valid()) throw cannotCreate();
-  if (!WriteAll(file.get(), bytes) || fsync(file.get()) != 0 || !file.Close())
+  if (!WriteAll(file.get(), bytes) || !SyncFile(file.get()) || !file.Close())
     throw Error(kMsgWriteError);
 }
 
