@@ -11,8 +11,7 @@
 #include "app/form1_core.h"
 #include "cli/batch.h"
 #include "cli/cli_view.h"
-#include "model/fast_scan.h"
-#include "model/sweep.h"
+#include "model/scanner.h"
 #include "output/listing.h"
 
 namespace {
@@ -54,10 +53,9 @@ int Usage(const char* problem) {
 }
 
 int RunOnce(const std::vector<std::string>& parameters, const char* listingPath,
-            velkid::ScanFunction scan) {
+            velkid::ScanMethod method) {
   velkid::CliView view;
-  velkid::Form1Core core(view);
-  core.SetScan(scan);
+  velkid::Form1Core core(view, method);
   for (std::size_t i = 0; i < parameters.size(); ++i) view.edits[i] = parameters[i];
 
   core.Button1Click();
@@ -93,7 +91,7 @@ int RunOnce(const std::vector<std::string>& parameters, const char* listingPath,
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  velkid::ScanFunction scan = velkid::ScanFast;
+  velkid::ScanMethod method = velkid::ScanMethod::kFast;
   bool batch = !args.empty() && args[0] == "batch";
   const char* listingPath = nullptr;
   std::vector<std::string> parameters;
@@ -104,7 +102,7 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--literal") {
-      scan = velkid::ScanExhaustive;
+      method = velkid::ScanMethod::kExhaustive;
     } else if (!batch && arg == "--listing") {
       if (++i == args.size()) return Usage("--listing needs a file name");
       listingPath = argv[i + 1];
@@ -117,8 +115,8 @@ int main(int argc, char** argv) {
       parameters.push_back(arg);
     }
   }
-  if (batch) return velkid::RunBatch(std::cin, std::cout, scan);
+  if (batch) return velkid::RunBatch(std::cin, std::cout, method);
   if (!parameters.empty() && parameters.size() != 7)
     return Usage("give all seven parameters S Jph Rs Rsh Jo n T, or none for the defaults");
-  return RunOnce(parameters, listingPath, scan);
+  return RunOnce(parameters, listingPath, method);
 }
