@@ -28,7 +28,9 @@ class StartRun : public SweepEvents, public FigureTexts {
   void FoundPoint() override {
     view_.AddPlotPoint(fields_.V, Store(static_cast<ext>(fields_.I) * 1000.0L));
     UpdatePointFigures(fields_, pairs_, *this);
-    view_.AppendListingLine(PointLine(fields_.V, fields_.I));
+    const std::string line = PointLine(fields_.V, fields_.I);
+    view_.AppendListingLine(line);
+    view_.PointListed(fields_.V, fields_.I, line);
   }
 
   // The rules rewrite most boxes at every point with an unchanged value (Rsc from the 201st
