@@ -30,7 +30,9 @@ class StartRun : public SweepEvents, public FigureTexts {
   void FoundPoint(const ScanPoint& point) override {
     view_.AddPlotPoint(point.V, Store(static_cast<ext>(point.I) * 1000.0L));
     UpdatePointFigures(fields_, pairs_, *this);
-    view_.AppendListingLine(PointLine(point.V, point.I));
+    const std::string line = PointLine(point.V, point.I);
+    view_.AppendListingLine(line);
+    view_.PointListed(point.V, point.I, line);
   }
 
   // The rules rewrite most boxes at every point with an unchanged value (Rsc from the 201st
