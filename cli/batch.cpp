@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "output/listing.h"
 
@@ -19,7 +20,9 @@ std::string_view Field(std::string_view line, std::size_t index) {
 
 }  // namespace
 
-BatchSession::BatchSession(ScanFunction scan) : core_(view_) { core_.SetScan(scan); }
+BatchSession::BatchSession(ScanMethod method) : core_(view_, method) {}
+
+BatchSession::BatchSession(std::unique_ptr<Scanner> scanner) : core_(view_, std::move(scanner)) {}
 
 std::string BatchSession::RunLine(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -66,8 +69,8 @@ std::string BatchSession::ResultLine(const std::string& word) const {
   return result;
 }
 
-int RunBatch(std::istream& in, std::ostream& out, ScanFunction scan) {
-  BatchSession session(scan);
+int RunBatch(std::istream& in, std::ostream& out, ScanMethod method) {
+  BatchSession session(method);
   std::string line;
   while (std::getline(in, line)) {
     std::string result = session.RunLine(std::move(line));

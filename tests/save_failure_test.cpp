@@ -404,7 +404,9 @@ TEST_P(ReplacedFile, KeepsModeOwnerAndGroup) {
   Scratch scratch;
   const std::string target = MakeFile(scratch.path() + "/old.txt", row.mode);
   struct stat before {};
-  if (row.otherOwner) ASSERT_EQ(chown(target.c_str(), kNobody, kNogroup), 0);
+  if (row.otherOwner) {
+    ASSERT_EQ(chown(target.c_str(), kNobody, kNogroup), 0);
+  }
   chmod(target.c_str(), row.mode);  // a change of owner clears set-ID bits
   ASSERT_EQ(stat(target.c_str(), &before), 0);
   CliView view;

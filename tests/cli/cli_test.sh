@@ -65,8 +65,8 @@ for mode in "" "--listing -" "--help" "batch"; do
   # shellcheck disable=SC2086
   printf 'clear\n' | "$cli" $mode >/dev/full 2>"$workdir/err"
   check "'velkid-cli $mode' into a full device exits 1" 1 $?
-  check "'velkid-cli $mode' into a full device says so" "velkid-cli: cannot write the standard output" \
-    "$(grep -o 'velkid-cli: cannot write the standard output' "$workdir/err")"
+  check "'velkid-cli $mode' into a full device says so" "velkid-cli: cannot write to standard output" \
+    "$(grep -o 'velkid-cli: cannot write to standard output' "$workdir/err")"
 done
 
 if [ "$failures" -eq 0 ]; then echo "cli: all checks passed"; exit 0; fi
