@@ -2,6 +2,9 @@
 //
 //   velkid-cli [--literal] [--listing FILE|-] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
+#include <QGuiApplication>
+#include <QSize>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -12,14 +15,19 @@
 #include "app/form1_core.h"
 #include "cli/batch.h"
 #include "cli/cli_view.h"
+#include "model/error.h"
 #include "model/scanner.h"
+#include "output/chart.h"
+#include "output/chart_image.h"
 #include "output/listing.h"
+#include "output/plot_geometry.h"
 #include "output/run_report.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [S Jph Rs Rsh Jo n T]\n"
+    "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv]\n"
+    "                  [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
@@ -36,6 +44,12 @@ constexpr char kUsage[] =
     "                    velkid-cli --json 1 0.03 0.5 1e4 1e-12 1.2 300\n"
     "  --csv           print the points instead, as CSV: the header V,I, then volts and amperes\n"
     "                    velkid-cli --csv > iv.csv\n"
+    "  --plot FILE     draw the chart as the window shows it after START into FILE: a PNG\n"
+    "                  picture or an SVG drawing (texts stay text), chosen by the extension\n"
+    "                    velkid-cli --plot iv.png\n"
+    "  --size WxH      size of the --plot picture in pixels, 100 to 4096 each (default\n"
+    "                  345x321, the window's chart)\n"
+    "                    velkid-cli --plot iv.svg --size 800x600 0.5 0.02 10 50000 1e-13 1 300\n"
     "  --literal       use the exhaustive current scan (every 1e-08 A step)\n"
     "                    velkid-cli --literal --json\n"
     "  --help          show this help\n"
@@ -86,12 +100,64 @@ bool WriteStdout(std::string_view text) {
   return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
+// The picture of --plot: the chart control's size unless --size says otherwise.
+constexpr int kMinPlotSide = 100;
+constexpr int kMaxPlotSide = 4096;  // 64 MiB of pixels at most
+
 struct Options {
   velkid::ScanMethod method = velkid::ScanMethod::kFast;
   const char* listingPath = nullptr;
+  const char* plotPath = nullptr;
+  velkid::ChartImageFormat plotFormat = velkid::ChartImageFormat::kPng;
+  int plotWidth = velkid::plot::kDesignWidth;
+  int plotHeight = velkid::plot::kDesignHeight;
   Format format = Format::kHuman;
   std::vector<std::string> parameters;
 };
+
+// "WxH" with both sides whole numbers of pixels within the limits.
+bool ParsePlotSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0;
+  const char* end = text.data() + text.size();
+  auto [afterWidth, widthError] = std::from_chars(text.data(), end, w);
+  if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x') return false;
+  auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, h);
+  if (heightError != std::errc() || afterHeight != end) return false;
+  if (w < kMinPlotSide || w > kMaxPlotSide || h < kMinPlotSide || h > kMaxPlotSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+// Paints the chart of the run as the window's chart would show it and saves it. The picture is
+// drawn off screen, so it does not depend on a display or on the desktop's settings.
+bool SavePlot(const Options& options, const velkid::CliView& view) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's notes about a missing runtime folder or what the offscreen platform cannot do say
+  // nothing about the picture; other warnings still reach standard error.
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg && (message.startsWith(QLatin1String("QStandardPaths:")) ||
+                                     message.startsWith(QLatin1String("This plugin does not"))))
+          return;
+        if (type != QtDebugMsg && type != QtInfoMsg)
+          std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << '\n';
+      });
+  int argc = 1;
+  char name[] = "velkid-cli";
+  char* argv[] = {name, nullptr};
+  QGuiApplication application(argc, argv);
+  velkid::ChartScene scene = velkid::DesignChartScene();
+  for (const auto& [x, y] : view.plotted) velkid::AddSeriesPoint(scene.points, x, y);
+  try {
+    velkid::SaveChartImage(options.plotPath, scene, QSize(options.plotWidth, options.plotHeight),
+                           options.plotFormat);
+  } catch (const velkid::Error& error) {
+    std::cerr << "velkid-cli: error:" << velkid::ErrorReportText(error.message()) << '\n';
+    return false;
+  }
+  return true;
+}
 
 int RunOnce(const Options& options) {
   velkid::CliView view;
@@ -125,6 +191,8 @@ int RunOnce(const Options& options) {
     }
   }
 
+  if (options.plotPath != nullptr && !SavePlot(options, view)) failed = true;
+
   std::string out;
   if (options.format == Format::kJson) {
     out = velkid::RunJson(view.results, boxes, view.listedPoints).Text() + '\n';
@@ -156,6 +224,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool batch = !args.empty() && args[0] == "batch";
   Options options;
+  bool sizeGiven = false;
 
   for (std::size_t i = batch ? 1 : 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -166,6 +235,16 @@ int main(int argc, char** argv) {
     } else if (!batch && arg == "--listing") {
       if (++i == args.size()) return Usage("--listing needs a file name");
       options.listingPath = argv[i + 1];
+    } else if (!batch && arg == "--plot") {
+      if (++i == args.size()) return Usage("--plot needs a file name ending in .png or .svg");
+      const auto format = velkid::ChartImageFormatOf(args[i]);
+      if (!format) return Usage("--plot writes a .png or .svg file");
+      options.plotPath = argv[i + 1];
+      options.plotFormat = *format;
+    } else if (!batch && arg == "--size") {
+      if (++i == args.size() || !ParsePlotSize(args[i], options.plotWidth, options.plotHeight))
+        return Usage("--size takes WxH in pixels, each from 100 to 4096 (345x321 by default)");
+      sizeGiven = true;
     } else if (!batch && (arg == "--json" || arg == "--csv")) {
       const Format format = arg == "--json" ? Format::kJson : Format::kCsv;
       if (options.format != Format::kHuman && options.format != format)
@@ -183,6 +262,7 @@ int main(int argc, char** argv) {
   if (batch) return velkid::RunBatch(std::cin, std::cout, options.method);
   if (!options.parameters.empty() && options.parameters.size() != 7)
     return Usage("give all seven parameters S Jph Rs Rsh Jo n T, or none for the defaults");
+  if (sizeGiven && options.plotPath == nullptr) return Usage("--size goes with --plot");
   if (options.format != Format::kHuman && options.listingPath != nullptr &&
       std::strcmp(options.listingPath, "-") == 0)
     return Usage("--listing - and --json or --csv would share standard output");

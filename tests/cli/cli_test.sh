@@ -46,5 +46,26 @@ check "refusal text" "velkid-cli: message:計算できません。パラメー�
 "$cli" --help >/dev/null
 check "help exits 0" 0 $?
 
+# --plot: PNG or SVG by extension, --size within bounds, file errors as Save As reports them.
+"$cli" --plot "$workdir/iv.png" >/dev/null
+check "plot exit" 0 $?
+check "plot is a PNG" "89504e47" "$(head -c 4 "$workdir/iv.png" | od -An -tx1 | tr -d ' \n')"
+"$cli" --plot "$workdir/iv.svg" --size 640x480 >/dev/null 2>"$workdir/err"
+check "svg plot exit" 0 $?
+check "svg plot quiet" "" "$(cat "$workdir/err")"
+check "svg plot size" 1 "$(grep -c 'viewBox="0 0 640 480"' "$workdir/iv.svg")"
+for bad in "--plot $workdir/iv.jpg" "--plot" "--size 640x480" "--plot $workdir/a.png --size 99x480" \
+  "--plot $workdir/a.png --size 640x4097" "--plot $workdir/a.png --size 640x" \
+  "--plot $workdir/a.png --size 640x480x2" "--plot $workdir/a.png --size +640x480"; do
+  # shellcheck disable=SC2086
+  "$cli" $bad >/dev/null 2>&1
+  check "bad plot arguments ($bad) exit 2" 2 $?
+done
+"$cli" --plot "$workdir/missing/iv.png" >/dev/null 2>"$workdir/err"
+check "plot into a missing folder exits 1" 1 $?
+check "plot error text" "velkid-cli: error:ファイル $workdir/missing/iv.png を作成できません." "$(cat "$workdir/err")"
+"$cli" --json >/dev/full 2>/dev/null
+check "output to a full disk exits 1" 1 $?
+
 if [ "$failures" -eq 0 ]; then echo "cli: all checks passed"; exit 0; fi
 echo "cli: $failures checks failed"; exit 1
