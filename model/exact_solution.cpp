@@ -1,0 +1,395 @@
+#include "model/exact_solution.h"
+
+#include <cmath>
+#include <limits>
+
+#include "model/figures.h"
+#include "model/sweep.h"
+
+namespace velkid {
+namespace {
+
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+// Bracket search: the step starts near the start's own precision and doubles; from 1e-6 it
+// passes any double in fewer than 1,100 doublings.
+constexpr double kFirstBracketStep = 1e-6;
+constexpr int kBracketSteps = 1100;
+// Newton with bisection fallback: from a Lambert-W start two or three steps reach the last
+// digit; bisection alone would need at most ~2,100 halvings to collapse a bracket across the
+// whole double range, so 2,200 steps bound every case.
+constexpr int kPolishSteps = 2200;
+constexpr int kLambertSteps = 60;
+// The promised accuracy of every figure given: relative, or absolute (V, A) near zero.
+constexpr double kRelativeAccuracy = 1e-12;
+constexpr double kAbsoluteAccuracy = 1e-15;
+
+bool Finite(double x) { return std::isfinite(x); }
+
+// Neumaier's compensated sum of a few terms: the residuals below are differences of nearly
+// equal currents, and their rounding would otherwise set the root's last digits.
+class CompensatedSum {
+ public:
+  void Add(double term) {
+    const double t = sum_ + term;
+    if (std::fabs(sum_) >= std::fabs(term))
+      carry_ += (sum_ - t) + term;
+    else
+      carry_ += (term - t) + sum_;
+    sum_ = t;
+  }
+  double Value() const { return sum_ + carry_; }
+
+ private:
+  double sum_ = 0.0;
+  double carry_ = 0.0;
+};
+
+struct Slope {
+  double f;   // residual, increasing in x at the root
+  double df;  // its derivative in x
+};
+
+struct Bracket {
+  double lo, hi;  // f(lo) < 0 < f(hi)
+  bool found;
+};
+
+// Walks outward from x0 with doubling steps until the residual changes sign.
+template <class F>
+Bracket FindBracket(const F& f, double x0) {
+  const double f0 = f(x0).f;
+  if (std::isnan(f0)) return {x0, x0, false};
+  if (f0 == 0.0) return {x0, x0, true};
+  const double direction = f0 > 0.0 ? -1.0 : 1.0;
+  double step = kFirstBracketStep * (1.0 + std::fabs(x0));
+  double inner = x0;
+  for (int i = 0; i < kBracketSteps; ++i) {
+    const double outer = x0 + direction * step;
+    if (!Finite(outer)) break;
+    const double fo = f(outer).f;
+    if (std::isnan(fo)) break;
+    if ((fo > 0.0) != (f0 > 0.0) || fo == 0.0)
+      return direction > 0.0 ? Bracket{inner, outer, true} : Bracket{outer, inner, true};
+    inner = outer;
+    step *= 2.0;
+  }
+  return {x0, x0, false};
+}
+
+// Newton's method on an increasing residual, kept inside [lo, hi] (f(lo) <= 0 <= f(hi)): a step
+// that leaves the bracket, or is not a number, is replaced by bisection. Ends when a step is
+// below the last digit, when the residual is exactly 0, or when the bracket has no double left
+// inside.
+template <class F>
+bool PolishInBracket(const F& f, double x, double lo, double hi, double& root) {
+  if (!(x > lo && x < hi)) x = lo / 2.0 + hi / 2.0;
+  double previousStep = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < kPolishSteps; ++i) {
+    const Slope s = f(x);
+    if (s.f == 0.0) {
+      root = x;
+      return true;
+    }
+    if (s.f < 0.0)
+      lo = x;
+    else if (s.f > 0.0)
+      hi = x;
+    double next = x - s.f / s.df;
+    bool bisected = false;
+    if (!(next > lo && next < hi)) {
+      next = lo / 2.0 + hi / 2.0;
+      bisected = true;
+      if (next <= lo || next >= hi) {  // lo and hi are neighbours
+        root = x;
+        return true;
+      }
+    }
+    const double step = std::fabs(next - x);
+    if (!bisected) {
+      // Below the last digit, or the noise of the residual stops the steps from shrinking.
+      if (step <= 2.0 * kEps * std::fabs(next) || (i > 3 && step >= previousStep)) {
+        root = next;
+        return true;
+      }
+      previousStep = step;
+    }
+    x = next;
+  }
+  return false;
+}
+
+// The root of x + K·e^x = B, K = e^lnK > 0, by Lambert's W: x = B − W(K·e^B). Where W is large
+// the difference cancels, and ln W − lnK (the same value, since W + ln W = lnK + B) is used.
+double LambertStart(double B, double lnK) {
+  const double L = lnK + B;
+  const double w = LambertW0OfExp(L);
+  if (w > 0.5 && Finite(w)) return std::log(w) - lnK;
+  return B - w;
+}
+
+}  // namespace
+
+double LambertW0OfExp(double L) {
+  if (std::isnan(L)) return L;
+  if (L == std::numeric_limits<double>::infinity()) return L;
+  if (L < -40.0) return std::exp(L);  // W(z) = z − z² + ...; z² is below z's last digit
+  // Both starts lie below the root of w + ln w = L, a concave increasing function, so Newton's
+  // steps rise to it from below without overshooting.
+  double w;
+  if (L < 1.0) {
+    const double z = std::exp(L);
+    w = z / (1.0 + z);
+  } else {
+    w = L - std::log(L);
+  }
+  for (int i = 0; i < kLambertSteps; ++i) {
+    const double step = w * (L - w - std::log(w)) / (1.0 + w);
+    w += step;
+    if (std::fabs(step) <= 4.0 * kEps * w) break;
+  }
+  return w;
+}
+
+ExactModel::ExactModel(const ExactCell& cell) {
+  const double params[] = {cell.S, cell.Jph, cell.Rs, cell.Rsh, cell.Jo, cell.n, cell.T};
+  for (double p : params) {
+    if (!Finite(p)) {
+      validity_ = ExactGap::OutOfRange;
+      return;
+    }
+  }
+  if (!(cell.S > 0.0 && cell.T > 0.0 && cell.Rsh > 0.0 && cell.Rs >= 0.0)) {
+    validity_ = ExactGap::Refused;
+    return;
+  }
+  if (!(cell.n > 0.0) || cell.Jo < 0.0) {
+    validity_ = ExactGap::NoForwardDiode;
+    return;
+  }
+  S_ = cell.S;
+  Rs_ = cell.Rs;
+  G_ = 1.0 / cell.Rsh;
+  IL_ = cell.Jph * cell.S;
+  I0_ = cell.Jo * cell.S;
+  // k/q first: n·k alone would fall into the denormals for a tiny n.
+  Vt_ = cell.n * ((kBoltzmann / kElementaryCharge) * cell.T);
+  GVt_ = G_ * Vt_;
+  lnI0_ = I0_ > 0.0 ? std::log(I0_) : -std::numeric_limits<double>::infinity();
+  if (!Finite(IL_) || !Finite(I0_) || !Finite(Vt_) || !(Vt_ > 0.0) || !(GVt_ > 0.0))
+    validity_ = ExactGap::OutOfRange;
+}
+
+// I(x) = I0·(e^x − 1) − IL + G·Vt·x, with e^x − 1 from expm1 near 0 and, where e^x alone would
+// overflow, I0·e^x as e^(x + ln I0).
+ExactModel::Terms ExactModel::CurrentTerms(double x) const {
+  double diode = 0.0, diodeSlope = 0.0;
+  if (I0_ > 0.0) {
+    if (std::fabs(x) < 1.0) {
+      const double em1 = std::expm1(x);
+      diode = I0_ * em1;
+      diodeSlope = I0_ * (em1 + 1.0);
+    } else if (x < 700.0) {
+      const double e = std::exp(x);
+      diode = I0_ * (e - 1.0);
+      diodeSlope = I0_ * e;
+    } else {
+      diodeSlope = std::exp(x + lnI0_);
+      diode = diodeSlope - I0_;
+    }
+  }
+  CompensatedSum sum;
+  sum.Add(diode);
+  sum.Add(-IL_);
+  sum.Add(GVt_ * x);
+  return {sum.Value(), diodeSlope + GVt_, diodeSlope};
+}
+
+double ExactModel::CurrentRoundingA(double x, const Terms& t) const {
+  const double ax = std::fabs(x);
+  return kEps * (t.d2I * (ax + 2.0) + std::fabs(IL_) + GVt_ * ax);
+}
+
+// Start for I(x) = I: x + (I0/(G·Vt))·e^x = (I + IL + I0)/(G·Vt).
+double ExactModel::StartForCurrent(double I) const {
+  const double A = (I + IL_) + I0_;
+  if (I0_ == 0.0) return (I + IL_) / GVt_;
+  const double B = A / GVt_;
+  const double lnK = lnI0_ - (std::log(G_) + std::log(Vt_));
+  if (Finite(B)) {
+    const double x = LambertStart(B, lnK);
+    if (Finite(x)) return x;
+  }
+  // The shunt is negligible beside the diode: I0·(e^x − 1) = I + IL.
+  return A > 0.0 ? std::log(A) - lnI0_ : 0.0;
+}
+
+// Start for V(x) = V (Rs > 0): x + (Rs·I0/(Vt·c))·e^x = (V + Rs·(IL + I0))/(Vt·c), c = 1 + Rs·G.
+double ExactModel::StartForVoltage(double V) const {
+  const double c = 1.0 + Rs_ * G_;
+  const double B = (V + Rs_ * (IL_ + I0_)) / (Vt_ * c);
+  if (I0_ == 0.0) return B;
+  const double lnK = std::log(Rs_) + lnI0_ - std::log(Vt_) - std::log(c);
+  if (Finite(B)) {
+    const double x = LambertStart(B, lnK);
+    if (Finite(x)) return x;
+  }
+  return 0.0;
+}
+
+ExactModel::Root ExactModel::SolveCurrent(double I) const {
+  auto residual = [this, I](double x) {
+    const Terms t = CurrentTerms(x);
+    CompensatedSum sum;
+    sum.Add(t.I);
+    sum.Add(-I);
+    return Slope{sum.Value(), t.dI};
+  };
+  const double x0 = StartForCurrent(I);
+  if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
+  const Bracket b = FindBracket(residual, x0);
+  if (!b.found) return {0.0, ExactGap::OutOfRange};
+  if (b.lo == b.hi) return {b.lo, ExactGap::None};
+  double root;
+  if (!PolishInBracket(residual, x0, b.lo, b.hi, root)) return {0.0, ExactGap::NoConvergence};
+  return {root, ExactGap::None};
+}
+
+ExactModel::Root ExactModel::SolveVoltage(double V) const {
+  if (Rs_ == 0.0) {
+    const double x = V / Vt_;
+    return {x, Finite(x) ? ExactGap::None : ExactGap::OutOfRange};
+  }
+  auto residual = [this, V](double x) {
+    const Terms t = CurrentTerms(x);
+    CompensatedSum sum;
+    sum.Add(Vt_ * x);
+    sum.Add(Rs_ * t.I);
+    sum.Add(-V);
+    return Slope{sum.Value(), Vt_ + Rs_ * t.dI};
+  };
+  const double x0 = StartForVoltage(V);
+  if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
+  const Bracket b = FindBracket(residual, x0);
+  if (!b.found) return {0.0, ExactGap::OutOfRange};
+  if (b.lo == b.hi) return {b.lo, ExactGap::None};
+  double root;
+  if (!PolishInBracket(residual, x0, b.lo, b.hi, root)) return {0.0, ExactGap::NoConvergence};
+  return {root, ExactGap::None};
+}
+
+// The maximum power point: dP/dx = V'·I + V·I' = 0 between the short circuit (V = 0, I < 0,
+// dP/dx < 0) and the open circuit (I = 0, V > 0, dP/dx > 0). Since dV/dx > 0 this is dP/dV = 0.
+ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
+  auto slope = [this](double x) {
+    const Terms t = CurrentTerms(x);
+    const double V = VoltageOfX(x, t.I);
+    const double dV = Vt_ + Rs_ * t.dI;
+    const double d2V = Rs_ * t.d2I;
+    CompensatedSum g;
+    g.Add(dV * t.I);
+    g.Add(V * t.dI);
+    return Slope{g.Value(), d2V * t.I + 2.0 * dV * t.dI + V * t.d2I};
+  };
+  // The ideal diode's maximum lies about ln(1 + Voc/Vt) thermal voltages below the open circuit.
+  const double x0 = xoc - std::log1p(xoc);
+  double root;
+  if (!PolishInBracket(slope, x0, xsc, xoc, root)) return {0.0, ExactGap::NoConvergence};
+  return {root, ExactGap::None};
+}
+
+ExactValue ExactModel::CurrentAt(double V) const {
+  if (validity_ != ExactGap::None) return {0.0, validity_};
+  if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
+  const Root r = SolveVoltage(V);
+  if (r.gap != ExactGap::None) return {0.0, r.gap};
+  const double I = CurrentOfX(r.x);
+  if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
+  return {I, ExactGap::None};
+}
+
+ExactValue ExactModel::VoltageAt(double I) const {
+  if (validity_ != ExactGap::None) return {0.0, validity_};
+  if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
+  const Root r = SolveCurrent(I);
+  if (r.gap != ExactGap::None) return {0.0, r.gap};
+  const double V = VoltageOfX(r.x, I);
+  if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
+  return {V, ExactGap::None};
+}
+
+void ExactModel::Curve(std::span<const double> voltages, std::span<ExactValue> currents) const {
+  const std::size_t count = voltages.size() < currents.size() ? voltages.size() : currents.size();
+  for (std::size_t i = 0; i < count; ++i) currents[i] = CurrentAt(voltages[i]);
+}
+
+ExactFigures ExactModel::Figures() const {
+  ExactFigures out;
+  auto set = [&out](ExactFigure f, double value) {
+    out[f] =
+        Finite(value) ? ExactValue{value, ExactGap::None} : ExactValue{0.0, ExactGap::OutOfRange};
+  };
+  auto gap = [&out](std::initializer_list<ExactFigure> figures, ExactGap why) {
+    for (ExactFigure f : figures) out[f] = {0.0, why};
+  };
+  using F = ExactFigure;
+  if (validity_ != ExactGap::None) {
+    for (ExactValue& v : out.values) v = {0.0, validity_};
+    return out;
+  }
+
+  const Root oc = SolveCurrent(0.0);
+  if (oc.gap == ExactGap::None) {
+    set(F::Voc, Vt_ * oc.x);
+    set(F::Roc, Rs_ + Vt_ / CurrentTerms(oc.x).dI);
+  } else {
+    gap({F::Voc, F::Roc}, oc.gap);
+  }
+  const Root sc = SolveVoltage(0.0);
+  double iscRounding = 0.0;  // relative
+  if (sc.gap == ExactGap::None) {
+    const Terms t = CurrentTerms(sc.x);
+    const double rounding = CurrentRoundingA(sc.x, t);
+    iscRounding = rounding / std::fabs(t.I);
+    if (rounding <= kAbsoluteAccuracy || iscRounding <= kRelativeAccuracy)
+      set(F::Isc, t.I);
+    else
+      gap({F::Isc}, ExactGap::BeyondPrecision);
+    set(F::Rsc, Rs_ + Vt_ / t.dI);
+  } else {
+    gap({F::Isc, F::Rsc}, sc.gap);
+  }
+
+  const auto power = {F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta};
+  if (!out[F::Voc].exists() || !out[F::Isc].exists()) {
+    gap(power, out[F::Voc].exists() ? out[F::Isc].gap : out[F::Voc].gap);
+    return out;
+  }
+  const double Voc = out[F::Voc].value, Isc = out[F::Isc].value;
+  if (!(IL_ > 0.0) || !(Voc > 0.0) || !(Isc < 0.0)) {
+    gap(power, ExactGap::NoPower);
+    return out;
+  }
+  const Root mp = SolveMaxPower(sc.x, oc.x);
+  if (mp.gap != ExactGap::None) {
+    gap(power, mp.gap);
+    return out;
+  }
+  const Terms tmp = CurrentTerms(mp.x);
+  const double Imax = tmp.I;
+  // FF and η are ratios: they need the currents to their relative last digits.
+  if (iscRounding > kRelativeAccuracy ||
+      CurrentRoundingA(mp.x, tmp) / std::fabs(Imax) > kRelativeAccuracy) {
+    gap(power, ExactGap::BeyondPrecision);
+    return out;
+  }
+  const double Vmax = VoltageOfX(mp.x, Imax);
+  const double Pmax = -(Vmax * Imax);
+  set(F::Pmax, Pmax);
+  set(F::Vmax, Vmax);
+  set(F::Imax, Imax);
+  set(F::FF, Pmax / (-Isc * Voc));
+  set(F::Eta, Pmax / (kIncidentPower * S_));
+  return out;
+}
+
+}  // namespace velkid
