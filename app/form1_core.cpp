@@ -55,6 +55,7 @@ Form1Core::Form1Core(Form1View& view) : view_(view), scan_(ScanFast) {}
 
 void Form1Core::Button1Click() {
   InstallFpEnvironment();
+  parametersConverted_ = false;
   try {
     Start();
   } catch (const Error& error) {
@@ -66,6 +67,7 @@ void Form1Core::Button1Click() {
 void Form1Core::Start() {
   double* const parameters[7] = {&S, &Jph, &Rs, &Rsh, &Jo, &n, &T};
   for (int i = 0; i < 7; ++i) *parameters[i] = Store(StrToFloat(view_.ParameterText(i)));
+  parametersConverted_ = true;
 
   Pmax = 0.0;
   Vmax = 0.0;

@@ -25,6 +25,9 @@ class Form1Core : public CellFields {
   // Save As once the dialog has answered with a name: FileName := name, then write the listing.
   void SaveAs(const std::string& fileName);
 
+  // Whether the last START took all seven parameter texts (else its fields mix two runs).
+  bool ParametersConverted() const { return parametersConverted_; }
+
   // The scan that START uses (the reference scan unless a faster one is set).
   void SetScan(ScanFunction scan) { scan_ = scan; }
 
@@ -33,6 +36,7 @@ class Form1Core : public CellFields {
 
   Form1View& view_;
   ScanFunction scan_;
+  bool parametersConverted_ = false;
 };
 
 }  // namespace velkid

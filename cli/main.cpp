@@ -1,6 +1,6 @@
 // velkid-cli: the window's START without a window.
 //
-//   velkid-cli [--literal] [--listing FILE|-] [S Jph Rs Rsh Jo n T]
+//   velkid-cli [--literal] [--reference] [--listing FILE|-] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
 #include <cstdio>
 #include <cstring>
@@ -11,14 +11,16 @@
 #include "app/form1_core.h"
 #include "cli/batch.h"
 #include "cli/cli_view.h"
+#include "model/exact_solution.h"
 #include "model/fast_scan.h"
 #include "model/sweep.h"
+#include "output/exact_table.h"
 #include "output/listing.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: velkid-cli [--literal] [--listing FILE|-] [S Jph Rs Rsh Jo n T]\n"
+    "usage: velkid-cli [--literal] [--reference] [--listing FILE|-] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
@@ -27,6 +29,8 @@ constexpr char kUsage[] =
     "\n"
     "  --listing FILE  write the point listing to FILE (as Save As does); '-' writes it to stdout\n"
     "  --literal       use the exhaustive current scan (every 1e-08 A step)\n"
+    "  --reference     add a table: each figure's scan text beside the model's exact value\n"
+    "                  (15 significant digits, the window's units) and their difference\n"
     "  --help          show this help\n"
     "\n"
     "batch: reads commands from stdin, one a line, fields separated by TAB:\n"
@@ -53,8 +57,30 @@ int Usage(const char* problem) {
   return 2;
 }
 
+// The message that ended START (error report or refusal), without its kind; "" when none.
+std::string ScanError(const velkid::CliView& view) {
+  for (const std::string& box : view.boxes) {
+    if (box.rfind("error:", 0) == 0) return box.substr(6);
+    if (box.rfind("message:", 0) == 0) return box.substr(8);
+  }
+  return "";
+}
+
+void PrintReference(const velkid::Form1Core& core, const velkid::CliView& view) {
+  velkid::ExactFigures exact;
+  if (core.ParametersConverted()) {
+    exact = velkid::ExactModel(velkid::ExactCellOf(core)).Figures();
+  } else {
+    for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
+  }
+  const auto rows =
+      velkid::CompareWithScan(view.results, ScanError(view), exact, velkid::TableLanguage::English);
+  std::cout << "\nexact model, 15 significant digits:\n"
+            << velkid::ComparisonText(rows, velkid::TableLanguage::English);
+}
+
 int RunOnce(const std::vector<std::string>& parameters, const char* listingPath,
-            velkid::ScanFunction scan) {
+            velkid::ScanFunction scan, bool reference) {
   velkid::CliView view;
   velkid::Form1Core core(view);
   core.SetScan(scan);
@@ -72,6 +98,7 @@ int RunOnce(const std::vector<std::string>& parameters, const char* listingPath,
     std::cout << '\n';
   }
   std::cout << "points: " << view.points << '\n';
+  if (reference) PrintReference(core, view);
 
   if (listingPath != nullptr) {
     if (std::strcmp(listingPath, "-") == 0) {
@@ -96,6 +123,7 @@ int main(int argc, char** argv) {
   velkid::ScanFunction scan = velkid::ScanFast;
   bool batch = !args.empty() && args[0] == "batch";
   const char* listingPath = nullptr;
+  bool reference = false;
   std::vector<std::string> parameters;
 
   for (std::size_t i = batch ? 1 : 0; i < args.size(); ++i) {
@@ -105,6 +133,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--literal") {
       scan = velkid::ScanExhaustive;
+    } else if (!batch && arg == "--reference") {
+      reference = true;
     } else if (!batch && arg == "--listing") {
       if (++i == args.size()) return Usage("--listing needs a file name");
       listingPath = argv[i + 1];
@@ -120,5 +150,5 @@ int main(int argc, char** argv) {
   if (batch) return velkid::RunBatch(std::cin, std::cout, scan);
   if (!parameters.empty() && parameters.size() != 7)
     return Usage("give all seven parameters S Jph Rs Rsh Jo n T, or none for the defaults");
-  return RunOnce(parameters, listingPath, scan);
+  return RunOnce(parameters, listingPath, scan, reference);
 }

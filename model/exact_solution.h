@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <span>
 
+#include "model/cell_fields.h"
+
 namespace velkid {
 
 // The seven cell parameters as START converted them: cm^2, A/cm^2, Ω, Ω, A/cm^2, -, K.
@@ -31,6 +33,10 @@ struct ExactCell {
   double n = 0.0;
   double T = 0.0;
 };
+
+inline ExactCell ExactCellOf(const CellFields& f) {
+  return {f.S, f.Jph, f.Rs, f.Rsh, f.Jo, f.n, f.T};
+}
 
 // Why a figure has no value.
 enum class ExactGap {
