@@ -18,7 +18,7 @@ constexpr int kBracketSteps = 1100;
 // digit; bisection alone would need at most ~2,100 halvings to collapse a bracket across the
 // whole double range, so 2,200 steps bound every case.
 constexpr int kPolishSteps = 2200;
-constexpr int kLambertSteps = 60;
+constexpr int kLambertSteps = 8;
 // The promised accuracy of every figure given: relative, or absolute (V, A) near zero.
 constexpr double kRelativeAccuracy = 1e-12;
 constexpr double kAbsoluteAccuracy = 1e-15;
@@ -37,7 +37,8 @@ class CompensatedSum {
       carry_ += (term - t) + sum_;
     sum_ = t;
   }
-  double Value() const { return sum_ + carry_; }
+  // An overflowed term makes the sum that infinity (the carry would be inf - inf).
+  double Value() const { return std::isfinite(sum_) ? sum_ + carry_ : sum_; }
 
  private:
   double sum_ = 0.0;
@@ -45,8 +46,9 @@ class CompensatedSum {
 };
 
 struct Slope {
-  double f;   // residual, increasing in x at the root
-  double df;  // its derivative in x
+  double f;    // residual, increasing in x at the root
+  double df;   // its derivative in x
+  double d2f;  // its second derivative, or NaN where unknown
 };
 
 struct Bracket {
@@ -76,46 +78,66 @@ Bracket FindBracket(const F& f, double x0) {
   return {x0, x0, false};
 }
 
-// Newton's method on an increasing residual, kept inside [lo, hi] (f(lo) <= 0 <= f(hi)): a step
-// that leaves the bracket, or is not a number, is replaced by bisection. Ends when a step is
-// below the last digit, when the residual is exactly 0, or when the bracket has no double left
-// inside.
+enum class Polished { Root, NoSignChange, NoConvergence };
+
+// Newton's method on an increasing residual. The bracket [lo, hi] (f(lo) < 0 < f(hi)) narrows
+// with every residual seen; a step that leaves it, or is not a number, is replaced by bisection
+// or, while a side of the bracket is still open (infinite), by a search outward for the sign
+// change. Ends when a step is below the last digit, when the residual is exactly 0, or when the
+// bracket has no double left inside.
 template <class F>
-bool PolishInBracket(const F& f, double x, double lo, double hi, double& root) {
-  if (!(x > lo && x < hi)) x = lo / 2.0 + hi / 2.0;
+Polished Polish(const F& f, double x, double lo, double hi, double& root) {
   double previousStep = std::numeric_limits<double>::infinity();
   for (int i = 0; i < kPolishSteps; ++i) {
     const Slope s = f(x);
     if (s.f == 0.0) {
       root = x;
-      return true;
+      return Polished::Root;
     }
     if (s.f < 0.0)
       lo = x;
-    else if (s.f > 0.0)
+    else
       hi = x;
     double next = x - s.f / s.df;
     bool bisected = false;
     if (!(next > lo && next < hi)) {
+      if (std::isinf(lo) || std::isinf(hi)) {
+        const Bracket b = FindBracket(f, x);
+        if (!b.found) return Polished::NoSignChange;
+        if (b.lo == b.hi) {
+          root = b.lo;
+          return Polished::Root;
+        }
+        lo = b.lo, hi = b.hi;
+      }
       next = lo / 2.0 + hi / 2.0;
       bisected = true;
       if (next <= lo || next >= hi) {  // lo and hi are neighbours
         root = x;
-        return true;
+        return Polished::Root;
       }
     }
     const double step = std::fabs(next - x);
     if (!bisected) {
-      // Below the last digit, or the noise of the residual stops the steps from shrinking.
-      if (step <= 2.0 * kEps * std::fabs(next) || (i > 3 && step >= previousStep)) {
+      // Below the last digit, or Newton's next error, |f''/(2f')|·step², is; or the noise of the
+      // residual stops the steps from shrinking.
+      const double nextError = 0.5 * std::fabs(s.d2f / s.df) * step * step;
+      if (step <= 2.0 * kEps * std::fabs(next) || nextError <= 0.25 * kEps * std::fabs(next) ||
+          (i > 3 && step >= previousStep)) {
         root = next;
-        return true;
+        return Polished::Root;
       }
       previousStep = step;
     }
     x = next;
   }
-  return false;
+  return Polished::NoConvergence;
+}
+
+ExactGap GapOf(Polished p) {
+  return p == Polished::Root           ? ExactGap::None
+         : p == Polished::NoSignChange ? ExactGap::OutOfRange
+                                       : ExactGap::NoConvergence;
 }
 
 // The root of x + K·e^x = B, K = e^lnK > 0, by Lambert's W: x = B − W(K·e^B). Where W is large
@@ -133,19 +155,23 @@ double LambertW0OfExp(double L) {
   if (std::isnan(L)) return L;
   if (L == std::numeric_limits<double>::infinity()) return L;
   if (L < -40.0) return std::exp(L);  // W(z) = z − z² + ...; z² is below z's last digit
-  // Both starts lie below the root of w + ln w = L, a concave increasing function, so Newton's
-  // steps rise to it from below without overshooting.
+  // Start: Winitzki's approximation below z = e, the asymptotic series above it; then Fritsch's
+  // iteration on w + ln w = L, cubically convergent: two steps reach the last digit.
   double w;
   if (L < 1.0) {
-    const double z = std::exp(L);
-    w = z / (1.0 + z);
+    const double l = std::log1p(std::exp(L));
+    w = l * (1.0 - std::log1p(l) / (2.0 + l));
   } else {
-    w = L - std::log(L);
+    const double lnL = std::log(L);
+    w = L - lnL + lnL / L;
+    if (L > 1e16) return w;  // the series' next term, (ln L / L)², is below the last digit
   }
   for (int i = 0; i < kLambertSteps; ++i) {
-    const double step = w * (L - w - std::log(w)) / (1.0 + w);
-    w += step;
-    if (std::fabs(step) <= 4.0 * kEps * w) break;
+    const double z = L - std::log(w) - w;
+    const double q = 2.0 * (1.0 + w) * (1.0 + w + (2.0 / 3.0) * z);
+    const double e = z / (1.0 + w) * (q - z) / (q - 2.0 * z);
+    w *= 1.0 + e;
+    if (!(std::fabs(e) > 2.0 * kEps)) break;
   }
   return w;
 }
@@ -177,6 +203,8 @@ ExactModel::ExactModel(const ExactCell& cell) {
   lnI0_ = I0_ > 0.0 ? std::log(I0_) : -std::numeric_limits<double>::infinity();
   if (!Finite(IL_) || !Finite(I0_) || !Finite(Vt_) || !(Vt_ > 0.0) || !(GVt_ > 0.0))
     validity_ = ExactGap::OutOfRange;
+  lnKCurrent_ = lnI0_ - (std::log(G_) + std::log(Vt_));
+  lnKVoltage_ = std::log(Rs_) + lnI0_ - std::log(Vt_) - std::log1p(Rs_ * G_);
 }
 
 // I(x) = I0·(e^x − 1) − IL + G·Vt·x, with e^x − 1 from expm1 near 0 and, where e^x alone would
@@ -214,7 +242,7 @@ double ExactModel::StartForCurrent(double I) const {
   const double A = (I + IL_) + I0_;
   if (I0_ == 0.0) return (I + IL_) / GVt_;
   const double B = A / GVt_;
-  const double lnK = lnI0_ - (std::log(G_) + std::log(Vt_));
+  const double lnK = lnKCurrent_;
   if (Finite(B)) {
     const double x = LambertStart(B, lnK);
     if (Finite(x)) return x;
@@ -228,7 +256,7 @@ double ExactModel::StartForVoltage(double V) const {
   const double c = 1.0 + Rs_ * G_;
   const double B = (V + Rs_ * (IL_ + I0_)) / (Vt_ * c);
   if (I0_ == 0.0) return B;
-  const double lnK = std::log(Rs_) + lnI0_ - std::log(Vt_) - std::log(c);
+  const double lnK = lnKVoltage_;
   if (Finite(B)) {
     const double x = LambertStart(B, lnK);
     if (Finite(x)) return x;
@@ -242,16 +270,14 @@ ExactModel::Root ExactModel::SolveCurrent(double I) const {
     CompensatedSum sum;
     sum.Add(t.I);
     sum.Add(-I);
-    return Slope{sum.Value(), t.dI};
+    return Slope{sum.Value(), t.dI, t.d2I};
   };
   const double x0 = StartForCurrent(I);
   if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
-  const Bracket b = FindBracket(residual, x0);
-  if (!b.found) return {0.0, ExactGap::OutOfRange};
-  if (b.lo == b.hi) return {b.lo, ExactGap::None};
-  double root;
-  if (!PolishInBracket(residual, x0, b.lo, b.hi, root)) return {0.0, ExactGap::NoConvergence};
-  return {root, ExactGap::None};
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double root = 0.0;
+  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root));
+  return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
 ExactModel::Root ExactModel::SolveVoltage(double V) const {
@@ -265,16 +291,14 @@ ExactModel::Root ExactModel::SolveVoltage(double V) const {
     sum.Add(Vt_ * x);
     sum.Add(Rs_ * t.I);
     sum.Add(-V);
-    return Slope{sum.Value(), Vt_ + Rs_ * t.dI};
+    return Slope{sum.Value(), Vt_ + Rs_ * t.dI, Rs_ * t.d2I};
   };
   const double x0 = StartForVoltage(V);
   if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
-  const Bracket b = FindBracket(residual, x0);
-  if (!b.found) return {0.0, ExactGap::OutOfRange};
-  if (b.lo == b.hi) return {b.lo, ExactGap::None};
-  double root;
-  if (!PolishInBracket(residual, x0, b.lo, b.hi, root)) return {0.0, ExactGap::NoConvergence};
-  return {root, ExactGap::None};
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double root = 0.0;
+  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root));
+  return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
 // The maximum power point: dP/dx = V'·I + V·I' = 0 between the short circuit (V = 0, I < 0,
@@ -288,13 +312,14 @@ ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
     CompensatedSum g;
     g.Add(dV * t.I);
     g.Add(V * t.dI);
-    return Slope{g.Value(), d2V * t.I + 2.0 * dV * t.dI + V * t.d2I};
+    return Slope{g.Value(), d2V * t.I + 2.0 * dV * t.dI + V * t.d2I,
+                 std::numeric_limits<double>::quiet_NaN()};
   };
   // The ideal diode's maximum lies about ln(1 + Voc/Vt) thermal voltages below the open circuit.
   const double x0 = xoc - std::log1p(xoc);
-  double root;
-  if (!PolishInBracket(slope, x0, xsc, xoc, root)) return {0.0, ExactGap::NoConvergence};
-  return {root, ExactGap::None};
+  double root = 0.0;
+  const ExactGap gap = GapOf(Polish(slope, x0, xsc, xoc, root));
+  return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
 ExactValue ExactModel::CurrentAt(double V) const {

@@ -113,11 +113,19 @@ class ExactModel {
   double IL_ = 0.0;  // Jph·S, A
   double I0_ = 0.0;  // Jo·S, A
   double lnI0_ = 0.0;
+  double lnKCurrent_ = 0.0;  // ln(I0/(G·Vt)), of the Lambert-W start for V(I)
+  double lnKVoltage_ = 0.0;  // ln(Rs·I0/(Vt·(1 + Rs·G))), of the start for I(V)
   double Vt_ = 0.0;   // n·k·T/q, V
   double GVt_ = 0.0;  // G·Vt, A
   double S_ = 0.0;
   ExactGap validity_ = ExactGap::None;
 };
+
+// The exact curve across the chart's voltage axis: -0.2 V to 1.6 V by 1 mV, both ends included.
+inline constexpr std::size_t kExactCurvePoints = 1801;
+inline double ExactCurveVoltage(std::size_t index) {
+  return (static_cast<double>(index) - 200.0) / 1000.0;
+}
 
 // W0(e^L): the principal branch of Lambert's W at e^L, for any L, without forming e^L where it
 // would overflow (it solves w + ln w = L there). LambertW0OfExp(1) = 1, LambertW0OfExp(-inf) = 0.
