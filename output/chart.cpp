@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QString>
 #include <QStringList>
@@ -81,6 +82,11 @@ void TChart::Clear() {
 void TChart::AddXY(double x, double y) {
   const std::size_t index = plot::SeriesInsertionIndex(points_, x);
   points_.insert(points_.begin() + static_cast<std::ptrdiff_t>(index), plot::SeriesPoint{x, y});
+  update();
+}
+
+void TChart::SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces) {
+  exactPieces_ = std::move(pieces);
   update();
 }
 
@@ -235,18 +241,35 @@ void TChart::paintEvent(QPaintEvent*) {
   painter.restore();
 
   // Series1: a thin red line through the points in x order, cut at the plot frame.
+  auto appendSegments = [&](const std::vector<plot::SeriesPoint>& points, QList<QLineF>& segments) {
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const auto clipped = plot::ClipSegment(points[i - 1], points[i], ranges_);
+      if (!clipped) continue;
+      segments.append(QLineF(
+          plot::ToPixel(horizontal, clipped->from.x), plot::ToPixel(vertical, clipped->from.y),
+          plot::ToPixel(horizontal, clipped->to.x), plot::ToPixel(vertical, clipped->to.y)));
+    }
+  };
   QList<QLineF> segments;
-  for (std::size_t i = 1; i < points_.size(); ++i) {
-    const auto clipped = plot::ClipSegment(points_[i - 1], points_[i], ranges_);
-    if (!clipped) continue;
-    segments.append(
-        QLineF(plot::ToPixel(horizontal, clipped->from.x), plot::ToPixel(vertical, clipped->from.y),
-               plot::ToPixel(horizontal, clipped->to.x), plot::ToPixel(vertical, clipped->to.y)));
-  }
+  appendSegments(points_, segments);
   painter.save();
   painter.setClipRect(plotRect);
   painter.setPen(QPen(Qt::red, 0, Qt::SolidLine));
   painter.drawLines(segments);
+  // The exact curve, when shown: thin, dashed and blue, so that the scan's line shows through.
+  if (!exactPieces_.empty()) {
+    QList<QLineF> exactSegments;
+    for (const auto& piece : exactPieces_) appendSegments(piece, exactSegments);
+    QPen exactPen(QColor(0, 0, 255), 0, Qt::CustomDashLine);
+    exactPen.setDashPattern({4.0, 3.0});
+    painter.setPen(exactPen);
+    QPainterPath path;
+    for (const QLineF& line : exactSegments) {
+      if (path.elementCount() == 0 || path.currentPosition() != line.p1()) path.moveTo(line.p1());
+      path.lineTo(line.p2());
+    }
+    painter.drawPath(path);
+  }
   painter.restore();
 
   // The rubber band of a left drag that started on the plot.

@@ -32,6 +32,11 @@ class TChart : public QWidget {
   // Series1: store a point (x in V, y in mA) after the last point whose x is at most x.
   void AddXY(double x, double y);
   int PointCount() const;
+
+  // A second, optional line: the model's exact curve (pieces of points in x order, x in V, y in
+  // mA), drawn thin and dashed in blue over Series1. Empty, as at creation: nothing is drawn.
+  void SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces);
+  bool HasExactCurve() const { return !exactPieces_.empty(); }
   // Series1's point at a position of its x order (0 .. PointCount() - 1).
   QPointF Point(int index) const;
 
@@ -76,6 +81,7 @@ class TChart : public QWidget {
   void SaveRangesOnce();
 
   std::vector<plot::SeriesPoint> points_;
+  std::vector<std::vector<plot::SeriesPoint>> exactPieces_;
   plot::PlotRanges ranges_ = plot::kDesignRanges;
   // The ranges before the first zoom or scroll; restored by undo.
   std::optional<plot::PlotRanges> savedRanges_;
