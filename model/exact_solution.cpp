@@ -7,6 +7,9 @@
 #include "model/sweep.h"
 
 namespace velkid {
+
+double LambertW0OfExpTo(double L, int steps);
+
 namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
@@ -19,6 +22,9 @@ constexpr int kBracketSteps = 1100;
 // whole double range, so 2,200 steps bound every case.
 constexpr int kPolishSteps = 2200;
 constexpr int kLambertSteps = 8;
+// A start for Newton needs about half the digits: one of Fritsch's steps (cubic) from Winitzki's
+// approximation gives them, and Newton's one step (quadratic) the rest.
+constexpr int kStartSteps = 1;
 // The promised accuracy of every figure given: relative, or absolute (V, A) near zero.
 constexpr double kRelativeAccuracy = 1e-12;
 constexpr double kAbsoluteAccuracy = 1e-15;
@@ -144,14 +150,16 @@ ExactGap GapOf(Polished p) {
 // the difference cancels, and ln W − lnK (the same value, since W + ln W = lnK + B) is used.
 double LambertStart(double B, double lnK) {
   const double L = lnK + B;
-  const double w = LambertW0OfExp(L);
+  const double w = LambertW0OfExpTo(L, kStartSteps);
   if (w > 0.5 && Finite(w)) return std::log(w) - lnK;
   return B - w;
 }
 
 }  // namespace
 
-double LambertW0OfExp(double L) {
+double LambertW0OfExp(double L) { return LambertW0OfExpTo(L, kLambertSteps); }
+
+double LambertW0OfExpTo(double L, int steps) {
   if (std::isnan(L)) return L;
   if (L == std::numeric_limits<double>::infinity()) return L;
   if (L < -40.0) return std::exp(L);  // W(z) = z − z² + ...; z² is below z's last digit
@@ -166,7 +174,7 @@ double LambertW0OfExp(double L) {
     w = L - lnL + lnL / L;
     if (L > 1e16) return w;  // the series' next term, (ln L / L)², is below the last digit
   }
-  for (int i = 0; i < kLambertSteps; ++i) {
+  for (int i = 0; i < steps; ++i) {
     const double z = L - std::log(w) - w;
     const double q = 2.0 * (1.0 + w) * (1.0 + w + (2.0 / 3.0) * z);
     const double e = z / (1.0 + w) * (q - z) / (q - 2.0 * z);
@@ -280,13 +288,17 @@ ExactModel::Root ExactModel::SolveCurrent(double I) const {
   return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
-ExactModel::Root ExactModel::SolveVoltage(double V) const {
+ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms) const {
   if (Rs_ == 0.0) {
     const double x = V / Vt_;
+    if (rootTerms != nullptr && Finite(x)) *rootTerms = CurrentTerms(x);
     return {x, Finite(x) ? ExactGap::None : ExactGap::OutOfRange};
   }
-  auto residual = [this, V](double x) {
+  double lastX = 0.0;
+  Terms last{};
+  auto residual = [this, V, &lastX, &last](double x) {
     const Terms t = CurrentTerms(x);
+    lastX = x, last = t;
     CompensatedSum sum;
     sum.Add(Vt_ * x);
     sum.Add(Rs_ * t.I);
@@ -298,6 +310,12 @@ ExactModel::Root ExactModel::SolveVoltage(double V) const {
   constexpr double inf = std::numeric_limits<double>::infinity();
   double root = 0.0;
   const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root));
+  if (gap == ExactGap::None && rootTerms != nullptr) {
+    // The last step is below half the digits (Polish stops when its square is below the last
+    // one), so the terms at the root are the last ones carried one step to first order.
+    const double dx = root - lastX;
+    *rootTerms = {last.I + last.dI * dx, last.dI + last.d2I * dx, last.d2I + last.d2I * dx};
+  }
   return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
@@ -325,9 +343,10 @@ ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
 ExactValue ExactModel::CurrentAt(double V) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
-  const Root r = SolveVoltage(V);
+  Terms t;
+  const Root r = SolveVoltage(V, &t);
   if (r.gap != ExactGap::None) return {0.0, r.gap};
-  const double I = CurrentOfX(r.x);
+  const double I = t.I;
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
   return {I, ExactGap::None};
 }

@@ -103,7 +103,8 @@ class ExactModel {
   double VoltageOfX(double x, double I) const { return Vt_ * x + Rs_ * I; }
 
   Root SolveCurrent(double I) const;  // x where I(x) = I
-  Root SolveVoltage(double V) const;  // x where V(x) = V
+  // x where V(x) = V; with rootTerms, also I(x) and its derivatives there.
+  Root SolveVoltage(double V, Terms* rootTerms = nullptr) const;
   Root SolveMaxPower(double xsc, double xoc) const;
   double StartForCurrent(double I) const;
   double StartForVoltage(double V) const;
@@ -115,8 +116,8 @@ class ExactModel {
   double lnI0_ = 0.0;
   double lnKCurrent_ = 0.0;  // ln(I0/(G·Vt)), of the Lambert-W start for V(I)
   double lnKVoltage_ = 0.0;  // ln(Rs·I0/(Vt·(1 + Rs·G))), of the start for I(V)
-  double Vt_ = 0.0;   // n·k·T/q, V
-  double GVt_ = 0.0;  // G·Vt, A
+  double Vt_ = 0.0;          // n·k·T/q, V
+  double GVt_ = 0.0;         // G·Vt, A
   double S_ = 0.0;
   ExactGap validity_ = ExactGap::None;
 };
