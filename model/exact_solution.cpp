@@ -31,26 +31,6 @@ constexpr double kAbsoluteAccuracy = 1e-15;
 
 bool Finite(double x) { return std::isfinite(x); }
 
-// Neumaier's compensated sum of a few terms: the residuals below are differences of nearly
-// equal currents, and their rounding would otherwise set the root's last digits.
-class CompensatedSum {
- public:
-  void Add(double term) {
-    const double t = sum_ + term;
-    if (std::fabs(sum_) >= std::fabs(term))
-      carry_ += (sum_ - t) + term;
-    else
-      carry_ += (term - t) + sum_;
-    sum_ = t;
-  }
-  // An overflowed term makes the sum that infinity (the carry would be inf - inf).
-  double Value() const { return std::isfinite(sum_) ? sum_ + carry_ : sum_; }
-
- private:
-  double sum_ = 0.0;
-  double carry_ = 0.0;
-};
-
 struct Slope {
   double f;    // residual, increasing in x at the root
   double df;   // its derivative in x
@@ -102,7 +82,7 @@ Polished Polish(const F& f, double x, double lo, double hi, double& root) {
     }
     if (s.f < 0.0)
       lo = x;
-    else
+    else  // an overflowed residual, +inf, lies above the root too
       hi = x;
     double next = x - s.f / s.df;
     bool bisected = false;
@@ -233,11 +213,9 @@ ExactModel::Terms ExactModel::CurrentTerms(double x) const {
       diode = diodeSlope - I0_;
     }
   }
-  CompensatedSum sum;
-  sum.Add(diode);
-  sum.Add(-IL_);
-  sum.Add(GVt_ * x);
-  return {sum.Value(), diodeSlope + GVt_, diodeSlope};
+  // Summed plainly: the root's accuracy is set by x's own last digit (e^x moves by |x|·eps),
+  // and a compensated sum here changed no figure of the test table in its last digit.
+  return {(diode - IL_) + GVt_ * x, diodeSlope + GVt_, diodeSlope};
 }
 
 double ExactModel::CurrentRoundingA(double x, const Terms& t) const {
@@ -275,10 +253,7 @@ double ExactModel::StartForVoltage(double V) const {
 ExactModel::Root ExactModel::SolveCurrent(double I) const {
   auto residual = [this, I](double x) {
     const Terms t = CurrentTerms(x);
-    CompensatedSum sum;
-    sum.Add(t.I);
-    sum.Add(-I);
-    return Slope{sum.Value(), t.dI, t.d2I};
+    return Slope{t.I - I, t.dI, t.d2I};
   };
   const double x0 = StartForCurrent(I);
   if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
@@ -299,11 +274,7 @@ ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms) const {
   auto residual = [this, V, &lastX, &last](double x) {
     const Terms t = CurrentTerms(x);
     lastX = x, last = t;
-    CompensatedSum sum;
-    sum.Add(Vt_ * x);
-    sum.Add(Rs_ * t.I);
-    sum.Add(-V);
-    return Slope{sum.Value(), Vt_ + Rs_ * t.dI, Rs_ * t.d2I};
+    return Slope{(Vt_ * x + Rs_ * t.I) - V, Vt_ + Rs_ * t.dI, Rs_ * t.d2I};
   };
   const double x0 = StartForVoltage(V);
   if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
@@ -327,10 +298,7 @@ ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
     const double V = VoltageOfX(x, t.I);
     const double dV = Vt_ + Rs_ * t.dI;
     const double d2V = Rs_ * t.d2I;
-    CompensatedSum g;
-    g.Add(dV * t.I);
-    g.Add(V * t.dI);
-    return Slope{g.Value(), d2V * t.I + 2.0 * dV * t.dI + V * t.d2I,
+    return Slope{dV * t.I + V * t.dI, d2V * t.I + 2.0 * dV * t.dI + V * t.d2I,
                  std::numeric_limits<double>::quiet_NaN()};
   };
   // The ideal diode's maximum lies about ln(1 + Voc/Vt) thermal voltages below the open circuit.

@@ -357,7 +357,10 @@ INSTANTIATE_TEST_SUITE_P(Edges, ExactGaps,
                                                 ExactGap::BeyondPrecision,
                                                 kNone,
                                                 kNone},
-                                         GapRow{"thermal voltage underflows",
+                                         GapRow{"n not a number", {0.5, 0.01, 10, 50000, 1e-13, std::nan(""), 300},
+               ExactGap::OutOfRange, ExactGap::OutOfRange, ExactGap::OutOfRange,
+               ExactGap::OutOfRange, ExactGap::OutOfRange},
+        GapRow{"thermal voltage underflows",
                                                 {0.5, 0.01, 10, 50000, 1e-13, 1e-300, 1e-30},
                                                 ExactGap::OutOfRange,
                                                 ExactGap::OutOfRange,
@@ -376,6 +379,18 @@ TEST(ExactEdges, NoLightGivesZeroOpenCircuitAndShortCircuit) {
   EXPECT_TRUE(Near("Roc", f[ExactFigure::Roc].value, want.values[7]));
   EXPECT_TRUE(Near("Rsc", f[ExactFigure::Rsc].value, want.values[8]));
   EXPECT_EQ(f[ExactFigure::Roc].value, f[ExactFigure::Rsc].value);
+}
+
+TEST(ExactEdges, DarkDiodeNearTheOriginKeepsItsRelativeDigits) {
+  // No light, no shunt to speak of: the current at a microvolt is the diode's I0·(e^x − 1) alone,
+  // with x ~ 4e-8, where e^x − 1 formed by subtraction would keep only 8 digits.
+  const ExactCell dark{1, 0, 0, 1e30, 1e-3, 1, 300};
+  for (double V : {1e-9, -1e-9, 1e-6}) {
+    const double want = Reference(dark).CurrentAt(V);
+    const ExactValue got = ExactModel(dark).CurrentAt(V);
+    ASSERT_TRUE(got.exists());
+    EXPECT_LE(std::fabs(got.value - want), kRelative * std::fabs(want)) << "V " << V;
+  }
 }
 
 TEST(ExactEdges, LinearCellWithoutDiodeHasClosedForm) {
