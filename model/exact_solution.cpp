@@ -226,7 +226,6 @@ double ExactModel::CurrentRoundingA(double x, const Terms& t) const {
 // Start for I(x) = I: x + (I0/(G·Vt))·e^x = (I + IL + I0)/(G·Vt).
 double ExactModel::StartForCurrent(double I) const {
   const double A = (I + IL_) + I0_;
-  if (I0_ == 0.0) return (I + IL_) / GVt_;
   const double B = A / GVt_;
   const double lnK = lnKCurrent_;
   if (Finite(B)) {
@@ -241,7 +240,6 @@ double ExactModel::StartForCurrent(double I) const {
 double ExactModel::StartForVoltage(double V) const {
   const double c = 1.0 + Rs_ * G_;
   const double B = (V + Rs_ * (IL_ + I0_)) / (Vt_ * c);
-  if (I0_ == 0.0) return B;
   const double lnK = lnKVoltage_;
   if (Finite(B)) {
     const double x = LambertStart(B, lnK);
