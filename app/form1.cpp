@@ -262,7 +262,7 @@ void TForm1::RecordStart() {
   for (int box = 8; box <= 16; ++box)
     record.texts[static_cast<std::size_t>(box - 8)] = EditBox(box)->text().toStdString();
   record.message = startMessage_;
-  if (core_.ParametersConverted()) record.cell = ExactCellOf(core_);
+  if (core_.ParametersConverted()) record.cell = ExactCellOf(core_.Fields());
   lastStart_ = std::move(record);
   if (comparison_ != nullptr && comparison_->isVisible()) comparison_->ShowRecord(lastStart_);
   UpdateExactCurve();

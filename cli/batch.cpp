@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "output/listing.h"
@@ -22,7 +23,9 @@ std::vector<std::string> SplitFields(const std::string& line) {
 
 }  // namespace
 
-BatchSession::BatchSession(ScanFunction scan) : core_(view_) { core_.SetScan(scan); }
+BatchSession::BatchSession(ScanMethod method) : core_(view_, method) {}
+
+BatchSession::BatchSession(std::unique_ptr<Scanner> scanner) : core_(view_, std::move(scanner)) {}
 
 std::string BatchSession::RunLine(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -57,8 +60,8 @@ std::string BatchSession::ResultLine(const std::string& word) const {
   return result;
 }
 
-int RunBatch(std::istream& in, std::ostream& out, ScanFunction scan) {
-  BatchSession session(scan);
+int RunBatch(std::istream& in, std::ostream& out, ScanMethod method) {
+  BatchSession session(method);
   std::string line;
   while (std::getline(in, line)) {
     std::string result = session.RunLine(line);

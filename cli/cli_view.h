@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/form1_view.h"
+#include "output/run_report.h"
 
 namespace velkid {
 
@@ -19,18 +20,20 @@ class CliView : public Form1View {
   void SetResultText(int box, const std::string& text) override { results[box - 8] = text; }
   void ClearPlot() override { points = 0; }
   void AddPlotPoint(double, double) override { ++points; }
-  void ClearListing() override { listing.clear(); }
+  void ClearListing() override;
   void AppendListingLine(const std::string& line) override;
+  void PointListed(double V, double I, const std::string& line) override;
   std::string ListingText() const override { return listing; }
   void ShowErrorReport(const std::string& text) override { boxes.push_back("error:" + text); }
   void ShowMessage(const std::string& text) override { boxes.push_back("message:" + text); }
   void ShowExpOverflowReport(const std::string& text) override { boxes.push_back("exp:" + text); }
 
-  std::array<std::string, 7> edits;    // Edit1..Edit7
-  std::array<std::string, 9> results;  // Edit8..Edit16
-  std::size_t points = 0;              // points of the plotted series
-  std::string listing;                 // the listing text, CR LF between lines
-  std::vector<std::string> boxes;      // message boxes shown, "error:", "message:" or "exp:" + text
+  std::array<std::string, 7> edits;       // Edit1..Edit7
+  std::array<std::string, 9> results;     // Edit8..Edit16
+  std::size_t points = 0;                 // points of the plotted series
+  std::string listing;                    // the listing text, CR LF between lines
+  std::vector<ListedPoint> listedPoints;  // the points of the listing as numbers
+  std::vector<std::string> boxes;  // message boxes shown, "error:", "message:" or "exp:" + text
 };
 
 // The start texts of the seven parameter boxes.

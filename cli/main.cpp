@@ -6,21 +6,24 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/form1_core.h"
 #include "cli/batch.h"
 #include "cli/cli_view.h"
 #include "model/exact_solution.h"
-#include "model/fast_scan.h"
-#include "model/sweep.h"
+#include "model/scanner.h"
+#include "output/exact_json.h"
 #include "output/exact_table.h"
 #include "output/listing.h"
+#include "output/run_report.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: velkid-cli [--literal] [--reference] [--listing FILE|-] [S Jph Rs Rsh Jo n T]\n"
+    "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
+    "                  [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
@@ -28,17 +31,34 @@ constexpr char kUsage[] =
     "S=0.5 cm^2, Jph=0.01 A/cm^2, Rs=10 Ohm, Rsh=50000 Ohm, Jo=1e-13 A/cm^2, n=1, T=300 K.\n"
     "\n"
     "  --listing FILE  write the point listing to FILE (as Save As does); '-' writes it to stdout\n"
+    "                    velkid-cli --listing iv.txt\n"
+    "  --json          print one JSON object instead: \"scan\" with the nine figure texts by name\n"
+    "                  (Voc Isc Pmax Vmax Imax FF Eta Roc Rsc) and \"error\", \"message\" or "
+    "\"exp\"\n"
+    "                  when START showed one; \"points\" with V (V), I (A) and the listing line\n"
+    "                  of every point\n"
+    "                    velkid-cli --json 1 0.03 0.5 1e4 1e-12 1.2 300\n"
+    "  --csv           print the points instead, as CSV: the header V,I, then volts and amperes\n"
+    "                    velkid-cli --csv > iv.csv\n"
+    "  --reference     add the model's exact figures: in the human mode a table of each\n"
+    "                  figure's scan text, its exact value (15 significant digits, the window's\n"
+    "                  units) and the difference, absolute and relative; with --json the member\n"
+    "                  \"exact\": the nine names as numbers in the window's units, or null with\n"
+    "                  the reason in \"why\"\n"
+    "                    velkid-cli --reference 243 0.04 0.005 50 1e-13 1 300\n"
     "  --literal       use the exhaustive current scan (every 1e-08 A step)\n"
-    "  --reference     add a table: each figure's scan text beside the model's exact value\n"
-    "                  (15 significant digits, the window's units) and their difference\n"
+    "                    velkid-cli --literal --json\n"
     "  --help          show this help\n"
     "\n"
     "batch: reads commands from stdin, one a line, fields separated by TAB:\n"
     "  start S Jph Rs Rsh Jo n T | clear | save PATH\n"
     "and prints one result line per command: WORD, the nine result texts, plotted points, listing\n"
     "lines, then one field per message box shown (error:, message:, exp:).\n"
+    "    printf 'start\\t0.5\\t0.01\\t10\\t50000\\t1e-13\\t1\\t300\\n' | velkid-cli batch\n"
     "\n"
-    "Exit status: 0 done, 1 START or saving reported an error, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 START or saving reported an error (or output could not be written),\n"
+    "2 bad arguments, 3 with --json or --csv: START refused the parameters (a value out of\n"
+    "range or a text that is not a number; with neither option this is status 1).\n";
 
 // Result rows as the window labels them: label, box, unit.
 struct FigureRow {
@@ -52,67 +72,111 @@ constexpr FigureRow kFigureRows[] = {
     {"η =", 14, "[%]"},   {"Roc =", 15, "[Ω]"},   {"Rsc =", 16, "[Ω]"},
 };
 
+enum class Format { kHuman, kJson, kCsv };
+
 int Usage(const char* problem) {
   std::cerr << "velkid-cli: " << problem << "\n\n" << kUsage;
   return 2;
 }
 
-// The message that ended START (error report or refusal), without its kind; "" when none.
-std::string ScanError(const velkid::CliView& view) {
-  for (const std::string& box : view.boxes) {
-    if (box.rfind("error:", 0) == 0) return box.substr(6);
-    if (box.rfind("message:", 0) == 0) return box.substr(8);
-  }
-  return "";
+// How a START ended, for the exit status.
+enum class RunEnd { kDone, kRefused, kError };
+
+// The report of an unreadable parameter text: "'<text>' は浮動小数点数ではありません.". No other
+// message of START starts with a quote.
+bool IsUnreadableParameterReport(const std::string& report) {
+  return report.starts_with('\'') && report.ends_with("' は浮動小数点数ではありません.");
 }
 
-void PrintReference(const velkid::Form1Core& core, const velkid::CliView& view) {
+// Writes the text to standard output and pushes it out; false when the system refused it (a
+// full disk, a closed pipe).
+bool WriteStdout(std::string_view text) {
+  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::cout.flush();
+  return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The model's exact figures for the parameters START took (none when it could not take them).
+velkid::ExactFigures ExactFiguresOf(const velkid::Form1Core& core) {
   velkid::ExactFigures exact;
-  if (core.ParametersConverted()) {
-    exact = velkid::ExactModel(velkid::ExactCellOf(core)).Figures();
-  } else {
-    for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
-  }
-  const auto rows =
-      velkid::CompareWithScan(view.results, ScanError(view), exact, velkid::TableLanguage::English);
-  std::cout << "\nexact model, 15 significant digits:\n"
-            << velkid::ComparisonText(rows, velkid::TableLanguage::English);
+  if (core.ParametersConverted())
+    return velkid::ExactModel(velkid::ExactCellOf(core.Fields())).Figures();
+  for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
+  return exact;
 }
 
-int RunOnce(const std::vector<std::string>& parameters, const char* listingPath,
-            velkid::ScanFunction scan, bool reference) {
+struct Options {
+  velkid::ScanMethod method = velkid::ScanMethod::kFast;
+  bool reference = false;
+  const char* listingPath = nullptr;
+  Format format = Format::kHuman;
+  std::vector<std::string> parameters;
+};
+
+int RunOnce(const Options& options) {
   velkid::CliView view;
-  velkid::Form1Core core(view);
-  core.SetScan(scan);
-  for (std::size_t i = 0; i < parameters.size(); ++i) view.edits[i] = parameters[i];
+  velkid::Form1Core core(view, options.method);
+  for (std::size_t i = 0; i < options.parameters.size(); ++i) view.edits[i] = options.parameters[i];
 
   core.Button1Click();
-  bool failed = false;
+  RunEnd end = RunEnd::kDone;
+  velkid::RunBoxes boxes;
   for (const std::string& box : view.boxes) {
     std::cerr << "velkid-cli: " << box << '\n';
-    if (box.rfind("exp:", 0) != 0) failed = true;
-  }
-  for (const FigureRow& row : kFigureRows) {
-    std::cout << row.label << ' ' << view.results[row.box - 8];
-    if (*row.unit) std::cout << ' ' << row.unit;
-    std::cout << '\n';
-  }
-  std::cout << "points: " << view.points << '\n';
-  if (reference) PrintReference(core, view);
-
-  if (listingPath != nullptr) {
-    if (std::strcmp(listingPath, "-") == 0) {
-      std::cout.write(view.listing.data(), static_cast<std::streamsize>(view.listing.size()));
+    const std::string text = box.substr(box.find(':') + 1);
+    if (box.starts_with("exp:")) {
+      boxes.expReport = text;
+    } else if (box.starts_with("message:")) {
+      boxes.message = text;
+      end = RunEnd::kRefused;
     } else {
-      view.boxes.clear();
-      core.SaveAs(listingPath);
-      for (const std::string& box : view.boxes) {
-        std::cerr << "velkid-cli: " << box << '\n';
-        failed = true;
-      }
+      boxes.error = text;
+      end = IsUnreadableParameterReport(text) ? RunEnd::kRefused : RunEnd::kError;
     }
   }
-  std::cout.flush();
+
+  bool failed = end != RunEnd::kDone;
+  if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") != 0) {
+    view.boxes.clear();
+    core.SaveAs(options.listingPath);
+    for (const std::string& box : view.boxes) {
+      std::cerr << "velkid-cli: " << box << '\n';
+      failed = true;
+    }
+  }
+
+  std::string out;
+  if (options.format == Format::kJson) {
+    velkid::JsonValue report = velkid::RunJson(view.results, boxes, view.listedPoints);
+    if (options.reference) report.Set("exact", velkid::ExactJson(ExactFiguresOf(core)));
+    out = report.Text() + '\n';
+  } else if (options.format == Format::kCsv) {
+    out = velkid::PointsCsv(view.listedPoints);
+  } else {
+    for (const FigureRow& row : kFigureRows) {
+      out += row.label;
+      out += ' ' + view.results[row.box - 8];
+      if (*row.unit) out += ' ' + std::string(row.unit);
+      out += '\n';
+    }
+    out += "points: " + std::to_string(view.points) + '\n';
+    if (options.reference) {
+      const std::string scanError = boxes.error ? *boxes.error : boxes.message.value_or("");
+      out += "\nexact model, 15 significant digits:\n" +
+             velkid::ComparisonText(
+                 velkid::CompareWithScan(view.results, scanError, ExactFiguresOf(core),
+                                         velkid::TableLanguage::English),
+                 velkid::TableLanguage::English);
+    }
+    if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") == 0)
+      out += view.listing;
+  }
+  if (!WriteStdout(out)) {
+    std::cerr << "velkid-cli: cannot write to standard output\n";
+    return 1;
+  }
+  // Programs learn a refusal apart from an error; the human mode keeps its one status for both.
+  if (end == RunEnd::kRefused && options.format != Format::kHuman) return 3;
   return failed ? 1 : 0;
 }
 
@@ -120,35 +184,41 @@ int RunOnce(const std::vector<std::string>& parameters, const char* listingPath,
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  velkid::ScanFunction scan = velkid::ScanFast;
   bool batch = !args.empty() && args[0] == "batch";
-  const char* listingPath = nullptr;
-  bool reference = false;
-  std::vector<std::string> parameters;
+  Options options;
 
   for (std::size_t i = batch ? 1 : 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
+      return WriteStdout(kUsage) ? 0 : 1;
     } else if (arg == "--literal") {
-      scan = velkid::ScanExhaustive;
+      options.method = velkid::ScanMethod::kExhaustive;
     } else if (!batch && arg == "--reference") {
-      reference = true;
+      options.reference = true;
     } else if (!batch && arg == "--listing") {
       if (++i == args.size()) return Usage("--listing needs a file name");
-      listingPath = argv[i + 1];
+      options.listingPath = argv[i + 1];
+    } else if (!batch && (arg == "--json" || arg == "--csv")) {
+      const Format format = arg == "--json" ? Format::kJson : Format::kCsv;
+      if (options.format != Format::kHuman && options.format != format)
+        return Usage("--json and --csv exclude each other");
+      options.format = format;
     } else if (!batch && arg == "--") {
-      parameters.insert(parameters.end(), args.begin() + i + 1, args.end());
+      options.parameters.insert(options.parameters.end(), args.begin() + i + 1, args.end());
       break;
     } else if (batch || (arg.size() > 1 && arg[0] == '-' && arg[1] == '-')) {
       return Usage(("unknown option " + arg).c_str());
     } else {
-      parameters.push_back(arg);
+      options.parameters.push_back(arg);
     }
   }
-  if (batch) return velkid::RunBatch(std::cin, std::cout, scan);
-  if (!parameters.empty() && parameters.size() != 7)
+  if (batch) return velkid::RunBatch(std::cin, std::cout, options.method);
+  if (!options.parameters.empty() && options.parameters.size() != 7)
     return Usage("give all seven parameters S Jph Rs Rsh Jo n T, or none for the defaults");
-  return RunOnce(parameters, listingPath, scan, reference);
+  if (options.format != Format::kHuman && options.listingPath != nullptr &&
+      std::strcmp(options.listingPath, "-") == 0)
+    return Usage("--listing - and --json or --csv would share standard output");
+  if (options.reference && options.format == Format::kCsv)
+    return Usage("--reference goes with the human mode or --json, not with --csv");
+  return RunOnce(options);
 }

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "model/figures.h"
-#include "model/sweep.h"
+#include "model/run.h"
 
 namespace velkid {
 

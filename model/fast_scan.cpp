@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <stdexcept>
 
 namespace velkid {
@@ -88,7 +87,7 @@ class NoteReports : public SweepEvents {
     reported = true;
     if (receiver_ != nullptr) receiver_->ExpOverflow();
   }
-  void FoundPoint() override {}
+  void FoundPoint(const ScanPoint&) override {}
   bool reported = false;
 
  private:
@@ -115,7 +114,7 @@ class FastScan {
         events_(events),
         sequence_(sequence),
         scratch_(f),
-        reportsCanFollow_(f.Rs != 0 && (static_cast<ext>(f.n) * rc.k) * f.T < 0) {}
+        reportsCanFollow_(f.Rs != 0 && ExpArgDivisor(f, rc) < 0) {}
 
   ScanResult Run();
 
@@ -168,8 +167,9 @@ class FastScan {
 
 // After the real step 0: the rest of the scan the reference way.
 ScanResult FastScan::ContinueExhaustively() {
-  f_.I = Store(static_cast<ext>(kScanStep) + f_.I);
-  return ScanExhaustive(f_, rc_, events_);
+  f_.I = NextScanCurrent(f_.I);
+  ExhaustiveScanner exhaustive;
+  return exhaustive.Scan(f_, rc_, events_);
 }
 
 // Where d of the scan comes up to -5e-08, by the same model in double precision with an exp
@@ -442,23 +442,20 @@ bool FastScanApplies(const CellFields& f, const RunConstants& rc) {
   if (!(f.Rs >= 0 && f.Rsh > 0 && rc.q > 0 && rc.k > 0)) return false;
   if (std::fabs(f.V) > 0x1p1000) return false;  // keeps V - Rs * I far from -DBL_MAX
   // The divisor of ExpArg, as the step forms it: zero traps at step 0.
-  const ext divisor = (static_cast<ext>(f.n) * rc.k) * f.T;
+  const ext divisor = ExpArgDivisor(f, rc);
   if (divisor == 0) return false;
   // Id falls as I rises when I0 has the sign of the divisor; with Rs = 0 nothing depends on I.
   return f.Rs == 0 || (divisor > 0 ? f.I0 >= 0 : f.I0 <= 0);
 }
 
-// The sequences of the latest scan start: a sweep rescans from the same Istart at every voltage
-// that finds no point.
-ScanSequence& SequenceFrom(double Istart) {
-  thread_local std::optional<ScanSequence> cached;
-  if (!cached || std::signbit(cached->Istart()) != std::signbit(Istart) ||
-      cached->Istart() != Istart)
-    cached.emplace(Istart);
-  return *cached;
-}
-
 }  // namespace
+
+ScanSequence& FastScanner::SequenceFrom(double Istart) {
+  if (!sequence_ || std::signbit(sequence_->Istart()) != std::signbit(Istart) ||
+      sequence_->Istart() != Istart)
+    sequence_.emplace(Istart);
+  return *sequence_;
+}
 
 ScanSequence::ScanSequence(double Istart) : Istart_(Istart) {
   if (!(Istart < kCurrentBound)) {
@@ -469,7 +466,7 @@ ScanSequence::ScanSequence(double Istart) : Istart_(Istart) {
   if (!ScanCanAdvance(Istart))
     throw std::invalid_argument("a scan from this current never advances");
   nextIndex_ = 1;
-  nextUnits_ = CeilUnits(static_cast<double>(static_cast<ext>(kScanStep) + Istart));
+  nextUnits_ = CeilUnits(NextScanCurrent(Istart));
 }
 
 void ScanSequence::ExtendTo(std::int64_t j) {
@@ -554,9 +551,12 @@ std::int64_t ScanSequence::IndexOf(double current) {
   return Current(j) == current ? j : -1;
 }
 
-ScanResult ScanFast(CellFields& f, const RunConstants& rc, SweepEvents& events) {
+ScanResult FastScanner::Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) {
   if (!(f.I < kCurrentBound)) return {false, 0.0};  // no step at all
-  if (!FastScanApplies(f, rc)) return ScanExhaustive(f, rc, events);
+  if (!FastScanApplies(f, rc)) {
+    ExhaustiveScanner exhaustive;
+    return exhaustive.Scan(f, rc, events);
+  }
   FastScan scan(f, rc, events, SequenceFrom(f.I));
   return scan.Run();
 }

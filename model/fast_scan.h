@@ -21,10 +21,11 @@
 //    with probes (the real scan step on a copy of the fields), and the real scan step is run (or
 //    its probe replayed) where the exhaustive scan ends.
 //
-// Where these conditions do not hold ScanFast runs the exhaustive scan.
+// Where these conditions do not hold FastScanner runs the exhaustive scan.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "model/sweep.h"
@@ -73,9 +74,18 @@ class ScanSequence {
   std::int64_t end_ = -1;       // EndIndex() once known
 };
 
-// The fast scan, with the ScanFunction signature: the same found point (f.I, ZModel) or none, the
-// same exp overflow report, the same trapping error at the same step with the same fields stored
-// (f.I, f.Vj, f.Id), and the same f.I after a scan without a point, as ScanExhaustive.
-ScanResult ScanFast(CellFields& f, const RunConstants& rc, SweepEvents& events);
+// The fast scan: the same found point (f.I, ZModel) or none, the same exp overflow report, the
+// same trapping error at the same step with the same fields stored (f.I, f.Vj, f.Id), and the
+// same f.I after a scan without a point, as the exhaustive scan.
+class FastScanner : public Scanner {
+ public:
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override;
+
+ private:
+  // The currents of the latest scan start: a sweep rescans from the same Istart at every
+  // voltage that finds no point.
+  ScanSequence& SequenceFrom(double Istart);
+  std::optional<ScanSequence> sequence_;
+};
 
 }  // namespace velkid

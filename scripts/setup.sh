@@ -10,6 +10,7 @@ packages=(
   xvfb xauth imagemagick
   fonts-ipafont-gothic fonts-ipafont-mincho
   clang libclang-rt-14-dev
+  python3 python3-jsonschema
 )
 
 missing=()

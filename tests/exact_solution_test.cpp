@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "model/sweep.h"
+#include "model/run.h"
 #include "row_name.h"
 
 namespace velkid {

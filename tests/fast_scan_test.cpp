@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "model/error.h"
+#include "model/scanner.h"
 #include "model/sweep.h"
 
 namespace velkid {
@@ -48,16 +50,13 @@ CellFields FieldsOf(const Cell& c) {
 
 // Prepares the sweep as START does after validation; false where START would not sweep (an
 // overflow of I0 or Istart, or a first scan that could not advance).
-bool PrepareRun(CellFields& f) {
+bool PrepareSweep(CellFields& f) {
   InstallFpEnvironment();
   try {
-    f.I0 = Store(static_cast<ext>(f.Jo) * f.S);
-    f.Istart = Store(-((static_cast<ext>(f.Jph) * f.S) * 2.0L));
+    return PrepareRun(f);
   } catch (const Error&) {
     return false;
   }
-  f.V = kFirstVoltage;
-  return !(f.Istart < kCurrentBound) || ScanCanAdvance(f.Istart);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -88,24 +87,19 @@ bool operator==(const ScanRecord& a, const ScanRecord& b) {
 class NoteReports : public SweepEvents {
  public:
   void ExpOverflow() override { reported = true; }
-  void FoundPoint() override {}
+  void FoundPoint(const ScanPoint&) override {}
   bool reported = false;
 };
 
 #ifndef VELKID_DIFFERENTIAL
 
-// One scan step of the exhaustive scan, on the current alone.
-double NextCurrent(double current) {
-  return static_cast<double>(static_cast<ext>(kScanStep) + current);
-}
-
-ScanRecord ScanOnce(CellFields f, ScanFunction scan) {
+ScanRecord ScanOnce(CellFields f, Scanner&& scanner) {
   InstallFpEnvironment();
   NoteReports events;
   ScanRecord record;
   record.V = f.V;
   try {
-    ScanResult result = scan(f, RunConstants{}, events);
+    ScanResult result = scanner.Scan(f, RunConstants{}, events);
     record.found = result.found;
     record.ZModel = result.ZModel;
   } catch (const Error& error) {
@@ -120,10 +114,10 @@ ScanRecord ScanOnce(CellFields f, ScanFunction scan) {
 // The closed form of the scanned currents.
 // ---------------------------------------------------------------------------------------------
 
-// Checks I(j+1) = NextCurrent(I(j)) around index j.
+// Checks I(j+1) = NextScanCurrent(I(j)) around index j.
 void ExpectStepsAround(ScanSequence& sequence, std::int64_t j, std::int64_t end) {
   for (std::int64_t k = std::max<std::int64_t>(0, j - 3); k < std::min(j + 4, end); ++k)
-    ASSERT_TRUE(Same(sequence.Current(k + 1), NextCurrent(sequence.Current(k))))
+    ASSERT_TRUE(Same(sequence.Current(k + 1), NextScanCurrent(sequence.Current(k))))
         << "start " << Hex(sequence.Istart()) << " index " << k << " current "
         << Hex(sequence.Current(k));
 }
@@ -143,7 +137,7 @@ TEST_P(ClosedForm, MatchesSteppingAtTheStartAcrossEveryBinadeAndAtTheEnd) {
   double current = start;
   for (std::int64_t j = 0; j <= std::min<std::int64_t>(end, 3000); ++j) {
     ASSERT_TRUE(Same(sequence.Current(j), current)) << "start " << Hex(start) << " index " << j;
-    current = NextCurrent(current);
+    current = NextScanCurrent(current);
   }
   // Both sides of every binade boundary of the currents and of the sums, both signs.
   for (int exponent = -80; exponent <= 27; ++exponent)
@@ -188,7 +182,7 @@ TEST(ClosedForm, MatchesSteppingAtEveryStepOfWholeScans) {
     const std::int64_t end = sequence.EndIndex();
     double current = start;
     std::int64_t j = 0;
-    for (; current < kCurrentBound; ++j, current = NextCurrent(current))
+    for (; current < kCurrentBound; ++j, current = NextScanCurrent(current))
       ASSERT_TRUE(Same(sequence.Current(j), current)) << "start " << Hex(start) << " index " << j;
     EXPECT_EQ(j, end) << "start " << Hex(start);
     EXPECT_TRUE(Same(sequence.Current(end), current));
@@ -224,12 +218,12 @@ class SingleScan : public testing::TestWithParam<ScanCase> {};
 TEST_P(SingleScan, AgreesWithTheExhaustiveScan) {
   const ScanCase& row = GetParam();
   CellFields f = FieldsOf(row.cell);
-  ASSERT_TRUE(PrepareRun(f)) << row.label;
+  ASSERT_TRUE(PrepareSweep(f)) << row.label;
   f.V = row.V;
   f.I = std::isnan(row.Istart) ? f.Istart : row.Istart;
   f.Vj = 12345.0, f.Id = -6789.0;  // what the previous scan left
-  const ScanRecord fast = ScanOnce(f, ScanFast);
-  const ScanRecord reference = ScanOnce(f, ScanExhaustive);
+  const ScanRecord fast = ScanOnce(f, FastScanner());
+  const ScanRecord reference = ScanOnce(f, ExhaustiveScanner());
   EXPECT_EQ(fast, reference) << row.label << "\n  fast       " << Describe(fast)
                              << "\n  exhaustive " << Describe(reference);
 }
@@ -294,12 +288,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SingleScan, FindsPointsOfHugeScansExactly) {
   for (double Rs : {0.0, 1e-9}) {
     CellFields f = FieldsOf({1.0, 5.0e6, Rs, 50000, 1e-13, 1, 300});
-    ASSERT_TRUE(PrepareRun(f));
+    ASSERT_TRUE(PrepareSweep(f));
     ASSERT_EQ(f.Istart, -1.0e7);
     f.V = 0.1;
     f.I = f.Istart;
     NoteReports events;
-    ScanResult result = ScanFast(f, RunConstants{}, events);
+    ScanResult result = FastScanner().Scan(f, RunConstants{}, events);
     ASSERT_TRUE(result.found) << "Rs " << Rs;
     ScanSequence sequence(f.Istart);
     const std::int64_t j = sequence.IndexOf(f.I);
@@ -324,7 +318,7 @@ TEST(SingleScan, FindsPointsOfHugeScansExactly) {
 TEST(ModelExpOrder, IsMonotoneOutsideTheWindowAndNearlySoInside) {
   class Silent : public SweepEvents {
     void ExpOverflow() override {}
-    void FoundPoint() override {}
+    void FoundPoint(const ScanPoint&) override {}
   } silent;
   std::mt19937_64 random(4);
   std::uniform_real_distribution<double> anywhere(-708.0, 709.0);
@@ -367,39 +361,42 @@ struct SweepRecord {
 class SweepRecorder : public SweepEvents {
  public:
   void ExpOverflow() override { record.scans.back().reported = true; }
-  void FoundPoint() override {}
+  void FoundPoint(const ScanPoint&) override {}
   SweepRecord record;
-  ScanFunction inner = nullptr;
 };
 
-thread_local SweepRecorder* activeRecorder = nullptr;
+// Runs a scanner and records each scan of the sweep it runs in.
+class RecordingScanner : public Scanner {
+ public:
+  RecordingScanner(Scanner& inner, SweepRecord& record) : inner_(inner), record_(record) {}
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override {
+    record_.scans.push_back({});
+    record_.scans.back().V = f.V;
+    ScanResult result = inner_.Scan(f, rc, events);
+    ScanRecord& scan = record_.scans.back();
+    scan.found = result.found;
+    scan.ZModel = result.ZModel;
+    scan.I = f.I, scan.Vj = f.Vj, scan.Id = f.Id;
+    return result;
+  }
 
-// A scan function that records each scan of the sweep it runs in.
-ScanResult RecordingScan(CellFields& f, const RunConstants& rc, SweepEvents& events) {
-  SweepRecorder& recorder = *activeRecorder;
-  recorder.record.scans.push_back({});
-  ScanRecord& scan = recorder.record.scans.back();
-  scan.V = f.V;
-  ScanResult result = recorder.inner(f, rc, events);
-  scan.found = result.found;
-  scan.ZModel = result.ZModel;
-  scan.I = f.I, scan.Vj = f.Vj, scan.Id = f.Id;
-  return result;
-}
+ private:
+  Scanner& inner_;
+  SweepRecord& record_;
+};
 
-SweepRecord RunRecorded(CellFields f, ScanFunction scan) {
+SweepRecord RunRecorded(CellFields f, ScanMethod method) {
   SweepRecorder recorder;
-  recorder.inner = scan;
-  activeRecorder = &recorder;
+  const std::unique_ptr<Scanner> inner = MakeScanner(method);
+  RecordingScanner scanner(*inner, recorder.record);
   InstallFpEnvironment();
   try {
-    RunSweep(f, RunConstants{}, recorder, RecordingScan);
+    RunSweep(f, RunConstants{}, recorder, scanner);
   } catch (const Error& error) {
     recorder.record.error = error.message();
     ScanRecord& failing = recorder.record.scans.back();
     failing.I = f.I, failing.Vj = f.Vj, failing.Id = f.Id, failing.error = error.message();
   }
-  activeRecorder = nullptr;
   SweepRecord& r = recorder.record;
   r.V = f.V, r.I = f.I, r.Vj = f.Vj, r.Id = f.Id, r.Istart = f.Istart;
   return r;
@@ -407,8 +404,8 @@ SweepRecord RunRecorded(CellFields f, ScanFunction scan) {
 
 // Compares the sweeps of both scans; an empty text when they agree, else the first difference.
 std::string CompareSweeps(const CellFields& f) {
-  const SweepRecord fast = RunRecorded(f, ScanFast);
-  const SweepRecord reference = RunRecorded(f, ScanExhaustive);
+  const SweepRecord fast = RunRecorded(f, ScanMethod::kFast);
+  const SweepRecord reference = RunRecorded(f, ScanMethod::kExhaustive);
   const std::size_t common = std::min(fast.scans.size(), reference.scans.size());
   for (std::size_t i = 0; i < common; ++i)
     if (!(fast.scans[i] == reference.scans[i]))
@@ -441,7 +438,7 @@ class NamedSweep : public testing::TestWithParam<NamedCell> {};
 
 TEST_P(NamedSweep, AgreesWithTheExhaustiveScan) {
   CellFields f = FieldsOf(GetParam().cell);
-  ASSERT_TRUE(PrepareRun(f));
+  ASSERT_TRUE(PrepareSweep(f));
   EXPECT_EQ(CompareSweeps(f), "") << GetParam().label << ": " << Describe(GetParam().cell);
 }
 
@@ -479,38 +476,30 @@ constexpr std::int64_t kStepBudget = 150000;
 constexpr int kShards = 24;
 constexpr int kSetsPerShard = 90;  // 2160 sets in all
 
-struct OverBudget {};
-
-thread_local std::int64_t countedSteps = 0;
-
-// The exhaustive scan, counting its steps and giving up beyond the budget.
-ScanResult CappedExhaustive(CellFields& f, const RunConstants& rc, SweepEvents& events) {
-  while (f.I < kCurrentBound) {
-    if (++countedSteps > kStepBudget) throw OverBudget{};
-    StepResult step = ScanStep(f, rc, events);
-    if (step.found) return {true, step.ZModel};
-    f.I = Store(static_cast<ext>(kScanStep) + f.I);
-  }
-  return {false, 0.0};
-}
-
 // The fast scan, adding the steps the exhaustive scan would take.
-ScanResult CountingFast(CellFields& f, const RunConstants& rc, SweepEvents& events) {
-  if (!(f.I < kCurrentBound)) return ScanFast(f, rc, events);
-  ScanSequence sequence(f.I);
-  try {
-    ScanResult result = ScanFast(f, rc, events);
-    countedSteps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
-    return result;
-  } catch (const Error&) {
-    countedSteps += sequence.IndexOf(f.I) + 1;
-    throw;
+class CountingFastScanner : public Scanner {
+ public:
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override {
+    if (!(f.I < kCurrentBound)) return fast_.Scan(f, rc, events);
+    ScanSequence sequence(f.I);
+    try {
+      ScanResult result = fast_.Scan(f, rc, events);
+      steps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
+      return result;
+    } catch (const Error&) {
+      steps += sequence.IndexOf(f.I) + 1;
+      throw;
+    }
   }
-}
+  std::int64_t steps = 0;
+
+ private:
+  FastScanner fast_;
+};
 
 class Silent : public SweepEvents {
   void ExpOverflow() override {}
-  void FoundPoint() override {}
+  void FoundPoint(const ScanPoint&) override {}
 };
 
 // The number of steps of the exhaustive sweep, or -1 beyond the budget.
@@ -519,15 +508,21 @@ std::int64_t ExhaustiveSteps(const CellFields& start) {
   const bool opposite = f.Rs != 0 && ((f.n > 0 && f.I0 < 0) || (f.n < 0 && f.I0 > 0));
   const bool extreme = std::fabs(f.I0) > 1e11 || f.Rsh < 1e-40 || f.Rs > 1e250;
   Silent silent;
-  countedSteps = 0;
   InstallFpEnvironment();
-  try {
-    RunSweep(f, RunConstants{}, silent, opposite || extreme ? CappedExhaustive : CountingFast);
-  } catch (const Error&) {
-  } catch (const OverBudget&) {
-    return -1;
+  if (opposite || extreme) {
+    ExhaustiveScanner capped(kStepBudget);
+    try {
+      RunSweep(f, RunConstants{}, silent, capped);
+    } catch (const Error&) {
+    }
+    return capped.LimitReached() ? -1 : capped.Steps();
   }
-  return countedSteps <= kStepBudget ? countedSteps : -1;
+  CountingFastScanner counting;
+  try {
+    RunSweep(f, RunConstants{}, silent, counting);
+  } catch (const Error&) {
+  }
+  return counting.steps <= kStepBudget ? counting.steps : -1;
 }
 
 double LogUniform(std::mt19937_64& random, double low, double high) {
@@ -609,10 +604,10 @@ TEST_P(Corpus, SweepsAgreeWithTheExhaustiveScan) {
     ASSERT_LT(drawn, 40 * kSetsPerShard) << "the generator keeps drawing costly cells";
     const Cell cell = Candidate(random);
     CellFields f = FieldsOf(cell);
-    if (!(f.Rsh > 0 && f.Rs >= 0 && f.T > 0 && f.S > 0) || !PrepareRun(f)) continue;
+    if (!ParametersAccepted(f) || !PrepareSweep(f)) continue;
     if (ExhaustiveSteps(f) < 0) continue;
     ++accepted;
-    const SweepRecord fast = RunRecorded(f, ScanFast);
+    const SweepRecord fast = RunRecorded(f, ScanMethod::kFast);
     withPoints += std::count_if(fast.scans.begin(), fast.scans.end(),
                                 [](const ScanRecord& s) { return s.found; }) > 0;
     withReports += std::count_if(fast.scans.begin(), fast.scans.end(),

@@ -146,7 +146,7 @@ void TestForm1::startUpLeavesPlotListingAndFieldsEmpty() {
   QCOMPARE(window.form.ListingText(), std::string());
   QCOMPARE(window.form.Chart1->PointCount(), 0);
   QCOMPARE(window.form.Core().FileName, std::string());
-  QCOMPARE(window.form.Core().Pmax, 0.0);
+  QCOMPARE(window.form.Core().Fields().Pmax, 0.0);
   QVERIFY(window.dialogs.boxes.isEmpty());
 }
 
@@ -273,7 +273,7 @@ void TestForm1::clearEmptiesResultsListingAndPlot() {
   for (int number = 1; number <= 7; ++number)
     QCOMPARE(window.Edit(number)->text(), QString::fromLatin1(kDefaultTexts[number - 1]));
   // The fields keep what START left.
-  QVERIFY(window.form.Core().Pmax != 0.0);
+  QVERIFY(window.form.Core().Fields().Pmax != 0.0);
   QVERIFY(window.dialogs.boxes.isEmpty());
 }
 
