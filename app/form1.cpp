@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include "model/separators.h"
 #include "output/chart.h"
 #include "output/chart_image.h"
+#include "output/exact_curve.h"
 
 namespace velkid {
 namespace {
@@ -156,6 +158,11 @@ void TForm1::CreateMenu() {
   Exit1 = N1->addAction(QStringLiteral("終了(&X)"));
   Exit1->setObjectName(QStringLiteral("Exit1"));
 
+  Analysis1 = MainMenu1->addMenu(QStringLiteral("解析(&A)"));
+  Analysis1->setObjectName(QStringLiteral("Analysis1"));
+  Comparison1 = Analysis1->addAction(QStringLiteral("厳密解との比較(&R)..."));
+  Comparison1->setObjectName(QStringLiteral("Comparison1"));
+
   Help1 = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
   Help1->setObjectName(QStringLiteral("Help1"));
   About1 = Help1->addAction(QStringLiteral("バージョン情報"));
@@ -165,6 +172,7 @@ void TForm1::CreateMenu() {
   connect(N3, &QAction::triggered, this, &TForm1::N3Click);
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+  connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
 
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -254,8 +262,44 @@ void TForm1::SetStartTexts() {
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::Button1Click() {
+  startMessage_.clear();
+  inStart_ = true;
   core_.Button1Click();
+  inStart_ = false;
   FlushListing();
+  RecordStart();
+}
+
+void TForm1::RecordStart() {
+  StartRecord record;
+  for (int box = 8; box <= 16; ++box)
+    record.texts[static_cast<std::size_t>(box - 8)] = EditBox(box)->text().toStdString();
+  record.message = startMessage_;
+  if (core_.ParametersConverted()) record.cell = ExactCellOf(core_.Fields());
+  lastStart_ = std::move(record);
+  if (comparison_ != nullptr && comparison_->isVisible()) comparison_->ShowRecord(lastStart_);
+  UpdateExactCurve();
+}
+
+void TForm1::UpdateExactCurve() {
+  const bool shown = comparison_ != nullptr && comparison_->CurveOption->isChecked() &&
+                     lastStart_ && lastStart_->cell;
+  if (shown)
+    Chart1->SetExactCurve(ExactCurvePieces(*lastStart_->cell));
+  else if (Chart1->HasExactCurve())
+    Chart1->SetExactCurve({});
+}
+
+void TForm1::Comparison1Click() {
+  if (comparison_ == nullptr) {
+    comparison_ = new ExactComparisonWindow(this);
+    connect(comparison_, &ExactComparisonWindow::CurveOptionChanged, this,
+            [this] { UpdateExactCurve(); });
+  }
+  comparison_->ShowRecord(lastStart_);
+  comparison_->show();
+  comparison_->raise();
+  comparison_->activateWindow();
 }
 
 void TForm1::N2Click() {
@@ -285,6 +329,8 @@ void TForm1::N3Click() {
 void TForm1::Button2Click() {
   core_.Button2Click();
   FlushListing();
+  // The chart is empty again; the exact curve returns with the next START.
+  if (Chart1->HasExactCurve()) Chart1->SetExactCurve({});
 }
 
 void TForm1::About1Click() {
@@ -350,11 +396,13 @@ std::string TForm1::ListingText() const {
 
 void TForm1::ShowErrorReport(const std::string& text) {
   FlushListing();
+  if (inStart_) startMessage_ = text;
   dialogs_.ShowError(this, ApplicationTitle(), QString::fromStdString(text));
 }
 
 void TForm1::ShowMessage(const std::string& text) {
   FlushListing();
+  if (inStart_) startMessage_ = text;
   dialogs_.ShowMessage(this, ApplicationTitle(), QString::fromStdString(text));
 }
 

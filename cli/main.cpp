@@ -1,6 +1,6 @@
 // velkid-cli: the window's START without a window.
 //
-//   velkid-cli [--literal] [--listing FILE|-] [S Jph Rs Rsh Jo n T]
+//   velkid-cli [--literal] [--reference] [--listing FILE|-] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
 #include <QGuiApplication>
 #include <QSize>
@@ -16,9 +16,12 @@
 #include "cli/batch.h"
 #include "cli/cli_view.h"
 #include "model/error.h"
+#include "model/exact_solution.h"
 #include "model/scanner.h"
 #include "output/chart.h"
 #include "output/chart_image.h"
+#include "output/exact_json.h"
+#include "output/exact_table.h"
 #include "output/listing.h"
 #include "output/plot_geometry.h"
 #include "output/run_report.h"
@@ -26,7 +29,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv]\n"
+    "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
     "                  [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "\n"
@@ -50,6 +53,12 @@ constexpr char kUsage[] =
     "  --size WxH      size of the --plot picture in pixels, 100 to 4096 each (default\n"
     "                  345x321, the window's chart)\n"
     "                    velkid-cli --plot iv.svg --size 800x600 0.5 0.02 10 50000 1e-13 1 300\n"
+    "  --reference     add the model's exact figures: in the human mode a table of each\n"
+    "                  figure's scan text, its exact value (15 significant digits, the window's\n"
+    "                  units) and the difference, absolute and relative; with --json the member\n"
+    "                  \"exact\": the nine names as numbers in the window's units, or null with\n"
+    "                  the reason in \"why\"\n"
+    "                    velkid-cli --reference 243 0.04 0.005 50 1e-13 1 300\n"
     "  --literal       use the exhaustive current scan (every 1e-08 A step)\n"
     "                    velkid-cli --literal --json\n"
     "  --help          show this help\n"
@@ -104,8 +113,18 @@ bool WriteStdout(std::string_view text) {
 constexpr int kMinPlotSide = 100;
 constexpr int kMaxPlotSide = 4096;  // 64 MiB of pixels at most
 
+// The model's exact figures for the parameters START took (none when it could not take them).
+velkid::ExactFigures ExactFiguresOf(const velkid::Form1Core& core) {
+  velkid::ExactFigures exact;
+  if (core.ParametersConverted())
+    return velkid::ExactModel(velkid::ExactCellOf(core.Fields())).Figures();
+  for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
+  return exact;
+}
+
 struct Options {
   velkid::ScanMethod method = velkid::ScanMethod::kFast;
+  bool reference = false;
   const char* listingPath = nullptr;
   const char* plotPath = nullptr;
   velkid::ChartImageFormat plotFormat = velkid::ChartImageFormat::kPng;
@@ -195,7 +214,9 @@ int RunOnce(const Options& options) {
 
   std::string out;
   if (options.format == Format::kJson) {
-    out = velkid::RunJson(view.results, boxes, view.listedPoints).Text() + '\n';
+    velkid::JsonValue report = velkid::RunJson(view.results, boxes, view.listedPoints);
+    if (options.reference) report.Set("exact", velkid::ExactJson(ExactFiguresOf(core)));
+    out = report.Text() + '\n';
   } else if (options.format == Format::kCsv) {
     out = velkid::PointsCsv(view.listedPoints);
   } else {
@@ -206,6 +227,14 @@ int RunOnce(const Options& options) {
       out += '\n';
     }
     out += "points: " + std::to_string(view.points) + '\n';
+    if (options.reference) {
+      const std::string scanError = boxes.error ? *boxes.error : boxes.message.value_or("");
+      out += "\nexact model, 15 significant digits:\n" +
+             velkid::ComparisonText(
+                 velkid::CompareWithScan(view.results, scanError, ExactFiguresOf(core),
+                                         velkid::TableLanguage::English),
+                 velkid::TableLanguage::English);
+    }
     if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") == 0)
       out += view.listing;
   }
@@ -232,6 +261,8 @@ int main(int argc, char** argv) {
       return WriteStdout(kUsage) ? 0 : 1;
     } else if (arg == "--literal") {
       options.method = velkid::ScanMethod::kExhaustive;
+    } else if (!batch && arg == "--reference") {
+      options.reference = true;
     } else if (!batch && arg == "--listing") {
       if (++i == args.size()) return Usage("--listing needs a file name");
       options.listingPath = argv[i + 1];
@@ -266,5 +297,7 @@ int main(int argc, char** argv) {
   if (options.format != Format::kHuman && options.listingPath != nullptr &&
       std::strcmp(options.listingPath, "-") == 0)
     return Usage("--listing - and --json or --csv would share standard output");
+  if (options.reference && options.format == Format::kCsv)
+    return Usage("--reference goes with the human mode or --json, not with --csv");
   return RunOnce(options);
 }

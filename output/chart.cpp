@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QString>
 #include <QStringList>
@@ -95,6 +96,11 @@ void TChart::AddXY(double x, double y) {
   update();
 }
 
+void TChart::SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces) {
+  exactPieces_ = std::move(pieces);
+  update();
+}
+
 int TChart::PointCount() const { return static_cast<int>(points_.size()); }
 
 QPointF TChart::Point(int index) const {
@@ -102,7 +108,7 @@ QPointF TChart::Point(int index) const {
   return QPointF(p.x, p.y);
 }
 
-ChartScene TChart::Scene() const { return ChartScene{points_, ranges_, titleFont_, axisFont_}; }
+ChartScene TChart::Scene() const { return ChartScene{points_, exactPieces_, ranges_, titleFont_, axisFont_}; }
 
 namespace {
 
@@ -259,18 +265,35 @@ void PaintChart(QPainter& painter, QSize size, const ChartScene& scene) {
   painter.restore();
 
   // Series1: a thin red line through the points in x order, cut at the plot frame.
+  auto appendSegments = [&](const std::vector<plot::SeriesPoint>& line, QList<QLineF>& segments) {
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      const auto clipped = plot::ClipSegment(line[i - 1], line[i], ranges);
+      if (!clipped) continue;
+      segments.append(QLineF(
+          plot::ToPixel(horizontal, clipped->from.x), plot::ToPixel(vertical, clipped->from.y),
+          plot::ToPixel(horizontal, clipped->to.x), plot::ToPixel(vertical, clipped->to.y)));
+    }
+  };
   QList<QLineF> segments;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const auto clipped = plot::ClipSegment(points[i - 1], points[i], ranges);
-    if (!clipped) continue;
-    segments.append(
-        QLineF(plot::ToPixel(horizontal, clipped->from.x), plot::ToPixel(vertical, clipped->from.y),
-               plot::ToPixel(horizontal, clipped->to.x), plot::ToPixel(vertical, clipped->to.y)));
-  }
+  appendSegments(points, segments);
   painter.save();
   painter.setClipRect(plotRect);
   painter.setPen(QPen(Qt::red, 0, Qt::SolidLine));
   painter.drawLines(segments);
+  // The exact curve, when shown: thin, dashed and blue, so that the scan's line shows through.
+  if (!scene.exactPieces.empty()) {
+    QList<QLineF> exactSegments;
+    for (const auto& piece : scene.exactPieces) appendSegments(piece, exactSegments);
+    QPen exactPen(QColor(0, 0, 255), 0, Qt::CustomDashLine);
+    exactPen.setDashPattern({4.0, 3.0});
+    painter.setPen(exactPen);
+    QPainterPath path;
+    for (const QLineF& line : exactSegments) {
+      if (path.elementCount() == 0 || path.currentPosition() != line.p1()) path.moveTo(line.p1());
+      path.lineTo(line.p2());
+    }
+    painter.drawPath(path);
+  }
   painter.restore();
 }
 

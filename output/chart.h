@@ -29,6 +29,8 @@ namespace velkid {
 // --plot all paint it with PaintChart.
 struct ChartScene {
   std::vector<plot::SeriesPoint> points;
+  // The model's exact curve when it is shown: pieces of points in x order, else empty.
+  std::vector<std::vector<plot::SeriesPoint>> exactPieces;
   plot::PlotRanges ranges = plot::kDesignRanges;
   QFont titleFont;
   QFont axisFont;
@@ -54,6 +56,11 @@ class TChart : public QWidget {
   // Series1: store a point (x in V, y in mA) after the last point whose x is at most x.
   void AddXY(double x, double y);
   int PointCount() const;
+
+  // A second, optional line: the model's exact curve (pieces of points in x order, x in V, y in
+  // mA), drawn thin and dashed in blue over Series1. Empty, as at creation: nothing is drawn.
+  void SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces);
+  bool HasExactCurve() const { return !exactPieces_.empty(); }
   // Series1's point at a position of its x order (0 .. PointCount() - 1).
   QPointF Point(int index) const;
 
@@ -101,6 +108,7 @@ class TChart : public QWidget {
   void SaveRangesOnce();
 
   std::vector<plot::SeriesPoint> points_;
+  std::vector<std::vector<plot::SeriesPoint>> exactPieces_;
   plot::PlotRanges ranges_ = plot::kDesignRanges;
   // The ranges before the first zoom or scroll; restored by undo.
   std::optional<plot::PlotRanges> savedRanges_;
