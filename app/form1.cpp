@@ -374,11 +374,17 @@ void TForm1::AppendListingLine(const std::string& line) {
 
 void TForm1::FlushListing() const {
   if (pendingListing_.isEmpty()) return;
-  QTextCursor cursor(Memo1->document());
+  // The program's own insertion is no step of the user's to undo: Ctrl+Z must not take the
+  // listing back out. Turning undo off and on again forgets the steps before it, which the
+  // emptying at START (QPlainTextEdit::clear) has already forgotten.
+  QTextDocument* document = Memo1->document();
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
   cursor.insertText(pendingListing_);
   cursor.endEditBlock();
+  document->setUndoRedoEnabled(true);
   pendingListing_.clear();
   // Appending leaves the caret after the last line, scrolled into view.
   Memo1->setTextCursor(cursor);

@@ -4,7 +4,9 @@
 //   velkid-cli batch [--literal]
 #include <QGuiApplication>
 #include <QSize>
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -86,6 +88,21 @@ constexpr FigureRow kFigureRows[] = {
 };
 
 enum class Format { kHuman, kJson, kCsv };
+
+// Standard output is flushed and closed before the exit, and a failed write or close (a full
+// disk, a closed pipe) is reported: otherwise the figures or the listing would be lost unseen.
+int FinishOutput(int status) {
+  errno = 0;
+  bool failed = !std::cout.flush();
+  int error = errno;
+  // The close tries once more what is still buffered; its reason serves when the first failure
+  // left none.
+  if (std::fclose(stdout) != 0) failed = true, error = error != 0 ? error : errno;
+  if (!failed) return status;
+  std::cerr << "velkid-cli: cannot write the standard output: "
+            << (error != 0 ? std::strerror(error) : "write error") << '\n';
+  return status == 0 ? 1 : status;
+}
 
 int Usage(const char* problem) {
   std::cerr << "velkid-cli: " << problem << "\n\n" << kUsage;
@@ -238,10 +255,8 @@ int RunOnce(const Options& options) {
     if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") == 0)
       out += view.listing;
   }
-  if (!WriteStdout(out)) {
-    std::cerr << "velkid-cli: cannot write to standard output\n";
-    return 1;
-  }
+  // A failed write is reported once, by FinishOutput.
+  if (!WriteStdout(out)) return 1;
   // Programs learn a refusal apart from an error; the human mode keeps its one status for both.
   if (end == RunEnd::kRefused && options.format != Format::kHuman) return 3;
   return failed ? 1 : 0;
@@ -250,6 +265,9 @@ int RunOnce(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) must make a write fail with the write-error message, not end
+  // the program with SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   bool batch = !args.empty() && args[0] == "batch";
   Options options;
@@ -258,7 +276,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = batch ? 1 : 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
-      return WriteStdout(kUsage) ? 0 : 1;
+      std::cout << kUsage;
+      return FinishOutput(0);
     } else if (arg == "--literal") {
       options.method = velkid::ScanMethod::kExhaustive;
     } else if (!batch && arg == "--reference") {
@@ -290,7 +309,7 @@ int main(int argc, char** argv) {
       options.parameters.push_back(arg);
     }
   }
-  if (batch) return velkid::RunBatch(std::cin, std::cout, options.method);
+  if (batch) return FinishOutput(velkid::RunBatch(std::cin, std::cout, options.method));
   if (!options.parameters.empty() && options.parameters.size() != 7)
     return Usage("give all seven parameters S Jph Rs Rsh Jo n T, or none for the defaults");
   if (sizeGiven && options.plotPath == nullptr) return Usage("--size goes with --plot");
@@ -299,5 +318,5 @@ int main(int argc, char** argv) {
     return Usage("--listing - and --json or --csv would share standard output");
   if (options.reference && options.format == Format::kCsv)
     return Usage("--reference goes with the human mode or --json, not with --csv");
-  return RunOnce(options);
+  return FinishOutput(RunOnce(options));
 }

@@ -170,14 +170,15 @@ void PaintChart(QPainter& painter, QSize size, const ChartScene& scene) {
   // The grid stays inside the plot frame.
   painter.save();
   painter.setClipRect(plotRect);
-  // Dotted grid at every label: single pixels on and off.
-  QPen gridPen(kGray, 1);
-  gridPen.setDashPattern({1.0, 1.0});
-  painter.setPen(gridPen);
+  // Dotted grid at every label: single pixels on and off, from the top and the left end. The
+  // dots are drawn one by one as pixel squares, which scale with the screen (QT_SCALE_FACTOR
+  // 1.5 or 2); a dashed pen of the same pattern comes out solid there.
   for (const double value : bottomLabels.values)
-    painter.drawLine(pixelX(value), plot.top, pixelX(value), plot.bottom);
+    for (int y = plot.top; y <= plot.bottom; y += 2)
+      painter.fillRect(pixelX(value), y, 1, 1, kGray);
   for (const double value : leftLabels.values)
-    painter.drawLine(plot.left, pixelY(value), plot.right, pixelY(value));
+    for (int x = plot.left; x <= plot.right; x += 2)
+      painter.fillRect(x, pixelY(value), 1, 1, kGray);
   painter.restore();
 
   // Texts on the plot blank out the grid dots behind them so that they stay readable.

@@ -11,7 +11,7 @@ packages=(
   dpkg-dev lintian
   fonts-ipafont-gothic fonts-ipafont-mincho
   clang libclang-rt-14-dev
-  python3 python3-jsonschema
+  time python3 python3-jsonschema
 )
 
 missing=()

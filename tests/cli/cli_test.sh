@@ -93,6 +93,28 @@ check "no light: no power figures" \
   "$("$cli" --reference 0.5 0 10 50000 1e-13 1 300 2>/dev/null | row FF | grep -o 'none: .*quadrant')"
 "$cli" batch --reference </dev/null >/dev/null 2>&1
 check "batch takes no --reference" 2 $?
+# A file size limit makes the save fail with the write-error message instead of ending the
+# program with SIGXFSZ; in batch the next command still gets its answer.
+(ulimit -f 1; env --default-signal=XFSZ "$cli" --listing "$workdir/limited.txt" >/dev/null 2>"$workdir/err")
+check "save beyond the file size limit exits 1" 1 $?
+check "save beyond the file size limit text" "velkid-cli: error:ストリームへの書き込みエラー." "$(cat "$workdir/err")"
+check "no file left beyond the file size limit" "" "$(ls "$workdir" | grep limited)"
+answers=$(printf 'start\t0.5\t0.01\t10\t50000\t1e-13\t1\t300\nsave\t%s\nclear\n' "$workdir/limited.txt" |
+  (ulimit -f 1; env --default-signal=XFSZ "$cli" batch))
+check "batch save beyond the file size limit" \
+  "save${tab}0.656${tab}-4.999${tab}2.512${tab}0.531${tab}-4.731${tab}0.766${tab}5.024${tab}12.865${tab}50009.968${tab}984${tab}984${tab}error:ストリームへの書き込みエラー." \
+  "$(sed -n 2p <<<"$answers")"
+check "batch goes on after the failed save" "clear${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}0${tab}0" \
+  "$(sed -n 3p <<<"$answers")"
+
+# Output that cannot be written (a full device) is an error on standard error, never a silent 0.
+for mode in "" "--listing -" "--help" "batch"; do
+  # shellcheck disable=SC2086
+  printf 'clear\n' | "$cli" $mode >/dev/full 2>"$workdir/err"
+  check "'velkid-cli $mode' into a full device exits 1" 1 $?
+  check "'velkid-cli $mode' into a full device says so" "velkid-cli: cannot write the standard output" \
+    "$(grep -o 'velkid-cli: cannot write the standard output' "$workdir/err")"
+done
 
 if [ "$failures" -eq 0 ]; then echo "cli: all checks passed"; exit 0; fi
 echo "cli: $failures checks failed"; exit 1
