@@ -62,6 +62,7 @@ Form1Core::Form1Core(Form1View& view, std::unique_ptr<Scanner> scanner)
 
 void Form1Core::Button1Click() {
   InstallFpEnvironment();
+  parametersConverted_ = false;
   try {
     Start();
   } catch (const Error& error) {
@@ -74,6 +75,7 @@ void Form1Core::Start() {
   CellFields& f = fields_;
   for (int i = 0; i < kParameterCount; ++i)
     f.*kParameters[i] = Store(StrToFloat(view_.ParameterText(i)));
+  parametersConverted_ = true;
 
   f.Pmax = 0.0;
   f.Vmax = 0.0;

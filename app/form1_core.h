@@ -30,12 +30,16 @@ class Form1Core {
   // Save As once the dialog has answered with a name: FileName := name, then write the listing.
   void SaveAs(const std::string& fileName);
 
+  // Whether the last START took all seven parameter texts (else its fields mix two runs).
+  bool ParametersConverted() const { return parametersConverted_; }
+
  private:
   void Start();
 
   CellFields fields_;
   Form1View& view_;
   std::unique_ptr<Scanner> scanner_;
+  bool parametersConverted_ = false;
 };
 
 }  // namespace velkid

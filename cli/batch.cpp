@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "output/listing.h"
 

@@ -84,6 +84,36 @@ if overflow:
     check("overflow: exp report", overflow["scan"].get("exp") == "exp: OVERFLOW error")
     check("overflow: points before the error are kept", len(overflow["points"]) > 0)
 
+# --reference adds "exact": numbers in the window's units, or null with the reason under "why".
+names = "Voc Isc Pmax Vmax Imax FF Eta Roc Rsc".split()
+exact = run_json("defaults with --reference", ["--reference"], 0, None)
+if exact:
+    values = exact["exact"]
+    check("reference: no why when every figure exists", "why" not in values, str(values))
+    check("reference: Voc in V", abs(values["Voc"] - 0.654961561655695) < 1e-14, str(values["Voc"]))
+    check("reference: Isc in mA", abs(values["Isc"] + 4.99900019966456) < 1e-13, str(values["Isc"]))
+    check("reference: Eta in %", abs(values["Eta"] - 5.02439532795198) < 1e-13, str(values["Eta"]))
+    check("reference: scan and points unchanged", exact["scan"] == defaults["scan"]
+          and exact["points"] == defaults["points"])
+wafer = run_json("wafer with --reference",
+                 ["--reference", "243", "0.04", "0.005", "50", "1e-13", "1", "300"], 1, "error")
+if wafer:
+    check("wafer: exact Voc beside the failed scan", abs(wafer["exact"]["Voc"] - 0.69084416078768) < 1e-13
+          and wafer["scan"]["Voc"] == "", str(wafer["exact"]))
+dark = run_json("no light with --reference", ["--reference", "0.5", "0", "10", "50000", "1e-13", "1", "300"], 0, None)
+if dark:
+    check("no light: power figures null with a reason",
+          [dark["exact"][k] is None for k in names] == [False, False] + [True] * 5 + [False, False]
+          and sorted(dark["exact"]["why"]) == sorted(["Pmax", "Vmax", "Imax", "FF", "Eta"]),
+          str(dark["exact"]))
+refused = run_json("refused values with --reference",
+                   ["--reference", "0.5", "0.01", "10", "0", "1e-13", "1", "300"], 3, "message")
+if refused:
+    check("refused: every exact figure null", all(refused["exact"][k] is None for k in names)
+          and set(refused["exact"]["why"]) == set(names), str(refused["exact"]))
+code, _ = run("--csv", "--reference")
+check("--csv --reference: bad arguments exit 2", code == 2, str(code))
+
 code, _ = run("--csv", "0.5", "0.01", "10", "-1", "1e-13", "1", "300")
 check("csv refused values exit 3", code == 3, str(code))
 for args in (["--json", "--csv"], ["--json", "--listing", "-"]):
