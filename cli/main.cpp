@@ -1,6 +1,6 @@
 // velkid-cli: the window's START without a window.
 //
-//   velkid-cli [--literal] [--reference] [--listing FILE|-] [S Jph Rs Rsh Jo n T]
+//   velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
 #include <cstdio>
 #include <cstring>
