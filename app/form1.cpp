@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,8 +19,10 @@
 #include "app/japanese_fonts.h"
 #include "app/panel.h"
 #include "app/window_dialogs.h"
+#include "model/error.h"
 #include "model/separators.h"
 #include "output/chart.h"
+#include "output/chart_image.h"
 #include "output/exact_curve.h"
 
 namespace velkid {
@@ -28,6 +31,8 @@ namespace {
 constexpr char kCaption[] = "太陽電池のI-V特性 (Darnesh)";
 constexpr char kSaveFilter[] =
     "ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt";
+
+constexpr char kPictureFilter[] = "PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg";
 
 enum class Face { Gothic, Mincho };
 
@@ -148,6 +153,8 @@ void TForm1::CreateMenu() {
   N1->setObjectName(QStringLiteral("N1"));
   N2 = N1->addAction(QStringLiteral("名前を付けて保存(&A)"));
   N2->setObjectName(QStringLiteral("N2"));
+  N3 = N1->addAction(QStringLiteral("グラフを画像で保存(&I)..."));
+  N3->setObjectName(QStringLiteral("N3"));
   Exit1 = N1->addAction(QStringLiteral("終了(&X)"));
   Exit1->setObjectName(QStringLiteral("Exit1"));
 
@@ -162,6 +169,7 @@ void TForm1::CreateMenu() {
   About1->setObjectName(QStringLiteral("About1"));
 
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+  connect(N3, &QAction::triggered, this, &TForm1::N3Click);
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
@@ -171,6 +179,11 @@ void TForm1::CreateMenu() {
   SaveDialog1->Filter = QString::fromUtf8(kSaveFilter);
   SaveDialog1->FilterIndex = 2;
   SaveDialog1->DefaultExt = QStringLiteral("TXT");
+
+  SaveDialog2 = new TSaveDialog(this);
+  SaveDialog2->setObjectName(QStringLiteral("SaveDialog2"));
+  SaveDialog2->Filter = QString::fromUtf8(kPictureFilter);
+  SaveDialog2->FilterIndex = 1;
 }
 
 // Controls are created bottom to top: later siblings lie in front, so the parameter edits cover
@@ -294,6 +307,25 @@ void TForm1::N2Click() {
   core_.SaveAs(SaveDialog1->FileName.toStdString());
 }
 
+void TForm1::N3Click() {
+  if (!dialogs_.ExecuteSaveDialog(this, *SaveDialog2)) return;
+  // The extension chooses the format; a name without one gets that of the chosen entry, and a
+  // name with another one is written in the entry's format as it is.
+  const ChartImageFormat entryFormat =
+      SaveDialog2->FilterIndex == 2 ? ChartImageFormat::kSvg : ChartImageFormat::kPng;
+  QString name = SaveDialog2->FileName;
+  if (QFileInfo(name).suffix().isEmpty())
+    name += entryFormat == ChartImageFormat::kSvg ? QStringLiteral(".svg") : QStringLiteral(".png");
+  const std::string fileName = name.toStdString();
+  try {
+    // The chart exactly as it is on screen: its size, zoom and fonts.
+    SaveChartImage(fileName, Chart1->Scene(), Chart1->size(),
+                   ChartImageFormatOf(fileName).value_or(entryFormat));
+  } catch (const Error& error) {
+    ShowErrorReport(ErrorReportText(error.message()));
+  }
+}
+
 void TForm1::Button2Click() {
   core_.Button2Click();
   FlushListing();
@@ -342,11 +374,17 @@ void TForm1::AppendListingLine(const std::string& line) {
 
 void TForm1::FlushListing() const {
   if (pendingListing_.isEmpty()) return;
-  QTextCursor cursor(Memo1->document());
+  // The program's own insertion is no step of the user's to undo: Ctrl+Z must not take the
+  // listing back out. Turning undo off and on again forgets the steps before it, which the
+  // emptying at START (QPlainTextEdit::clear) has already forgotten.
+  QTextDocument* document = Memo1->document();
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
   cursor.insertText(pendingListing_);
   cursor.endEditBlock();
+  document->setUndoRedoEnabled(true);
   pendingListing_.clear();
   // Appending leaves the caret after the last line, scrolled into view.
   Memo1->setTextCursor(cursor);

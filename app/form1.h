@@ -61,6 +61,8 @@ class TForm1 : public QMainWindow, public Form1View {
   QLineEdit *Edit8, *Edit9, *Edit10, *Edit11, *Edit12, *Edit13, *Edit14, *Edit15, *Edit16;
   QLabel* Label28;
   QAction* N2;
+  QAction* N3;  // File > save the chart as a picture
+  TSaveDialog* SaveDialog2;
   QPlainTextEdit* Memo1;
   TSaveDialog* SaveDialog1;
   QPushButton* Button2;
@@ -75,6 +77,7 @@ class TForm1 : public QMainWindow, public Form1View {
   void Exit1Click();
   void Button1Click();
   void N2Click();
+  void N3Click();
   void Button2Click();
   void About1Click();
   void Comparison1Click();

@@ -35,7 +35,8 @@ class BatchSession {
   Form1Core core_;
 };
 
-// Reads commands until the end of the input; returns the exit status (0).
+// Reads commands until the end of the input; returns the exit status: 0, or 1 when an answer
+// could not be written to the output (no further command is read then).
 int RunBatch(std::istream& in, std::ostream& out, ScanMethod method);
 
 }  // namespace velkid

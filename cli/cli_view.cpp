@@ -8,6 +8,16 @@ CliView::CliView() {
   for (std::size_t i = 0; i < edits.size(); ++i) edits[i] = kDefaultParameterTexts[i];
 }
 
+void CliView::ClearPlot() {
+  points = 0;
+  plotted.clear();
+}
+
+void CliView::AddPlotPoint(double x, double y) {
+  ++points;
+  plotted.emplace_back(x, y);
+}
+
 void CliView::ClearListing() {
   listing.clear();
   listedPoints.clear();

@@ -1,7 +1,13 @@
 // velkid-cli: the window's START without a window.
 //
-//   velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference] [S Jph Rs Rsh Jo n T]
+//   velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]
+//              [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
+#include <QGuiApplication>
+#include <QSize>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -12,18 +18,22 @@
 #include "app/form1_core.h"
 #include "cli/batch.h"
 #include "cli/cli_view.h"
+#include "model/error.h"
 #include "model/exact_solution.h"
 #include "model/scanner.h"
+#include "output/chart.h"
+#include "output/chart_image.h"
 #include "output/exact_json.h"
 #include "output/exact_table.h"
 #include "output/listing.h"
+#include "output/plot_geometry.h"
 #include "output/run_report.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
-    "                  [S Jph Rs Rsh Jo n T]\n"
+    "                  [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
@@ -40,6 +50,12 @@ constexpr char kUsage[] =
     "                    velkid-cli --json 1 0.03 0.5 1e4 1e-12 1.2 300\n"
     "  --csv           print the points instead, as CSV: the header V,I, then volts and amperes\n"
     "                    velkid-cli --csv > iv.csv\n"
+    "  --plot FILE     draw the chart as the window shows it after START into FILE: a PNG\n"
+    "                  picture or an SVG drawing (texts stay text), chosen by the extension\n"
+    "                    velkid-cli --plot iv.png\n"
+    "  --size WxH      size of the --plot picture in pixels, 100 to 4096 each (default\n"
+    "                  345x321, the window's chart)\n"
+    "                    velkid-cli --plot iv.svg --size 800x600 0.5 0.02 10 50000 1e-13 1 300\n"
     "  --reference     add the model's exact figures: in the human mode a table of each\n"
     "                  figure's scan text, its exact value (15 significant digits, the window's\n"
     "                  units) and the difference, absolute and relative; with --json the member\n"
@@ -74,6 +90,21 @@ constexpr FigureRow kFigureRows[] = {
 
 enum class Format { kHuman, kJson, kCsv };
 
+// Standard output is flushed and closed before the exit, and a failed write or close (a full
+// disk, a closed pipe) is reported: otherwise the figures or the listing would be lost unseen.
+int FinishOutput(int status) {
+  errno = 0;
+  bool failed = !std::cout.flush();
+  int error = errno;
+  // The close tries once more what is still buffered; its reason serves when the first failure
+  // left none.
+  if (std::fclose(stdout) != 0) failed = true, error = error != 0 ? error : errno;
+  if (!failed) return status;
+  std::cerr << "velkid-cli: cannot write the standard output: "
+            << (error != 0 ? std::strerror(error) : "write error") << '\n';
+  return status == 0 ? 1 : status;
+}
+
 int Usage(const char* problem) {
   std::cerr << "velkid-cli: " << problem << "\n\n" << kUsage;
   return 2;
@@ -96,6 +127,10 @@ bool WriteStdout(std::string_view text) {
   return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
+// The picture of --plot: the chart control's size unless --size says otherwise.
+constexpr int kMinPlotSide = 100;
+constexpr int kMaxPlotSide = 4096;  // 64 MiB of pixels at most
+
 // The model's exact figures for the parameters START took (none when it could not take them).
 velkid::ExactFigures ExactFiguresOf(const velkid::Form1Core& core) {
   velkid::ExactFigures exact;
@@ -109,9 +144,57 @@ struct Options {
   velkid::ScanMethod method = velkid::ScanMethod::kFast;
   bool reference = false;
   const char* listingPath = nullptr;
+  const char* plotPath = nullptr;
+  velkid::ChartImageFormat plotFormat = velkid::ChartImageFormat::kPng;
+  int plotWidth = velkid::plot::kDesignWidth;
+  int plotHeight = velkid::plot::kDesignHeight;
   Format format = Format::kHuman;
   std::vector<std::string> parameters;
 };
+
+// "WxH" with both sides whole numbers of pixels within the limits.
+bool ParsePlotSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0;
+  const char* end = text.data() + text.size();
+  auto [afterWidth, widthError] = std::from_chars(text.data(), end, w);
+  if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x') return false;
+  auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, h);
+  if (heightError != std::errc() || afterHeight != end) return false;
+  if (w < kMinPlotSide || w > kMaxPlotSide || h < kMinPlotSide || h > kMaxPlotSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+// Paints the chart of the run as the window's chart would show it and saves it. The picture is
+// drawn off screen, so it does not depend on a display or on the desktop's settings.
+bool SavePlot(const Options& options, const velkid::CliView& view) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's notes about a missing runtime folder or what the offscreen platform cannot do say
+  // nothing about the picture; other warnings still reach standard error.
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg && (message.startsWith(QLatin1String("QStandardPaths:")) ||
+                                     message.startsWith(QLatin1String("This plugin does not"))))
+          return;
+        if (type != QtDebugMsg && type != QtInfoMsg)
+          std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << '\n';
+      });
+  int argc = 1;
+  char name[] = "velkid-cli";
+  char* argv[] = {name, nullptr};
+  QGuiApplication application(argc, argv);
+  velkid::ChartScene scene = velkid::DesignChartScene();
+  for (const auto& [x, y] : view.plotted) velkid::AddSeriesPoint(scene.points, x, y);
+  try {
+    velkid::SaveChartImage(options.plotPath, scene, QSize(options.plotWidth, options.plotHeight),
+                           options.plotFormat);
+  } catch (const velkid::Error& error) {
+    std::cerr << "velkid-cli: error:" << velkid::ErrorReportText(error.message()) << '\n';
+    return false;
+  }
+  return true;
+}
 
 int RunOnce(const Options& options) {
   velkid::CliView view;
@@ -145,6 +228,8 @@ int RunOnce(const Options& options) {
     }
   }
 
+  if (options.plotPath != nullptr && !SavePlot(options, view)) failed = true;
+
   std::string out;
   if (options.format == Format::kJson) {
     velkid::JsonValue report = velkid::RunJson(view.results, boxes, view.listedPoints);
@@ -171,10 +256,8 @@ int RunOnce(const Options& options) {
     if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") == 0)
       out += view.listing;
   }
-  if (!WriteStdout(out)) {
-    std::cerr << "velkid-cli: cannot write to standard output\n";
-    return 1;
-  }
+  // A failed write is reported once, by FinishOutput.
+  if (!WriteStdout(out)) return 1;
   // Programs learn a refusal apart from an error; the human mode keeps its one status for both.
   if (end == RunEnd::kRefused && options.format != Format::kHuman) return 3;
   return failed ? 1 : 0;
@@ -183,14 +266,19 @@ int RunOnce(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) must make a write fail with the write-error message, not end
+  // the program with SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   bool batch = !args.empty() && args[0] == "batch";
   Options options;
+  bool sizeGiven = false;
 
   for (std::size_t i = batch ? 1 : 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
-      return WriteStdout(kUsage) ? 0 : 1;
+      std::cout << kUsage;
+      return FinishOutput(0);
     } else if (arg == "--literal") {
       options.method = velkid::ScanMethod::kExhaustive;
     } else if (!batch && arg == "--reference") {
@@ -198,6 +286,16 @@ int main(int argc, char** argv) {
     } else if (!batch && arg == "--listing") {
       if (++i == args.size()) return Usage("--listing needs a file name");
       options.listingPath = argv[i + 1];
+    } else if (!batch && arg == "--plot") {
+      if (++i == args.size()) return Usage("--plot needs a file name ending in .png or .svg");
+      const auto format = velkid::ChartImageFormatOf(args[i]);
+      if (!format) return Usage("--plot writes a .png or .svg file");
+      options.plotPath = argv[i + 1];
+      options.plotFormat = *format;
+    } else if (!batch && arg == "--size") {
+      if (++i == args.size() || !ParsePlotSize(args[i], options.plotWidth, options.plotHeight))
+        return Usage("--size takes WxH in pixels, each from 100 to 4096 (345x321 by default)");
+      sizeGiven = true;
     } else if (!batch && (arg == "--json" || arg == "--csv")) {
       const Format format = arg == "--json" ? Format::kJson : Format::kCsv;
       if (options.format != Format::kHuman && options.format != format)
@@ -212,13 +310,14 @@ int main(int argc, char** argv) {
       options.parameters.push_back(arg);
     }
   }
-  if (batch) return velkid::RunBatch(std::cin, std::cout, options.method);
+  if (batch) return FinishOutput(velkid::RunBatch(std::cin, std::cout, options.method));
   if (!options.parameters.empty() && options.parameters.size() != 7)
     return Usage("give all seven parameters S Jph Rs Rsh Jo n T, or none for the defaults");
+  if (sizeGiven && options.plotPath == nullptr) return Usage("--size goes with --plot");
   if (options.format != Format::kHuman && options.listingPath != nullptr &&
       std::strcmp(options.listingPath, "-") == 0)
     return Usage("--listing - and --json or --csv would share standard output");
   if (options.reference && options.format == Format::kCsv)
     return Usage("--reference goes with the human mode or --json, not with --csv");
-  return RunOnce(options);
+  return FinishOutput(RunOnce(options));
 }

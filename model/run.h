@@ -28,10 +28,16 @@ inline constexpr double CellFields::*kParameters[kParameterCount] = {
     &CellFields::S,  &CellFields::Jph, &CellFields::Rs, &CellFields::Rsh,
     &CellFields::Jo, &CellFields::n,   &CellFields::T};
 
+// e^x at 64 bits, as the model's exp takes it between its thresholds.
+using ExpFunction = ext (*)(ext x);
+
 // The constants of one START run.
 struct RunConstants {
   double q = kElementaryCharge;
   double k = kBoltzmann;
+  // The C library's exp when null. A test puts in one that errs in its last bit, to build the
+  // scans where the fast scan's guards against such errors matter.
+  ExpFunction exp = nullptr;
 };
 
 // START computes only with Rsh > 0, Rs >= 0, T > 0 and S > 0 (NaN fails each).

@@ -4,19 +4,20 @@
 
 namespace velkid {
 
-ext ModelExp(double expArg, SweepEvents& events) {
+ext ModelExp(double expArg, SweepEvents& events, ExpFunction exp) {
   if (expArg >= kExpOverflowArg) {
     events.ExpOverflow();
     return __builtin_infl();
   }
   if (expArg <= kExpUnderflowArg) return 0.0L;
+  if (exp != nullptr) return exp(static_cast<ext>(expArg));
   return std::exp(static_cast<ext>(expArg));
 }
 
 StepResult ScanStep(CellFields& f, const RunConstants& rc, SweepEvents& events) {
   f.Vj = Store(static_cast<ext>(f.V) - static_cast<ext>(f.Rs) * f.I);
   const double ExpArg = Store((static_cast<ext>(rc.q) * f.Vj) / ExpArgDivisor(f, rc));
-  const ext e = ModelExp(ExpArg, events);
+  const ext e = ModelExp(ExpArg, events, rc.exp);
   f.Id = Store((e - 1.0L) * f.I0);
   const double ZModel = Store((static_cast<ext>(f.Id) - static_cast<ext>(f.Jph) * f.S) +
                               static_cast<ext>(f.Vj) / f.Rsh);

@@ -32,8 +32,8 @@ class SweepEvents {
 };
 
 // exp as the model takes it: +infinity with a report at or above kExpOverflowArg, 0 at or
-// below kExpUnderflowArg, else e^x at 64-bit precision.
-ext ModelExp(double expArg, SweepEvents& events);
+// below kExpUnderflowArg, else e^x at 64-bit precision (from `exp` when it is given).
+ext ModelExp(double expArg, SweepEvents& events, ExpFunction exp = nullptr);
 
 struct StepResult {
   double ZModel;

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <QFont>
+#include <QPainter>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -21,6 +23,28 @@
 #include "output/plot_geometry.h"
 
 namespace velkid {
+
+// What the chart shows, apart from the rubber band of a mouse drag: Series1's points in x order
+// (V, mA), the axis ranges and the two fonts. The widget, the saved picture and velkid-cli's
+// --plot all paint it with PaintChart.
+struct ChartScene {
+  std::vector<plot::SeriesPoint> points;
+  // The model's exact curve when it is shown: pieces of points in x order, else empty.
+  std::vector<std::vector<plot::SeriesPoint>> exactPieces;
+  plot::PlotRanges ranges = plot::kDesignRanges;
+  QFont titleFont;
+  QFont axisFont;
+};
+
+// The scene of an empty chart at the design ranges, with the chart's fonts.
+ChartScene DesignChartScene();
+
+// Series1's rule: stores a point (x in V, y in mA) after the last point whose x is at most x.
+void AddSeriesPoint(std::vector<plot::SeriesPoint>& points, double x, double y);
+
+// Paints the whole chart control of the given size onto the painter, from (0, 0): background,
+// border, title, grid, axes with their labels and titles, and the series cut at the plot frame.
+void PaintChart(QPainter& painter, QSize size, const ChartScene& scene);
 
 class TChart : public QWidget {
   Q_OBJECT
@@ -61,6 +85,9 @@ class TChart : public QWidget {
   // The fonts in use: the title font and the font of the axis labels and titles.
   const QFont& TitleFont() const { return titleFont_; }
   const QFont& AxisFont() const { return axisFont_; }
+
+  // What the chart shows now, to be painted elsewhere at any size (a saved picture).
+  ChartScene Scene() const;
 
   QSize sizeHint() const override;
 

@@ -22,6 +22,7 @@
 #include "model/error.h"
 #include "model/scanner.h"
 #include "model/sweep.h"
+#include "row_name.h"
 
 namespace velkid {
 namespace {
@@ -93,13 +94,13 @@ class NoteReports : public SweepEvents {
 
 #ifndef VELKID_DIFFERENTIAL
 
-ScanRecord ScanOnce(CellFields f, Scanner&& scanner) {
+ScanRecord ScanOnce(CellFields f, Scanner& scanner, const RunConstants& rc = {}) {
   InstallFpEnvironment();
   NoteReports events;
   ScanRecord record;
   record.V = f.V;
   try {
-    ScanResult result = scanner.Scan(f, RunConstants{}, events);
+    ScanResult result = scanner.Scan(f, rc, events);
     record.found = result.found;
     record.ZModel = result.ZModel;
   } catch (const Error& error) {
@@ -206,11 +207,14 @@ TEST(ClosedForm, RefusesAStartThatCannotAdvance) {
 // Single scans at chosen starts and voltages.
 // ---------------------------------------------------------------------------------------------
 
+using Path = FastScanner::ScanPath;
+
 struct ScanCase {
   const char* label;
   Cell cell;
   double V;
   double Istart;  // NaN: -2 Jph S, as START sets it
+  Path path;      // the way the fast scan goes
 };
 
 class SingleScan : public testing::TestWithParam<ScanCase> {};
@@ -222,10 +226,13 @@ TEST_P(SingleScan, AgreesWithTheExhaustiveScan) {
   f.V = row.V;
   f.I = std::isnan(row.Istart) ? f.Istart : row.Istart;
   f.Vj = 12345.0, f.Id = -6789.0;  // what the previous scan left
-  const ScanRecord fast = ScanOnce(f, FastScanner());
-  const ScanRecord reference = ScanOnce(f, ExhaustiveScanner());
+  FastScanner fastScanner;
+  ExhaustiveScanner exhaustiveScanner;
+  const ScanRecord fast = ScanOnce(f, fastScanner);
+  const ScanRecord reference = ScanOnce(f, exhaustiveScanner);
   EXPECT_EQ(fast, reference) << row.label << "\n  fast       " << Describe(fast)
                              << "\n  exhaustive " << Describe(reference);
+  EXPECT_EQ(fastScanner.LastPath(), row.path) << row.label;
 }
 
 constexpr Cell kDefaultCell = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
@@ -238,50 +245,188 @@ Cell With(Cell c, double Jph, double Rs, double Rsh, double Jo, double n, double
 INSTANTIATE_TEST_SUITE_P(
     Scans, SingleScan,
     testing::Values(
-        ScanCase{"first voltage of the defaults", kDefaultCell, -0.2, NAN},
-        ScanCase{"point at step 0", kDefaultCell, -0.2, -0.005003040000029676},
-        ScanCase{"point right after step 0", kDefaultCell, -0.2, -0.00500305},
-        ScanCase{"no step: start at the bound", kDefaultCell, 0.3, 0.01},
-        ScanCase{"one step only", kDefaultCell, 0.3, std::nextafter(0.01, 0.0)},
-        ScanCase{"solution below the start", kDefaultCell, 0.3, 0.0099},
-        ScanCase{"solution above the bound", kDefaultCell, 1.0, 0.0099},
-        ScanCase{"through zero current", kDefaultCell, 0.655, -1e-4},
+        ScanCase{"first voltage of the defaults", kDefaultCell, -0.2, NAN, Path::kFast},
+        ScanCase{"point at step 0", kDefaultCell, -0.2, -0.005003040000029676, Path::kFast},
+        ScanCase{"point right after step 0", kDefaultCell, -0.2, -0.00500305, Path::kFast},
+        ScanCase{"no step: start at the bound", kDefaultCell, 0.3, 0.01, Path::kNoStep},
+        ScanCase{"one step only", kDefaultCell, 0.3, std::nextafter(0.01, 0.0), Path::kFast},
+        ScanCase{"solution below the start", kDefaultCell, 0.3, 0.0099, Path::kFast},
+        ScanCase{"solution above the bound", kDefaultCell, 1.0, 0.0099, Path::kFast},
+        ScanCase{"through zero current", kDefaultCell, 0.655, -1e-4, Path::kFast},
         // Rs large against Rsh: one step moves d by 1e-4, far more than the band.
         ScanCase{"jump over the band", With(kDefaultCell, 0.01, 1e5, 10, 1e-13, 1, 300), 949.95,
-                 0.0094},
+                 0.0094, Path::kFast},
         // Tiny n: ExpArg overflows when Vj falls far enough, in the middle of the scan.
         ScanCase{"ExpArg overflow after reports",
-                 With(kDefaultCell, 1e-9, 1e9, 50000, 1e-13, 1e-300, 300), -0.2, NAN},
+                 With(kDefaultCell, 1e-9, 1e9, 50000, 1e-13, 1e-300, 300), -0.2, NAN, Path::kFast},
         // n < 0: ExpArg rises along the scan; reports begin in the middle and go on to the end.
         ScanCase{"reports from the middle on",
-                 With(kDefaultCell, 0.01, 10, 50000, -1e-13, -0.01, 300), -0.09, 0.0093},
+                 With(kDefaultCell, 0.01, 10, 50000, -1e-13, -0.01, 300), -0.09, 0.0093,
+                 Path::kFast},
         ScanCase{"report then invalid in the middle",
-                 With(kDefaultCell, 0.01, 10, 50000, 0.0, -0.01, 300), -0.09, 0.0093},
+                 With(kDefaultCell, 0.01, 10, 50000, 0.0, -0.01, 300), -0.09, 0.0093, Path::kFast},
         // n > 0 with I0 = 5e4: the reports come first, then finite e overflows Id.
         ScanCase{"Id overflow right after the reports",
-                 With(kDefaultCell, 0.01, 10, 50000, 1e5, 1, 300), 18.4, 0.0055},
+                 With(kDefaultCell, 0.01, 10, 50000, 1e5, 1, 300), 18.4, 0.0055, Path::kFast},
         ScanCase{"Id overflow in the middle", With(kDefaultCell, 0.01, 10, 50000, -1e5, -0.01, 300),
-                 -0.09, 0.009},
+                 -0.09, 0.009, Path::kFast},
         // n and Jo of opposite signs: d need not rise; the exhaustive scan runs.
         ScanCase{"n negative, Jo positive", With(kDefaultCell, 0.01, 10, 50000, 1e-13, -1, 300),
-                 0.3, 0.0099},
+                 0.3, 0.0099, Path::kExhaustive},
         ScanCase{"n positive, Jo negative", With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, 300),
-                 0.3, 0.0099},
+                 0.3, 0.0099, Path::kExhaustive},
         ScanCase{"Rs = 0 with n negative, Jo positive",
-                 With(kDefaultCell, 0.01, 0, 50000, 1e-13, -1, 300), 0.3, -0.005},
-        ScanCase{"Rs = -0", With(kDefaultCell, 0.01, -0.0, 50000, 1e-13, 1, 300), 0.3, -0.005},
+                 With(kDefaultCell, 0.01, 0, 50000, 1e-13, -1, 300), 0.3, -0.005, Path::kFast},
+        ScanCase{"Rs = -0", With(kDefaultCell, 0.01, -0.0, 50000, 1e-13, 1, 300), 0.3, -0.005,
+                 Path::kFast},
         // A saturation current large enough for exp's last bit to need a window of steps.
         ScanCase{"window of steps", With(kDefaultCell, 0.01, 1e-9, 50000, 2e9, 1e3, 300), 0.0,
-                 -0.0051},
-        ScanCase{"n = 0", With(kDefaultCell, 0.01, 10, 50000, 1e-13, 0, 300), 0.3, NAN},
+                 -0.0051, Path::kFast},
+        ScanCase{"n = 0", With(kDefaultCell, 0.01, 10, 50000, 1e-13, 0, 300), 0.3, NAN,
+                 Path::kExhaustive},
         ScanCase{"Rsh tiny: Vj / Rsh near the double range",
-                 With(kDefaultCell, 0.01, 1e250, 1e-70, 1e-13, 1, 300), 0.3, -1e-4}),
+                 With(kDefaultCell, 0.01, 1e250, 1e-70, 1e-13, 1, 300), 0.3, -1e-4,
+                 Path::kExhaustiveAfterStep0},
+        // Step 0 stores Vj / Rsh = -1.6e308; V - Rs * 0.01 would give -2e308, which traps later.
+        ScanCase{"Vj / Rsh reaches the double range after step 0",
+                 With(kDefaultCell, 0.01, 2e10, 1e-300, 1e-13, 1e10, 300), 0.3, 0.008,
+                 Path::kExhaustiveAfterStep0},
+        // I0 = 5e12 A: exp's last bit could put some 40,000 steps out of order.
+        ScanCase{"window too wide to probe", With(kDefaultCell, 0.01, 10, 50000, 1e13, 1, 300), 0.3,
+                 0.0099, Path::kExhaustiveAfterStep0}),
     [](const auto& info) {
       std::string name = info.param.label;
       for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+// Each condition of the fast scan on the values of a step, broken by one row: the exhaustive
+// scan runs, and both agree.
+struct FallbackCase {
+  const char* label;
+  Cell cell;
+  double V;
+  double Istart;
+  RunConstants rc;
+};
+
+class FallbackCondition : public testing::TestWithParam<FallbackCase> {};
+
+TEST_P(FallbackCondition, RunsTheExhaustiveScan) {
+  const FallbackCase& row = GetParam();
+  CellFields f = FieldsOf(row.cell);
+  ASSERT_TRUE(PrepareSweep(f)) << row.label;
+  f.V = row.V;
+  f.I = row.Istart;
+  FastScanner fastScanner;
+  ExhaustiveScanner exhaustiveScanner;
+  const ScanRecord fast = ScanOnce(f, fastScanner, row.rc);
+  const ScanRecord reference = ScanOnce(f, exhaustiveScanner, row.rc);
+  EXPECT_EQ(fast, reference) << row.label << "\n  fast       " << Describe(fast)
+                             << "\n  exhaustive " << Describe(reference);
+  EXPECT_EQ(fastScanner.LastPath(), Path::kExhaustive) << row.label;
+}
+
+RunConstants Constants(double q, double k) {
+  RunConstants rc;
+  rc.q = q;
+  rc.k = k;
+  return rc;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, FallbackCondition,
+    testing::Values(
+        FallbackCase{"V not a number", kDefaultCell, NAN, 0.0099, {}},
+        FallbackCase{"q infinite", kDefaultCell, 0.3, 0.0099, Constants(INFINITY, kBoltzmann)},
+        FallbackCase{"q zero", kDefaultCell, 0.3, 0.0099, Constants(0.0, kBoltzmann)},
+        FallbackCase{"k negative", kDefaultCell, 0.3, 0.0099,
+                     Constants(kElementaryCharge, -kBoltzmann)},
+        FallbackCase{
+            "Rs negative", With(kDefaultCell, 0.01, -10, 50000, 1e-13, 1, 300), 0.3, 0.0099, {}},
+        FallbackCase{
+            "Rsh negative", With(kDefaultCell, 0.01, 10, -50000, 1e-13, 1, 300), 0.3, 0.0099, {}},
+        FallbackCase{"V beyond 2^1000", kDefaultCell, 1e302, 0.0099, {}}),
+    RowName());
+
+// ---------------------------------------------------------------------------------------------
+// An exp that errs in its last bit, in either direction. Where a saturation current of 1e10 to
+// 3e11 A meets an ExpArg near 0, one unit of e moves ZModel by about one scan step, so d can fall
+// from one step to the next: the fast scan then has to look through its window of steps around
+// the step it reached.
+// ---------------------------------------------------------------------------------------------
+
+ext ExpOneUnitUp(ext x) { return std::nextafter(std::exp(x), static_cast<ext>(INFINITY)); }
+ext ExpOneUnitDown(ext x) { return std::nextafter(std::exp(x), static_cast<ext>(-INFINITY)); }
+// Up or down by a hash of the argument's bits: neighbouring steps err in opposite directions.
+ext ExpOneUnitEitherWay(ext x) {
+  const std::uint64_t hash =
+      std::bit_cast<std::uint64_t>(static_cast<double>(x)) * UINT64_C(0x9E3779B97F4A7C15);
+  return (hash >> 63) != 0 ? ExpOneUnitUp(x) : ExpOneUnitDown(x);
+}
+
+TEST(LastBitExp, ErrsByOneUnitInTheChosenDirection) {
+  NoteReports events;
+  const ext exact = ModelExp(0.001, events);
+  EXPECT_EQ(ModelExp(0.001, events, ExpOneUnitUp), std::nextafter(exact, 2.0L));
+  EXPECT_EQ(ModelExp(0.001, events, ExpOneUnitDown), std::nextafter(exact, 0.0L));
+  int up = 0, down = 0;
+  double x = 0.001;
+  for (int i = 0; i < 1000; ++i, x = std::nextafter(x, 1.0)) {
+    up += ModelExp(x, events, ExpOneUnitEitherWay) > ModelExp(x, events);
+    down += ModelExp(x, events, ExpOneUnitEitherWay) < ModelExp(x, events);
+  }
+  EXPECT_EQ(up + down, 1000);
+  EXPECT_GT(up, 400);
+  EXPECT_GT(down, 400);
+}
+
+struct ErringExp {
+  const char* label;
+  ExpFunction exp;
+};
+
+class LastBitErrors : public testing::TestWithParam<ErringExp> {};
+
+TEST_P(LastBitErrors, FastScanAgreesWithTheExhaustiveScan) {
+  RunConstants rc;
+  rc.exp = GetParam().exp;
+  std::mt19937_64 random(1);
+  auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  int windowed = 0;
+  for (int i = 0; i < 400; ++i) {
+    // ExpArg = c Vj with c of 1e-13 to 1e-11 per volt, Id = I0 (e - 1) about I0 c V, and Jph
+    // within 5 mA of Id: the point lies within 5 mA of zero; the scan starts up to 3e-5 A below.
+    CellFields f;
+    f.S = 1, f.Rsh = 50000, f.T = 300;
+    f.Rs = std::pow(10.0, uniform(-9, -6));
+    f.I0 = f.Jo = std::pow(10.0, uniform(10, 11.5));
+    f.V = uniform(0.01, 0.2);
+    const double c = std::pow(10.0, uniform(-13, -11));
+    f.n = kElementaryCharge / (c * kBoltzmann * f.T);
+    f.Jph = f.I0 * c * f.V + uniform(-0.005, 0.005);
+    const double point = f.I0 * c * f.V - f.Jph + f.V / f.Rsh;
+    f.I = point - uniform(1e-7, 3e-5);
+    FastScanner fastScanner;
+    ExhaustiveScanner exhaustiveScanner;
+    const ScanRecord fast = ScanOnce(f, fastScanner, rc);
+    const ScanRecord reference = ScanOnce(f, exhaustiveScanner, rc);
+    ASSERT_EQ(fast, reference) << GetParam().label << " cell " << i << "\n  fast       "
+                               << Describe(fast) << "\n  exhaustive " << Describe(reference);
+    ASSERT_EQ(fastScanner.LastPath(), Path::kFast) << GetParam().label << " cell " << i;
+    windowed += reference.found;
+  }
+  EXPECT_GT(windowed, 300) << "most scans find their point";
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, LastBitErrors,
+                         testing::Values(ErringExp{"up", ExpOneUnitUp},
+                                         ErringExp{"down", ExpOneUnitDown},
+                                         ErringExp{"either way", ExpOneUnitEitherWay}),
+                         RowName());
 
 // Scans far too long for the exhaustive scan: the found step is checked on its own, with the
 // steps before it.
