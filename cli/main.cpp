@@ -1,6 +1,7 @@
 // velkid-cli: the window's START without a window.
 //
-//   velkid-cli [--literal] [--reference] [--listing FILE|-] [S Jph Rs Rsh Jo n T]
+//   velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]
+//              [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
 #include <QGuiApplication>
 #include <QSize>

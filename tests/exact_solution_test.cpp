@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,43 @@ TEST(ExactEdges, CurrentBeyondDoublesIsAGapNotInfinity) {
   EXPECT_EQ(model.CurrentAt(1.5).gap, ExactGap::OutOfRange);
   EXPECT_TRUE(model.CurrentAt(-0.2).exists());
   EXPECT_EQ(model.CurrentAt(std::numeric_limits<double>::infinity()).gap, ExactGap::OutOfRange);
+}
+
+// Parameters from the whole double range, signs and zeros included: every figure and curve point
+// is a finite number or a gap with its reason, and every solve ends (the loops are bounded).
+TEST(ExactEdges, WildParametersGiveNumbersOrReasonsNeverNaN) {
+  std::mt19937_64 random(20261216);
+  std::uniform_real_distribution<double> exponent(-320.0, 308.0);
+  std::uniform_int_distribution<int> pick(0, 9);
+  auto wild = [&]() {
+    switch (pick(random)) {
+      case 0:
+        return 0.0;
+      case 1:
+        return -std::pow(10.0, exponent(random));
+      case 2:
+        return std::numeric_limits<double>::denorm_min();
+      default:
+        return std::pow(10.0, exponent(random) / 20.0);  // mostly within 1e-16 .. 1e15
+    }
+  };
+  int solved = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const ExactCell cell{wild(), wild(), wild(), wild(), wild(), wild(), wild()};
+    const ExactModel model(cell);
+    const ExactFigures f = model.Figures();
+    for (const ExactValue& v : f.values) {
+      ASSERT_TRUE(!v.exists() || std::isfinite(v.value));
+      ASSERT_TRUE(v.exists() || v.gap != ExactGap::None);
+      EXPECT_NE(v.gap, ExactGap::NoConvergence) << i;
+      solved += v.exists();
+    }
+    for (double V : {-0.2, 0.0, 0.7, 1.6}) {
+      const ExactValue I = model.CurrentAt(V);
+      ASSERT_TRUE(!I.exists() || std::isfinite(I.value));
+    }
+  }
+  EXPECT_GT(solved, 3000);  // the draw reaches real solving, not only refusals
 }
 
 TEST(ExactEdges, RefusedParametersGiveNoCurve) {
