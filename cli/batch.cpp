@@ -52,11 +52,17 @@ std::string BatchSession::RunLine(std::string line) {
 }
 
 std::string BatchSession::ResultLine(const std::string& word) const {
+  // Each field is appended after its own TAB rather than as "\t" + field: GCC 12 at -O3 warns of a
+  // memcpy overlap (-Wrestrict) in the inlined concatenation that cannot happen.
   std::string result = word;
-  for (const std::string& text : view_.results) result += "\t" + text;
-  result += "\t" + std::to_string(view_.points);
-  result += "\t" + std::to_string(CountListingLines(view_.listing));
-  for (const std::string& box : view_.boxes) result += "\t" + box;
+  auto field = [&result](const std::string& text) {
+    result += '\t';
+    result += text;
+  };
+  for (const std::string& text : view_.results) field(text);
+  field(std::to_string(view_.points));
+  field(std::to_string(CountListingLines(view_.listing)));
+  for (const std::string& box : view_.boxes) field(box);
   return result;
 }
 

@@ -54,8 +54,6 @@ class TChart : public QWidget {
   void Drag(Qt::MouseButton button, QPoint from, QPoint to);
 
   // The fonts in use: the title font and the font of the axis labels and titles.
-  const QFont& TitleFont() const { return titleFont_; }
-  const QFont& AxisFont() const { return axisFont_; }
 
   QSize sizeHint() const override;
 

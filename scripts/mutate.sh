@@ -29,6 +29,7 @@ run_label() {  # label regex -> 0 when all pass; sets $failed to the first faili
   if ctest --test-dir "$work/build" -L "$1" ${2:+-R "$2"} -j2 --stop-on-failure --timeout 900 \
     >"$work/ctest.log" 2>&1; then return 0; fi
   failed=$(sed -n '1s/^[0-9]*://p' "$work/build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)
+  failed=${failed%%  #*}
   failed=${failed:-"ctest (see $work/ctest.log)"}
   return 1
 }
