@@ -67,6 +67,6 @@ PY
   if [ -n "$note" ] && [ "${result#killed}" != "$result" ]; then result="$result (marked equivalent)"; fi
   cp "$work/original" "$src/$file"
   printf '| %d | %s | `%s` → `%s` | %s |\n' "$n" "$file" "$from" "$to" "$result"
-done <"$here/scripts/mutants.txt"
+done <"$src/scripts/mutants.txt"
 build >/dev/null 2>&1
 exit $status
