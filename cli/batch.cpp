@@ -56,8 +56,9 @@ std::string BatchSession::RunLine(std::string line) {
 }
 
 std::string BatchSession::ResultLine(const std::string& word) const {
-  // Built in place, without a temporary per field: a message box quoting a long parameter text
-  // is copied once, into the line.
+  // Built in place, each field after its own TAB, without a temporary per field: a message box
+  // quoting a long parameter text is copied once, into the line. (As "\t" + field, GCC 12 at -O3
+  // also warns of a memcpy overlap (-Wrestrict) that cannot happen.)
   std::string result = word;
   auto field = [&result](std::string_view text) {
     result += '\t';

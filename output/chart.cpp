@@ -108,7 +108,9 @@ QPointF TChart::Point(int index) const {
   return QPointF(p.x, p.y);
 }
 
-ChartScene TChart::Scene() const { return ChartScene{points_, exactPieces_, ranges_, titleFont_, axisFont_}; }
+ChartScene TChart::Scene() const {
+  return ChartScene{points_, exactPieces_, ranges_, titleFont_, axisFont_};
+}
 
 namespace {
 

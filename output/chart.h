@@ -83,8 +83,6 @@ class TChart : public QWidget {
   void Drag(Qt::MouseButton button, QPoint from, QPoint to);
 
   // The fonts in use: the title font and the font of the axis labels and titles.
-  const QFont& TitleFont() const { return titleFont_; }
-  const QFont& AxisFont() const { return axisFont_; }
 
   // What the chart shows now, to be painted elsewhere at any size (a saved picture).
   ChartScene Scene() const;

@@ -110,7 +110,9 @@ DecimalForm ToDecimal(ext value, bool negative, int digitBudget, int decimals) {
       if (i >= 0) {
         ++digits[i];
       } else {  // carry out of the first digit, or a cut before it
-        digits = "1";
+        // A count and a character rather than the literal "1": GCC 12 at -O3 warns of a
+        // memcpy overlap (-Wrestrict) in the inlined literal assignment that cannot happen.
+        digits.assign(1, '1');
         ++exponent;
       }
     }

@@ -29,6 +29,7 @@ run_label() {  # label regex -> 0 when all pass; sets $failed to the first faili
   if ctest --test-dir "$work/build" -L "$1" ${2:+-R "$2"} -j2 --stop-on-failure --timeout 900 \
     >"$work/ctest.log" 2>&1; then return 0; fi
   failed=$(sed -n '1s/^[0-9]*://p' "$work/build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)
+  failed=${failed%%  #*}
   failed=${failed:-"ctest (see $work/ctest.log)"}
   return 1
 }
@@ -66,6 +67,6 @@ PY
   if [ -n "$note" ] && [ "${result#killed}" != "$result" ]; then result="$result (marked equivalent)"; fi
   cp "$work/original" "$src/$file"
   printf '| %d | %s | `%s` → `%s` | %s |\n' "$n" "$file" "$from" "$to" "$result"
-done <"$here/scripts/mutants.txt"
+done <"$src/scripts/mutants.txt"
 build >/dev/null 2>&1
 exit $status

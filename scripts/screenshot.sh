@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds Velkid if needed, runs it under a virtual X server, presses START with the default
-# parameters and saves a picture of the screen. Prints the PNG's path.
+# Builds the screenshot tool if needed, runs the application through it under a virtual X server,
+# presses START with the default parameters and saves a picture of the screen. Prints the PNG's
+# path.
 #   scripts/screenshot.sh [output.png]      (default: <build dir>/velkid-screenshot.png)
 # Environment: VELKID_BUILD_DIR (default <repo>/build); VELKID_ABOUT=1 opens the About box and
 # VELKID_SAVEAS=1 the Save As dialog before the picture is taken.
@@ -13,7 +14,7 @@ OUT=${1:-"$BUILD/velkid-screenshot.png"}
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G "Unix Makefiles" >/dev/null
 fi
-cmake --build "$BUILD" -j2 --target Velkid >/dev/null
+cmake --build "$BUILD" -j2 --target velkid_screenshot >/dev/null
 
 case "$OUT" in /*) ;; *) OUT="$(pwd)/$OUT" ;; esac
 mkdir -p "$(dirname "$OUT")"
@@ -25,10 +26,10 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 
-VELKID_AUTOSTART=1 VELKID_SCREENSHOT="$OUT" \
-  VELKID_ABOUT="${VELKID_ABOUT:-0}" VELKID_SAVEAS="${VELKID_SAVEAS:-0}" \
-  QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/app/Velkid"
+set -- "$OUT"
+[ "${VELKID_ABOUT:-0}" = 1 ] && set -- "$@" --about
+[ "${VELKID_SAVEAS:-0}" = 1 ] && set -- "$@" --save-as
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/app/velkid_screenshot" "$@"
 
 if [ ! -s "$OUT" ]; then
   echo "screenshot.sh: no picture was written" >&2

@@ -59,7 +59,9 @@ TEST_P(StartRun, EndsWithTheWorkedTextsPointsAndBoxes) {
   for (const Texts& texts : row.before) session.Start(texts);
   session.Start(row.texts);
   EXPECT_EQ(session.view.results, row.results);
-  if (row.points != kAnyCount) EXPECT_EQ(session.view.points, row.points);
+  if (row.points != kAnyCount) {
+    EXPECT_EQ(session.view.points, row.points);
+  }
   EXPECT_EQ(session.view.boxes, row.boxes);
 }
 
@@ -164,7 +166,9 @@ TEST_P(Refusal, KeepsOrEmptiesThePreviousRun) {
   EXPECT_EQ(session.view.points, row.points) << row.label;
   EXPECT_EQ(session.view.listing.empty(), row.points == 0) << row.label;
   EXPECT_EQ(session.view.results, kDefaultResults) << row.label;
-  if (row.points == 0) EXPECT_EQ(session.core.Fields().Pmax, 0.0) << row.label;
+  if (row.points == 0) {
+    EXPECT_EQ(session.core.Fields().Pmax, 0.0) << row.label;
+  }
 }
 
 const char kCannot[] = "message:計算できません。パラメータを設定し直して下さい。";

@@ -89,7 +89,9 @@ TEST(Sweep, DefaultCellFindsTheWorkedPoints) {
   for (std::size_t i = 0; i < stepsPerVoltage.size(); ++i) {
     total += stepsPerVoltage[i];
     if (i >= 1 && i <= 983) middle += stepsPerVoltage[i];
-    if (i >= 984) EXPECT_EQ(stepsPerVoltage[i], 3558) << "voltage " << i;
+    if (i >= 984) {
+      EXPECT_EQ(stepsPerVoltage[i], 3558) << "voltage " << i;
+    }
   }
   EXPECT_EQ(stepsPerVoltage[0], 499697);
   EXPECT_EQ(stepsPerVoltage[1], 1) << "the second scan starts at the first ZModel";
