@@ -93,7 +93,7 @@ TEST(ChartSvg, KeepsTextsAsTextAndDrawsTheSameCurve) {
   for (const char* words : {"太陽電池", "電流[", "mA]", "電圧[", ">-14<", ">1.6<"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words;
   EXPECT_TRUE(text.contains(QStringLiteral("<text")));
-  EXPECT_TRUE(text.contains(QStringLiteral("font-family=\"") + chart.AxisFont().family()));
+  EXPECT_TRUE(text.contains(QStringLiteral("font-family=\"") + chart.Scene().axisFont.family()));
 
   // Drawn again from the SVG, every red pixel of the widget's curve has red ink at most one
   // pixel away.
