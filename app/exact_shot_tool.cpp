@@ -2,10 +2,10 @@
 // window offscreen, presses START with the parameters (the defaults if none), opens 解析 >
 // 厳密解との比較, ticks the curve option and writes main.png and comparison.png. Message boxes
 // are not shown; their texts go to standard error.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QAction>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
