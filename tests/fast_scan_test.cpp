@@ -284,6 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
                  -0.0051, Path::kFast},
         ScanCase{"n = 0", With(kDefaultCell, 0.01, 10, 50000, 1e-13, 0, 300), 0.3, NAN,
                  Path::kExhaustive},
+        // With I0 <= 0 the sign rule would let n = 0 through: its own condition sends it on.
+        ScanCase{"n = 0, Jo negative", With(kDefaultCell, 0.01, 10, 50000, -1e-13, 0, 300), 0.3,
+                 NAN, Path::kExhaustive},
         ScanCase{"Rsh tiny: Vj / Rsh near the double range",
                  With(kDefaultCell, 0.01, 1e250, 1e-70, 1e-13, 1, 300), 0.3, -1e-4,
                  Path::kExhaustiveAfterStep0},
