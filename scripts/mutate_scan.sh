@@ -31,8 +31,8 @@ mutations=(
   "$search@        if (At(from).trapped) return End(ScanEnd::Kind::kTrap, from);@@a trap right after the reports missed"
   "$search@  sigma_ = I0 < 0 ? 1 : -1;@  sigma_ = 1;@concave mismatch taken as convex"
   "$search@  if (++probes_ > kProbeLimit) throw OutOfProbes{};@  if (++probes_ < 0) throw OutOfProbes{};@no probe limit"
-  "$bound@    if (stepped >= kSteppingLimit) throw ScanRefused();@    if (stepped > kSteppingLimit) throw ScanRefused();@one step beyond the limit"
-  "$sweep@  StartSteppingBudget();
+  "$bound@    if (stepped_ >= kSteppingLimit) throw ScanRefused();@    if (stepped_ > kSteppingLimit) throw ScanRefused();@one step beyond the limit"
+  "$sweep@  scanner.StartSweep();
 @@the limit not restarted by a sweep"
 )
 
