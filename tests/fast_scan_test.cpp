@@ -301,8 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
                  With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, 300), -0.2, NAN, Path::kExhaustive},
         ScanCase{"opposite signs: point past the minimum",
                  With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, 300), 0.5, NAN, Path::kExhaustive},
+        // T < 0 turns the divisor's sign: Jo < 0 then has the divisor's sign, and d rises again.
         ScanCase{"opposite signs: negative T", With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, -300),
-                 0.3, 0.0095, Path::kExhaustive},
+                 0.3, 0.0095, Path::kFast},
         ScanCase{"opposite signs: reports first, then no point",
                  With(kDefaultCell, 0.01, 10, 50000, -1e-13, 0.01, 300), 0.2, 0.0012,
                  Path::kExhaustive},
