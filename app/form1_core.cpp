@@ -7,6 +7,7 @@
 #include "model/error.h"
 #include "model/figures.h"
 #include "model/run.h"
+#include "model/scan_bound.h"
 #include "model/str_to_float.h"
 #include "output/listing.h"
 #include "output/number_text.h"
@@ -65,6 +66,10 @@ void Form1Core::Button1Click() {
   parametersConverted_ = false;
   try {
     Start();
+  } catch (const ScanRefused&) {
+    // A scan that would step beyond the limit of a sweep: the parameters are refused.
+    InstallFpEnvironment();
+    view_.ShowMessage(kMsgCannotCompute);
   } catch (const Error& error) {
     InstallFpEnvironment();
     view_.ShowErrorReport(ErrorReportText(error.message()));

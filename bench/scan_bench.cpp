@@ -7,10 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "app/form1_core.h"
 #include "cli/cli_view.h"
+#include "model/error.h"
 #include "model/fast_scan.h"
+#include "model/scan_bound.h"
 #include "model/scanner.h"
 #include "model/sweep.h"
 
@@ -142,5 +145,111 @@ BENCHMARK_CAPTURE(BM_ExhaustiveEstimate, defaults, kDefaults)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_ExhaustiveEstimate, wafer, kWafer)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExhaustiveEstimate, wafer_1mohm, kWaferLowRs)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExhaustiveEstimate, no_points, kNoPoints)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The parameter sets the monotone fast scan left to exhaustive stepping (minutes to hours each),
+// now decided by the bounded search: the whole sweep with the fast scan, its outcome, and the
+// number of steps the exhaustive sweep takes to the same outcome (counted by the closed form of
+// the scanned currents). Goal: every one below 50 ms.
+// ---------------------------------------------------------------------------------------------
+
+struct Row {
+  const char* label;
+  Cell cell;
+};
+
+constexpr Row kFormerlySlow[] = {
+    // The four rows measured on the exhaustive scan: 394 s, over 300 s, 251 s, 47-61 s.
+    {"Jo -1e-13", {0.5, 0.01, 10, 50000, -1e-13, 1, 300}},
+    {"Jph 0.1, Jo -1e-13", {0.5, 0.1, 10, 50000, -1e-13, 1, 300}},
+    {"Rs 1e308", {0.5, 0.01, 1e308, 50000, 1e-13, 1, 300}},
+    {"Jo 1e308", {0.5, 0.01, 10, 50000, 1e308, 1, 300}},
+    // Ten more.
+    {"n -1", {0.5, 0.01, 10, 50000, 1e-13, -1, 300}},
+    {"wafer, Jo -1e-13", {243, 0.04, 10, 50000, -1e-13, 1, 300}},
+    {"Istart -1e7, Jo -1e-13", {1, 5e6, 10, 50000, -1e-13, 1, 300}},
+    {"Jo 1e300, n -1", {0.5, 0.01, 10, 50000, 1e300, -1, 300}},
+    {"Jo -1e300, n 0.01", {0.5, 0.01, 10, 50000, -1e300, 0.01, 300}},
+    {"Rs 1e300, Jph 1", {0.5, 1, 1e300, 50000, 1e-13, 1, 300}},
+    {"n 1e-300, Jo -1e-13", {0.5, 0.01, 10, 50000, -1e-13, 1e-300, 300}},
+    {"n 1e300, Jo -1e300", {0.5, 0.01, 10, 50000, -1e300, 1e300, 300}},
+    {"Rs 297, Jo -1.4e-6, Istart -2.1",
+     {24.392417118900823, 0.043920055510471283, 297.47658924055645, 1036.5319728677548,
+      -1.4217300553025171e-06, 2.4980209530303426, 400.44913295120364}},
+    {"Rs 1389, n -2.06",
+     {1.2809853833094067, -1.5108790048754071e-06, 1388.7645103608445, 1931.2224298198878,
+      2.8734440608543461e-10, -2.0630679368116192, 146.48919287869984}},
+};
+
+// The fast sweep, adding up the steps the exhaustive scan takes at each voltage (to the found
+// point, the trapping step, or the bound).
+class CountingAnyScanner : public velkid::Scanner {
+ public:
+  velkid::ScanResult Scan(CellFields& f, const velkid::RunConstants& rc,
+                          velkid::SweepEvents& events) override {
+    if (!(f.I < velkid::kCurrentBound)) return fast.Scan(f, rc, events);
+    velkid::ScanSequence sequence(f.I);
+    try {
+      velkid::ScanResult result = fast.Scan(f, rc, events);
+      steps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
+      return result;
+    } catch (const velkid::Error&) {
+      steps += sequence.IndexOf(f.I) + 1;
+      throw;
+    }
+  }
+  void StartSweep() override { fast.StartSweep(); }
+  std::int64_t steps = 0;
+  velkid::FastScanner fast;
+};
+
+// 0 ok, 1 a trapping error, 2 the stepping limit's refusal.
+int SweepOutcome(const Cell& cell, velkid::Scanner& scanner, long* points) {
+  CellFields f = Prepared(cell);
+  CountPoints events;
+  int outcome = 0;
+  try {
+    velkid::RunSweep(f, velkid::RunConstants{}, events, scanner);
+  } catch (const velkid::Error&) {
+    velkid::InstallFpEnvironment();
+    outcome = 1;
+  } catch (const velkid::ScanRefused&) {
+    velkid::InstallFpEnvironment();
+    outcome = 2;
+  }
+  *points = events.points;
+  return outcome;
+}
+
+void BM_FormerlySlow(benchmark::State& state, Row row) {
+  long points = 0;
+  int outcome = 0;
+  std::int64_t stepped = 0;
+  for (auto _ : state) {
+    velkid::FastScanner scanner;
+    outcome = SweepOutcome(row.cell, scanner, &points);
+    stepped = scanner.SteppedSoFar();
+  }
+  CountingAnyScanner counting;
+  long counted = 0;
+  SweepOutcome(row.cell, counting, &counted);
+  state.counters["points"] = static_cast<double>(points);
+  state.counters["error"] = outcome == 1;
+  state.counters["refused"] = outcome == 2;
+  state.counters["stepped"] = static_cast<double>(stepped);
+  state.counters["exhaustive_steps"] = static_cast<double>(counting.steps);
+}
+
+const bool kRegistered = [] {
+  for (const Row& row : kFormerlySlow)
+    benchmark::RegisterBenchmark((std::string("BM_FormerlySlow/") + row.label).c_str(),
+                                 BM_FormerlySlow, row)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace

@@ -91,12 +91,13 @@ std::int64_t WindowSteps(double boundA) {
 class FastScan {
  public:
   // `path` is set to kExhaustiveAfterStep0 where the scan goes on the exhaustive way.
-  FastScan(CellFields& f, const RunConstants& rc, SweepEvents& events, ScanSequence& sequence,
+  FastScan(CellFields& f, const RunConstants& rc, SweepEvents& events, ScanState& state,
            FastScanner::ScanPath& path)
       : f_(f),
         rc_(rc),
         events_(events),
-        sequence_(sequence),
+        state_(state),
+        sequence_(state.sequences.From(f.I)),
         scratch_(f),
         reportsCanFollow_(f.Rs != 0 && ExpArgDivisor(f, rc) < 0),
         path_(path) {}
@@ -134,6 +135,7 @@ class FastScan {
   CellFields& f_;
   const RunConstants& rc_;
   SweepEvents& events_;
+  ScanState& state_;
   ScanSequence& sequence_;
   CellFields scratch_;
   bool reportsCanFollow_;  // ExpArg rises along the scan: its reports form a final run
@@ -149,12 +151,10 @@ class FastScan {
   std::size_t probedCount_ = 0;
 };
 
-// After the real step 0: the rest of the scan the reference way.
+// After the real step at f_.I found nothing: the rest of the scan without the monotone argument.
 ScanResult FastScan::ContinueExhaustively() {
   path_ = FastScanner::ScanPath::kExhaustiveAfterStep0;
-  f_.I = NextScanCurrent(f_.I);
-  ExhaustiveScanner exhaustive;
-  return exhaustive.Scan(f_, rc_, events_);
+  return ScanBeyondMonotone(f_, rc_, events_, true, state_);
 }
 
 // Where d of the scan comes up to -5e-08, by the same model in double precision with an exp
@@ -432,13 +432,6 @@ bool FastScanApplies(const CellFields& f, const RunConstants& rc) {
 
 }  // namespace
 
-ScanSequence& FastScanner::SequenceFrom(double Istart) {
-  if (!sequence_ || std::signbit(sequence_->Istart()) != std::signbit(Istart) ||
-      sequence_->Istart() != Istart)
-    sequence_.emplace(Istart);
-  return *sequence_;
-}
-
 ScanResult FastScanner::Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) {
   if (!(f.I < kCurrentBound)) {
     lastPath_ = ScanPath::kNoStep;
@@ -446,11 +439,10 @@ ScanResult FastScanner::Scan(CellFields& f, const RunConstants& rc, SweepEvents&
   }
   if (!FastScanApplies(f, rc)) {
     lastPath_ = ScanPath::kExhaustive;
-    ExhaustiveScanner exhaustive;
-    return exhaustive.Scan(f, rc, events);
+    return ScanBeyondMonotone(f, rc, events, false, state_);
   }
   lastPath_ = ScanPath::kFast;
-  FastScan scan(f, rc, events, SequenceFrom(f.I), lastPath_);
+  FastScan scan(f, rc, events, state_, lastPath_);
   return scan.Run();
 }
 

@@ -21,13 +21,15 @@
 //    with probes (the real scan step on a copy of the fields), and the real scan step is run (or
 //    its probe replayed) where the exhaustive scan ends.
 //
-// Where these conditions do not hold FastScanner runs the exhaustive scan.
+// Where these conditions do not hold FastScanner hands the scan to ScanBeyondMonotone
+// (model/fast_scan_unimodal.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "model/fast_scan_unimodal.h"
 #include "model/scan_sequence.h"
 #include "model/sweep.h"
 
@@ -39,21 +41,23 @@ namespace velkid {
 class FastScanner : public Scanner {
  public:
   ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override;
+  // Starts the stepping limit of the sweep afresh (model/scan_bound.h).
+  void StartSweep() override { state_.budget.Start(); }
+  // The steps taken one by one since the sweep started (for tests and measurements).
+  std::int64_t SteppedSoFar() const { return state_.budget.Stepped(); }
 
   // The way the latest scan went (for tests and measurements).
   enum class ScanPath {
     kNoStep,                // the start was at or above 0.01
-    kExhaustive,            // the conditions of the fast scan do not hold: every step in turn
+    kExhaustive,            // the conditions of the fast scan do not hold: ScanBeyondMonotone
     kFast,                  // probes and the real steps where the scan ends
-    kExhaustiveAfterStep0,  // step 0 showed a window too wide to probe: every step after it
+    kExhaustiveAfterStep0,  // step 0 showed a window too wide to probe: ScanBeyondMonotone after it
   };
   ScanPath LastPath() const { return lastPath_; }
 
  private:
-  // The currents of the latest scan start: a sweep rescans from the same Istart at every
-  // voltage that finds no point.
-  ScanSequence& SequenceFrom(double Istart);
-  std::optional<ScanSequence> sequence_;
+  // The currents of the latest scan start and the stepping limit of the sweep.
+  ScanState state_;
   ScanPath lastPath_ = ScanPath::kNoStep;
 };
 

@@ -171,4 +171,11 @@ std::int64_t ScanSequence::IndexOf(double current) {
   return Current(j) == current ? j : -1;
 }
 
+ScanSequence& LatestScanSequence::From(double Istart) {
+  if (!sequence_ || std::signbit(sequence_->Istart()) != std::signbit(Istart) ||
+      sequence_->Istart() != Istart)
+    sequence_.emplace(Istart);
+  return *sequence_;
+}
+
 }  // namespace velkid

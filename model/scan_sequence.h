@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velkid {
@@ -51,6 +52,16 @@ class ScanSequence {
   std::int64_t nextIndex_ = 0;  // first index not covered by runs_ (from 1 on)
   __int128 nextUnits_ = 0;      // I(nextIndex_) in units
   std::int64_t end_ = -1;       // EndIndex() once known
+};
+
+// The sequence of the latest scan start, kept by a scanner: a sweep rescans from the same Istart
+// at every voltage that finds no point.
+class LatestScanSequence {
+ public:
+  ScanSequence& From(double Istart);
+
+ private:
+  std::optional<ScanSequence> sequence_;
 };
 
 }  // namespace velkid

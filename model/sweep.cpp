@@ -40,6 +40,7 @@ ScanResult ExhaustiveScanner::Scan(CellFields& f, const RunConstants& rc, SweepE
 }
 
 void RunSweep(CellFields& f, const RunConstants& rc, SweepEvents& events, Scanner& scanner) {
+  scanner.StartSweep();
   while (f.V < kVoltageBound) {
     f.I = f.Istart;
     ScanResult result = scanner.Scan(f, rc, events);

@@ -56,6 +56,9 @@ class Scanner {
  public:
   virtual ~Scanner() = default;
   virtual ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) = 0;
+  // RunSweep calls this before the first voltage of a sweep: a scanner with a limit on the steps
+  // of a sweep (model/scan_bound.h) starts its count afresh.
+  virtual void StartSweep() {}
 };
 
 // The reference scan: every 1e-08 A step in turn. It counts the steps it takes; a scan that

@@ -2,14 +2,19 @@
 // texts, the plotted points, the listing lines and the message boxes after each command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/form1_core.h"
 #include "cli/cli_view.h"
+#include "model/error.h"
+#include "model/fast_scan.h"
+#include "model/scan_bound.h"
 #include "row_name.h"
 
 namespace velkid {
@@ -210,6 +215,70 @@ TEST(Start, ExpOverflowIsReportedOncePerRun) {
     for (const std::string& box : session.view.boxes) reports += box == "exp:exp: OVERFLOW error";
     EXPECT_EQ(reports, 1u) << "run " << run;
   }
+}
+
+// The parameter sets that stepped for minutes: the exhaustive scan's outcome (points, then the
+// message box) now comes at once.
+struct SlowRun {
+  const char* label;
+  Texts texts;
+  std::size_t points;
+  std::vector<std::string> boxes;
+};
+
+void PrintTo(const SlowRun& row, std::ostream* os) { *os << row.label; }
+
+class FormerlySlowStart : public testing::TestWithParam<SlowRun> {};
+
+TEST_P(FormerlySlowStart, EndsAsTheExhaustiveScanDoes) {
+  const SlowRun& row = GetParam();
+  Session session;
+  session.Start(row.texts);
+  EXPECT_EQ(session.view.points, row.points);
+  EXPECT_EQ(session.view.boxes, row.boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FormerlySlowStart,
+    testing::Values(
+        SlowRun{"Jo -1e-13", With({{4, "-1e-13"}}), 601, {kZeroDivide}},
+        SlowRun{"Rs 1e308", With({{2, "1e308"}}), 0, {"exp:exp: OVERFLOW error", kInvalid}},
+        SlowRun{"Jo 1e308", With({{4, "1e308"}}), 0, {"error:浮動小数点数のオーバーフロー."}}),
+    RowName());
+
+// The fast scan, but the third scan of its life is refused as one beyond the stepping limit.
+class RefusesThirdScan : public Scanner {
+ public:
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override {
+    if (++scans_ == 3) throw ScanRefused();
+    return fast_.Scan(f, rc, events);
+  }
+  void StartSweep() override { fast_.StartSweep(); }
+
+ private:
+  FastScanner fast_;
+  int scans_ = 0;
+};
+
+// A scan that would step beyond the limit of a sweep ends START with the plain refusal of the
+// parameters; what the sweep plotted and listed before stays.
+TEST(Start, SteppingLimitEndsTheRunWithThePlainRefusal) {
+  CliView view;
+  Form1Core core(view, std::make_unique<RefusesThirdScan>());
+  auto start = [&] {
+    for (int i = 0; i < 7; ++i) view.edits[i] = kDefaults[i];
+    view.boxes.clear();
+    core.Button1Click();
+  };
+  start();
+  EXPECT_EQ(view.boxes, std::vector<std::string>{std::string("message:") + kMsgCannotCompute});
+  EXPECT_EQ(view.points, 2u);
+  EXPECT_EQ(std::count(view.listing.begin(), view.listing.end(), '\n'), 2);
+
+  // The next START runs in a clean environment and finishes.
+  start();
+  EXPECT_TRUE(view.boxes.empty());
+  EXPECT_EQ(view.points, 984u);
 }
 
 TEST(Clear, EmptiesResultsPlotAndListingButKeepsFields) {

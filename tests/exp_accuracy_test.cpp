@@ -37,6 +37,23 @@ TEST(ModelExp, IsFaithfulAtSixtyFourBits) {
   }
 }
 
+// The bounded scan search takes e to be exactly 1 wherever every ExpArg is below 2^-66 in size
+// (then Id is 0 at every step, whatever I0).
+TEST(ModelExp, IsExactlyOneForArgumentsBelowTwoToTheMinus66) {
+  NoReports events;
+  std::mt19937_64 random(66);
+  std::uniform_real_distribution<double> exponent(-1074.0, -66.0);
+  for (int i = 0; i < 100000; ++i) {
+    double x = std::nextafter(std::pow(2.0, exponent(random)), 0.0);
+    if (i % 2) x = -x;
+    ASSERT_EQ(ModelExp(x, events), 1.0L) << "x = " << x;
+  }
+  EXPECT_EQ(ModelExp(std::nextafter(0x1p-66, 0.0), events), 1.0L);
+  EXPECT_EQ(ModelExp(-std::nextafter(0x1p-66, 0.0), events), 1.0L);
+  EXPECT_EQ(ModelExp(0.0, events), 1.0L);
+  EXPECT_EQ(ModelExp(-0.0, events), 1.0L);
+}
+
 TEST(ModelExp, ThresholdsReportAndFlush) {
   struct Counter : SweepEvents {
     int reports = 0;

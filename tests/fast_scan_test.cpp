@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <random>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "model/error.h"
+#include "model/scan_bound.h"
 #include "model/scanner.h"
 #include "model/sweep.h"
 #include "row_name.h"
@@ -296,7 +298,57 @@ INSTANTIATE_TEST_SUITE_P(
                  Path::kExhaustiveAfterStep0},
         // I0 = 5e12 A: exp's last bit could put some 40,000 steps out of order.
         ScanCase{"window too wide to probe", With(kDefaultCell, 0.01, 10, 50000, 1e13, 1, 300), 0.3,
-                 0.0099, Path::kExhaustiveAfterStep0}),
+                 0.0099, Path::kExhaustiveAfterStep0},
+        // n and Jo of opposite signs: d is convex (Jo < 0) or concave (Jo > 0) along the scan.
+        ScanCase{"opposite signs: point before the minimum",
+                 With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, 300), -0.2, NAN, Path::kExhaustive},
+        ScanCase{"opposite signs: point past the minimum",
+                 With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, 300), 0.5, NAN, Path::kExhaustive},
+        // T < 0 turns the divisor's sign: Jo < 0 then has the divisor's sign, and d rises again.
+        ScanCase{"opposite signs: negative T", With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, -300),
+                 0.3, 0.0095, Path::kFast},
+        ScanCase{"opposite signs: reports first, then no point",
+                 With(kDefaultCell, 0.01, 10, 50000, -1e-13, 0.01, 300), 0.2, 0.0012,
+                 Path::kExhaustive},
+        ScanCase{"opposite signs: reports from the middle on",
+                 With(kDefaultCell, 0.01, 10, 50000, 1e-13, -0.01, 300), -0.09, 0.0093,
+                 Path::kExhaustive},
+        ScanCase{"opposite signs: Id overflow right after the reports",
+                 With(kDefaultCell, 0.01, 10, 50000, -1e300, 0.01, 300), 0.2, 0.0012,
+                 Path::kExhaustive},
+        // The same beyond the stepping limit, with a finite Id again before the bound: only the
+        // search reaches that trap.
+        ScanCase{"opposite signs: Id overflow after 2e6 steps of reports",
+                 With(kDefaultCell, 0.01, 10, 50000, -1e300, 0.01, 300), 0.1, -0.03,
+                 Path::kExhaustive},
+        ScanCase{"opposite signs: Id overflow in the middle",
+                 With(kDefaultCell, 0.01, 10, 50000, 1e300, -0.01, 300), 0.09, 0.0093,
+                 Path::kExhaustive},
+        // ExpArg from -12000 up to the reports within one scan: the noise bound's own arithmetic
+        // overflows, and no flag of it may reach a step.
+        ScanCase{"opposite signs: ExpArg across the whole exp range",
+                 {214.62269948660509, 0.0058577138239933289, 10000, 503552.62382446422,
+                  1.4631558353407907e-18, -0.5732042287269411, 185.58071808771214},
+                 -0.2,
+                 -0.011,
+                 Path::kExhaustive},
+        // ExpArg below 2^-66 at every step: e is exactly 1 and Id 0, however large I0.
+        ScanCase{"opposite signs: e exactly 1",
+                 With(kDefaultCell, 0.01, 10, 50000, -1e300, 1e300, 300), 0.3, 0.009,
+                 Path::kExhaustive},
+        // ExpArg far below the underflow argument at every step: e is 0 and Id = -I0.
+        ScanCase{"opposite signs: e exactly 0",
+                 With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1e-5, 300), -0.2, 0.009,
+                 Path::kExhaustive},
+        // Huge values, where the monotone scan's window of steps grows too wide.
+        ScanCase{"Rs 1e308: reports, then no point",
+                 With(kDefaultCell, 0.01, 1e308, 50000, 1e-13, 1, 300), 0.3, -1e-4,
+                 Path::kExhaustiveAfterStep0},
+        ScanCase{"Jo 1e308", With(kDefaultCell, 0.01, 10, 50000, 1e308, 1, 300), -0.2, 0.0099,
+                 Path::kExhaustiveAfterStep0},
+        ScanCase{"Rs 1e250, Rsh 1e-70, opposite signs",
+                 With(kDefaultCell, 0.01, 1e250, 1e-70, -1e-13, 1, 300), 0.3, -1e-4,
+                 Path::kExhaustive}),
     [](const auto& info) {
       std::string name = info.param.label;
       for (char& c : name)
@@ -459,6 +511,94 @@ TEST(SingleScan, FindsPointsOfHugeScansExactly) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The stepping limit of a sweep.
+// ---------------------------------------------------------------------------------------------
+
+// A scan of the default cell at 1 V finds no point: it steps from Istart to 0.01.
+CellFields NoPointCell(double Istart) {
+  CellFields f = FieldsOf(kDefaultCell);
+  EXPECT_TRUE(PrepareRun(f));
+  f.V = 1.0;
+  f.I = Istart;
+  return f;
+}
+
+// The exhaustive scan within the stepping limit, as a scanner of whole sweeps.
+class BudgetScanner : public Scanner {
+ public:
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override {
+    return budget.ScanExhaustively(f, rc, events);
+  }
+  void StartSweep() override { budget.Start(); }
+  SteppingBudget budget;
+};
+
+TEST(SteppingLimit, RefusesTheStepBeyondTheLimit) {
+  CellFields f = NoPointCell(-0.01);
+  NoteReports events;
+  SteppingBudget budget;
+  EXPECT_THROW(budget.ScanExhaustively(f, RunConstants{}, events), ScanRefused);
+  EXPECT_EQ(budget.Stepped(), kSteppingLimit);
+  // The last step taken was the limit's, and nothing after it.
+  ScanSequence sequence(-0.01);
+  EXPECT_TRUE(Same(f.I, sequence.Current(kSteppingLimit)));
+}
+
+TEST(SteppingLimit, CountsEveryScanOfASweepAndStartsAfreshWithTheNext) {
+  NoteReports events;
+  BudgetScanner scanner;
+  const double Istart = 0.01 - 10000 * kScanStep;  // 10000 or 10001 steps to the bound
+  for (int scan = 0; scan < 9; ++scan) {
+    CellFields f = NoPointCell(Istart);
+    ASSERT_FALSE(scanner.Scan(f, RunConstants{}, events).found);
+  }
+  CellFields f = NoPointCell(Istart);
+  EXPECT_THROW(scanner.Scan(f, RunConstants{}, events), ScanRefused);
+
+  // A sweep starts the count afresh: 1801 scans of 20 steps each.
+  CellFields cell = FieldsOf(With(kDefaultCell, -0.0049999 / 0.5, 10, 50000, 1e-13, 1, 300));
+  ASSERT_TRUE(PrepareRun(cell));
+  ASSERT_GT(cell.Istart, 0.01 - 30 * kScanStep);
+  EXPECT_NO_THROW(RunSweep(cell, RunConstants{}, events, scanner));
+  EXPECT_GT(scanner.budget.Stepped(), 0);
+}
+
+TEST(SteppingLimit, RefusesACurrentTheStepCannotAdvanceAfterItsStep) {
+  CellFields f = NoPointCell(-1.0e9);
+  NoteReports events;
+  SteppingBudget budget;
+  EXPECT_THROW(budget.ScanExhaustively(f, RunConstants{}, events), ScanRefused);
+  EXPECT_EQ(budget.Stepped(), 1);
+  EXPECT_EQ(f.I, -1.0e9);
+}
+
+// The fast scanner counts the steps it leaves to stepping over the whole sweep, and a new sweep
+// starts its count afresh. V is not a number: nothing can be decided without stepping, and each
+// scan steps from 0.0099 to the bound (10000 steps or so).
+TEST(SteppingLimit, FastScannerCountsPerSweep) {
+  NoteReports events;
+  FastScanner scanner;
+  std::int64_t scans = 0;
+  auto scanOnce = [&] {
+    CellFields f = NoPointCell(0.0099);
+    f.V = NAN;
+    ++scans;
+    return scanner.Scan(f, RunConstants{}, events);
+  };
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 20; ++i) scanOnce();
+      },
+      ScanRefused);
+  EXPECT_EQ(scanner.SteppedSoFar(), kSteppingLimit);
+  EXPECT_LE(scans, 11);
+  scanner.StartSweep();
+  EXPECT_EQ(scanner.SteppedSoFar(), 0);
+  EXPECT_FALSE(scanOnce().found);
+  EXPECT_GT(scanner.SteppedSoFar(), 9000);
+}
+
+// ---------------------------------------------------------------------------------------------
 // What the proof rests on, checked on this platform: exp puts consecutive arguments out of order
 // only near 0, and there by a last-bit amount.
 // ---------------------------------------------------------------------------------------------
@@ -533,6 +673,9 @@ class RecordingScanner : public Scanner {
   SweepRecord& record_;
 };
 
+// The error text of a sweep that the stepping limit refused.
+constexpr char kRefused[] = "refused: stepping limit";
+
 SweepRecord RunRecorded(CellFields f, ScanMethod method) {
   SweepRecorder recorder;
   const std::unique_ptr<Scanner> inner = MakeScanner(method);
@@ -544,6 +687,10 @@ SweepRecord RunRecorded(CellFields f, ScanMethod method) {
     recorder.record.error = error.message();
     ScanRecord& failing = recorder.record.scans.back();
     failing.I = f.I, failing.Vj = f.Vj, failing.Id = f.Id, failing.error = error.message();
+  } catch (const ScanRefused&) {
+    InstallFpEnvironment();
+    recorder.record.error = kRefused;
+    recorder.record.scans.back().error = kRefused;
   }
   SweepRecord& r = recorder.record;
   r.V = f.V, r.I = f.I, r.Vj = f.Vj, r.Id = f.Id, r.Istart = f.Istart;
@@ -592,20 +739,33 @@ TEST_P(NamedSweep, AgreesWithTheExhaustiveScan) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, NamedSweep,
-    testing::Values(NamedCell{"defaults", {0.5, 0.01, 10, 50000, 1e-13, 1, 300}},
-                    NamedCell{"Jph 0.005 Rsh 100", {0.5, 0.005, 10, 100, 1e-13, 1, 300}},
-                    NamedCell{"Jph 0.022 Rs 0", {0.5, 0.022, 0, 50000, 1e-13, 1, 300}},
-                    NamedCell{"Jph -0.01", {0.5, -0.01, 10, 50000, 1e-13, 1, 300}},
-                    NamedCell{"Rsh 1e30 Jo 1e-20", {0.5, 0.01, 10, 1e30, 1e-20, 1, 300}},
-                    NamedCell{"n 0", {0.5, 0.01, 10, 50000, 1e-13, 0, 300}},
-                    NamedCell{"n 0 Vj 0", {0.5, 0.2, 1, 50000, 1e-13, 0, 300}},
-                    NamedCell{"exp overflow n 0.01", {0.5, -0.009999, 10, 50000, 1e-13, 0.01, 300}},
-                    NamedCell{"exp overflow Jo 0", {0.5, 0.01, 100, 50000, 0, 0.01, 300}},
-                    NamedCell{"T 1e-310", {0.5, 0.01, 10, 50000, 1e-13, 1, 1e-310}},
-                    NamedCell{"huge Jo", {0.5, 0.01, 100, 50000, 1e300, 1, 300}},
-                    NamedCell{"Rs 0", {0.5, 0.01, 0, 50000, 1e-13, 5, 300}},
-                    NamedCell{"n -1 Jo -1e-13", {0.5, 0.01, 10, 50000, -1e-13, -1, 300}},
-                    NamedCell{"n -1 Jo 1e-13", {0.5, 0.01, 10, 50000, 1e-13, -1, 300}}),
+    testing::Values(
+        NamedCell{"defaults", {0.5, 0.01, 10, 50000, 1e-13, 1, 300}},
+        NamedCell{"Jph 0.005 Rsh 100", {0.5, 0.005, 10, 100, 1e-13, 1, 300}},
+        NamedCell{"Jph 0.022 Rs 0", {0.5, 0.022, 0, 50000, 1e-13, 1, 300}},
+        NamedCell{"Jph -0.01", {0.5, -0.01, 10, 50000, 1e-13, 1, 300}},
+        NamedCell{"Rsh 1e30 Jo 1e-20", {0.5, 0.01, 10, 1e30, 1e-20, 1, 300}},
+        NamedCell{"n 0", {0.5, 0.01, 10, 50000, 1e-13, 0, 300}},
+        NamedCell{"n 0 Vj 0", {0.5, 0.2, 1, 50000, 1e-13, 0, 300}},
+        NamedCell{"exp overflow n 0.01", {0.5, -0.009999, 10, 50000, 1e-13, 0.01, 300}},
+        NamedCell{"exp overflow Jo 0", {0.5, 0.01, 100, 50000, 0, 0.01, 300}},
+        NamedCell{"T 1e-310", {0.5, 0.01, 10, 50000, 1e-13, 1, 1e-310}},
+        NamedCell{"huge Jo", {0.5, 0.01, 100, 50000, 1e300, 1, 300}},
+        NamedCell{"Rs 0", {0.5, 0.01, 0, 50000, 1e-13, 5, 300}},
+        NamedCell{"n -1 Jo -1e-13", {0.5, 0.01, 10, 50000, -1e-13, -1, 300}},
+        NamedCell{"n -1 Jo 1e-13", {0.5, 0.01, 10, 50000, 1e-13, -1, 300}},
+        // Scans that start 2e-07 A below the bound (20 steps each), in the regions
+        // the monotone fast scan leaves to the bounded search.
+        NamedCell{"near the bound: Jo -1e-13", {0.5, -0.0099998, 10, 50000, -1e-13, 1, 300}},
+        NamedCell{"near the bound: n -1", {0.5, -0.0099998, 10, 50000, 1e-13, -1, 300}},
+        NamedCell{"near the bound: n -0.01 Jo -1e-13",
+                  {0.5, -0.0099998, 10, 50000, -1e-13, -0.01, 300}},
+        NamedCell{"near the bound: Rs 1e308", {0.5, -0.0099998, 1e308, 50000, 1e-13, 1, 300}},
+        NamedCell{"near the bound: Jo 1e308", {0.5, -0.0099998, 10, 50000, 1e308, 1, 300}},
+        NamedCell{"near the bound: Jo -1e300 n 0.01",
+                  {0.5, -0.0099998, 10, 50000, -1e300, 0.01, 300}},
+        NamedCell{"near the bound: shunt, Jo -1e-30", {0.5, -0.0099998, 10, 100, -1e-30, 1, 300}},
+        NamedCell{"near the bound: shunt, n -1", {0.5, -0.0099998, 10, 100, 1e-30, -1, 300}}),
     [](const auto& info) {
       std::string name = info.param.label;
       for (char& c : name)
@@ -651,14 +811,15 @@ class Silent : public SweepEvents {
 };
 
 // The number of steps of the exhaustive sweep, or -1 beyond the budget.
-std::int64_t ExhaustiveSteps(const CellFields& start) {
+std::int64_t ExhaustiveSteps(const CellFields& start, std::int64_t budget = kStepBudget) {
   CellFields f = start;
   const bool opposite = f.Rs != 0 && ((f.n > 0 && f.I0 < 0) || (f.n < 0 && f.I0 > 0));
-  const bool extreme = std::fabs(f.I0) > 1e11 || f.Rsh < 1e-40 || f.Rs > 1e250;
+  const bool extreme = std::fabs(f.I0) > 1e11 || f.Rsh < 1e-40 || f.Rs > 1e250 ||
+                       std::fabs(f.Jph * f.S) > 1e11 || !(f.T > 0);
   Silent silent;
   InstallFpEnvironment();
   if (opposite || extreme) {
-    ExhaustiveScanner capped(kStepBudget);
+    ExhaustiveScanner capped(budget);
     try {
       RunSweep(f, RunConstants{}, silent, capped);
     } catch (const Error&) {
@@ -670,7 +831,7 @@ std::int64_t ExhaustiveSteps(const CellFields& start) {
     RunSweep(f, RunConstants{}, silent, counting);
   } catch (const Error&) {
   }
-  return counting.steps <= kStepBudget ? counting.steps : -1;
+  return counting.steps <= budget ? counting.steps : -1;
 }
 
 double LogUniform(std::mt19937_64& random, double low, double high) {
@@ -774,6 +935,88 @@ TEST_P(Corpus, SweepsAgreeWithTheExhaustiveScan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Corpus, testing::Range(0, kShards));
+
+// ---------------------------------------------------------------------------------------------
+// The regions the monotone fast scan leaves to the bounded search: n and Jo of opposite signs
+// (with Rs > 0), and huge Rs, Jo or Jph * S. Each set is tallied by the regions it falls in.
+// The step budget, the sets per shard and the seed can be raised from the environment
+// (VELKID_REGION_BUDGET, VELKID_REGION_SETS, VELKID_REGION_SEED) for long runs outside ctest
+// (scripts/compare_scans.sh).
+// ---------------------------------------------------------------------------------------------
+
+std::int64_t FromEnvironment(const char* name, std::int64_t fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? std::strtoll(text, nullptr, 10) : fallback;
+}
+
+// One candidate: mostly opposite signs, with extreme magnitudes of one or more parameters, the
+// scans starting just below the bound or the cell small enough for the exhaustive sweep.
+Cell RegionCandidate(std::mt19937_64& random) {
+  Cell c{};
+  c.S = Chance(random, 0.7) ? LogUniform(random, 1e-3, 300) : LogUniform(random, 1e-200, 1e200);
+  const int kind = static_cast<int>(random() % 4);
+  double JphS;
+  if (kind < 2) {  // just below the bound: at most about 40 steps per scan
+    JphS = -(0.005 - LogUniform(random, 1e-9, 2e-7));
+  } else {  // small cells: the sweep climbs at most about 1e-3 A
+    JphS = Chance(random, 0.5) ? LogUniform(random, 1e-12, 3e-6) : -LogUniform(random, 1e-12, 3e-6);
+  }
+  c.Rs = Chance(random, 0.3) ? LogUniform(random, 1e100, 1.7e308) : LogUniform(random, 1e-3, 1e5);
+  c.Rsh = Chance(random, 0.3) ? LogUniform(random, 1e-300, 1e300) : LogUniform(random, 1e1, 1e9);
+  c.Jo =
+      (Chance(random, 0.3) ? LogUniform(random, 1e100, 1e300) : LogUniform(random, 1e-30, 1e-5)) /
+      c.S;
+  c.n = Chance(random, 0.3) ? LogUniform(random, 1e-300, 1e300) : LogUniform(random, 1e-3, 5);
+  c.T = Chance(random, 0.2) ? LogUniform(random, 1e-300, 1e300) : LogUniform(random, 30, 3000);
+  c.Jph = JphS / c.S;
+  if (Chance(random, 0.1))
+    c.Jph = LogUniform(random, 1e100, 1e300) * (Chance(random, 0.5) ? 1 : -1);
+  // Opposite signs in three sets of four; the rest mixed.
+  if (Chance(random, 0.5)) c.n = -c.n;
+  if (Chance(random, 0.75) ? (c.n > 0) : Chance(random, 0.5)) c.Jo = -c.Jo;
+  return c;
+}
+
+class Regions : public testing::TestWithParam<int> {};
+
+TEST_P(Regions, SweepsAgreeWithTheExhaustiveScan) {
+  const std::int64_t budget = FromEnvironment("VELKID_REGION_BUDGET", kStepBudget);
+  const std::int64_t sets = FromEnvironment("VELKID_REGION_SETS", 40);
+  const auto seed = static_cast<std::uint64_t>(FromEnvironment("VELKID_REGION_SEED", 20261216));
+  std::mt19937_64 random(seed + 104729u * static_cast<unsigned>(GetParam()));
+  int accepted = 0, drawn = 0;
+  int opposite = 0, hugeRs = 0, hugeI0 = 0, hugeJphS = 0, negativeN = 0, reports = 0, errors = 0,
+      points = 0;
+  while (accepted < sets) {
+    ++drawn;
+    ASSERT_LT(drawn, 200 * sets) << "the generator keeps drawing costly cells";
+    const Cell cell = RegionCandidate(random);
+    CellFields f = FieldsOf(cell);
+    if (!ParametersAccepted(f) || !PrepareSweep(f)) continue;
+    if (ExhaustiveSteps(f, budget) < 0) continue;
+    ++accepted;
+    opposite += f.Rs > 0 && ((f.n > 0) == (f.T > 0)) == (f.I0 < 0) && f.I0 != 0;
+    hugeRs += f.Rs > 1e100;
+    hugeI0 += std::fabs(f.I0) > 1e11;
+    hugeJphS += std::fabs(f.Jph * f.S) > 1e11;
+    negativeN += f.n < 0;
+    const SweepRecord fast = RunRecorded(f, ScanMethod::kFast);
+    reports += std::any_of(fast.scans.begin(), fast.scans.end(),
+                           [](const ScanRecord& s) { return s.reported; });
+    points += std::any_of(fast.scans.begin(), fast.scans.end(),
+                          [](const ScanRecord& s) { return s.found; });
+    errors += !fast.error.empty();
+    ASSERT_EQ(CompareSweeps(f), "") << Describe(cell);
+  }
+  EXPECT_GT(opposite, 0);
+  std::printf(
+      "regions shard %d: %d sets of %d drawn; opposite signs %d, Rs > 1e100 %d, |I0| > 1e11 %d, "
+      "|Jph S| > 1e11 %d, n < 0 %d; with points %d, reports %d, ending in an error %d\n",
+      GetParam(), accepted, drawn, opposite, hugeRs, hugeI0, hugeJphS, negativeN, points, reports,
+      errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, Regions, testing::Range(0, 12));
 
 #endif  // VELKID_DIFFERENTIAL
 

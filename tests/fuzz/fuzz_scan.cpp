@@ -2,13 +2,16 @@
 //
 // Input: nine doubles, bit for bit (72 bytes): S, Jph, Rs, Rsh, Jo, n, T, the voltage V and the
 // scan start Istart. Cells that START would not scan are skipped: a parameter that is not
-// finite, a failed validation (Rsh > 0, Rs >= 0, T > 0, S > 0), I0 = Jo * S beyond the double
-// range, or a start below 0.01 A from which a 1e-08 A step cannot advance.
+// finite, a failed validation (Rsh > 0, Rs >= 0, S > 0), I0 = Jo * S beyond the double range, or
+// a start below 0.01 A from which a 1e-08 A step cannot advance. T < 0, which START refuses, is
+// kept: the scan takes it as it takes n < 0 (ExpArg changes sign), and it reaches the bounded
+// search the same way.
 //
 // Bound: the exhaustive scan runs first, for at most kStepBudget steps; a longer scan skips the
 // input. The fast scan then runs on the same fields and must leave exactly what the exhaustive
 // one left: found or not, ZModel, the stored I, Vj and Id (bit for bit), whether an exp overflow
-// was reported, and the error that ended the scan.
+// was reported, and the error that ended the scan. The fast scan may not refuse (the stepping
+// limit is far above the budget).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include "model/fast_scan.h"
 #include "model/fp_environment.h"
 #include "model/run.h"
+#include "model/scan_bound.h"
 #include "model/sweep.h"
 
 namespace {
@@ -59,6 +63,9 @@ Record Scan(CellFields f, Scanner& scanner) {
     record.ZModel = result.found ? result.ZModel : 0.0;
   } catch (const Error& error) {
     record.error = error.message();
+  } catch (const ScanRefused&) {
+    InstallFpEnvironment();
+    record.error = "refused by the stepping limit";
   }
   record.I = f.I, record.Vj = f.Vj, record.Id = f.Id;
   record.reported = events.reported;
@@ -81,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CellFields f;
   f.S = v[0], f.Jph = v[1], f.Rs = v[2], f.Rsh = v[3], f.Jo = v[4], f.n = v[5], f.T = v[6];
   f.V = v[7], f.Istart = v[8];
-  if (!ParametersAccepted(f)) return 0;
+  // START's validation, but with T of either sign (T = 0 is refused: ExpArg's divisor is 0).
+  CellFields accepted = f;
+  accepted.T = std::fabs(f.T);
+  if (!ParametersAccepted(accepted)) return 0;
   InstallFpEnvironment();
   if (f.Istart < kCurrentBound && !ScanCanAdvance(f.Istart)) return 0;
   try {

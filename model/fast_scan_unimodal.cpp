@@ -1,0 +1,451 @@
+#include "model/fast_scan_unimodal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/scan_bound.h"
+
+namespace velkid {
+namespace {
+
+constexpr ext kInfinity = std::numeric_limits<ext>::infinity();
+// Stretches of at most this many steps are probed step by step.
+constexpr std::int64_t kLeafSteps = 8;
+// Id and ZModel stay at most this large where no store overflows (the largest double, less a
+// margin for the last rounding).
+constexpr ext kStoreLimit = static_cast<ext>(std::numeric_limits<double>::max()) * (1 - 0x1p-40L);
+
+// What a probe of one step stored, or that it trapped.
+struct Probe {
+  bool trapped = false;
+  bool reported = false;
+  bool found = false;
+  double I = 0, Vj = 0, Id = 0, d = 0;
+};
+
+class Silent : public SweepEvents {
+ public:
+  void ExpOverflow() override { reported = true; }
+  void FoundPoint(const ScanPoint&) override {}
+  bool reported = false;
+};
+
+class Search {
+ public:
+  Search(const CellFields& f, const RunConstants& rc, ScanSequence& sequence)
+      : f_(f), rc_(rc), sequence_(sequence), scratch_(f) {}
+
+  ScanEnd Locate();
+
+ private:
+  struct OutOfProbes {};
+  struct Contradiction {};
+
+  // A probe inside a stretch shown free of traps and reports: one that traps or reports
+  // contradicts what the search rests on, and the scan is left undecided.
+  static const Probe& Clean(const Probe& probe) {
+    if (probe.trapped || probe.reported) throw Contradiction{};
+    return probe;
+  }
+
+  const Probe& At(std::int64_t j);
+  template <typename Predicate>
+  std::int64_t FirstWhere(std::int64_t from, std::int64_t end, Predicate holds);
+  ext NoiseBound(const Probe& a, const Probe& b, bool* straight) const;
+  bool StoresStayFinite(const Probe& a, const Probe& b) const;
+  bool OutsideTheBand(const Probe& a, const Probe& b) const;
+  void PlaceExtremum();
+  std::int64_t FirstPast(ext current, bool orEqual, std::int64_t lo, std::int64_t hi);
+  std::int64_t FirstInBand(std::int64_t a, std::int64_t b);
+  ScanEnd BandOrTrap(std::int64_t from, std::int64_t to);
+  ScanEnd End(ScanEnd::Kind kind, std::int64_t index) const { return {kind, index, probes_}; }
+
+  const CellFields& f_;
+  const RunConstants& rc_;
+  ScanSequence& sequence_;
+  CellFields scratch_;
+  std::unordered_map<std::int64_t, Probe> probed_;
+  std::int64_t probes_ = 0;
+  ext c_ = 0;                   // q / (n k T), as the step divides by it
+  ext sigma_ = 1;               // G = sigma * F
+  ext fallsUpTo_ = -kInfinity;  // G falls on currents up to here, rises from risesFrom_ on
+  ext risesFrom_ = -kInfinity;
+};
+
+const Probe& Search::At(std::int64_t j) {
+  auto known = probed_.find(j);
+  if (known != probed_.end()) return known->second;
+  if (++probes_ > kProbeLimit) throw OutOfProbes{};
+  Probe probe;
+  scratch_.I = probe.I = sequence_.Current(j);
+  // The bounds' own long double arithmetic may have raised sticky flags (an overflow to infinity
+  // is a valid bound there); the step must start as the scan's steps do, with none.
+  InstallFpEnvironment();
+  Silent reports;
+  try {
+    const StepResult step = ScanStep(scratch_, rc_, reports);
+    probe.found = step.found;
+    probe.Vj = scratch_.Vj;
+    probe.Id = scratch_.Id;
+    probe.d = Store(static_cast<ext>(scratch_.I) - step.ZModel);
+  } catch (const Error&) {
+    probe.trapped = true;  // the environment was reinstalled with clean flags
+  }
+  probe.reported = reports.reported;
+  return probed_.emplace(j, probe).first->second;
+}
+
+// The first step in [from, end) where a property holds that, once it holds, holds up to the end;
+// `end` when it holds nowhere there. The step before `from` must not have it.
+template <typename Predicate>
+std::int64_t Search::FirstWhere(std::int64_t from, std::int64_t end, Predicate holds) {
+  if (from >= end || !holds(At(end - 1))) return end;
+  std::int64_t lo = from - 1, hi = end - 1;
+  while (hi - lo > 1) {
+    const std::int64_t j = lo + (hi - lo) / 2;
+    (holds(At(j)) ? hi : lo) = j;
+  }
+  return hi;
+}
+
+// A bound on |d - F(I)| for every step between the probes a and b (neither trapped nor reported),
+// or, where `straight` is set, on the distance of d from a straight line rising with I.
+//
+// The magnitudes come from the ends: I, Vj and ExpArg are monotone along the scan, e is up to the
+// exp error, |e - 1| |I0| is |Id| up to its rounding, and Vj / Rsh follows Vj. The errors, each
+// against the exact value at the step's current:
+//   Vj:     Rs * I and V - Rs * I rounded to 64 bits, the result to 53:  2^-62 Rs|I| + 2^-52 |Vj|
+//   ExpArg: q * Vj, the quotient (64 bits) and the store (53), plus c times the error of Vj
+//   e:      e^x relative error of the exp routine (faithful at 64 bits, below 2^-63; taken as
+//           2^-61), and
+//           e^(error of ExpArg) - 1 (at most 1.01 times that error once it is below 2^-20)
+//   Id:     e - 1 to 64 bits, the product to 64 then 53 bits
+//   ZModel: Id - Jph*S and Vj / Rsh to 64 bits, their sum to 64, the store to 53
+//   d:      I - ZModel to 64, then 53 bits.
+// The margins (2^-62 for a 64-bit rounding, 2^-52 for one to 53 bits, the final factor) cover the
+// roundings of the bound's own long double arithmetic.
+ext Search::NoiseBound(const Probe& a, const Probe& b, bool* straight) const {
+  const ext I0 = std::fabs(static_cast<ext>(f_.I0));
+  const ext Imax = std::max(std::fabs(static_cast<ext>(a.I)), std::fabs(static_cast<ext>(b.I)));
+  const ext Vjmax = std::max(std::fabs(static_cast<ext>(a.Vj)), std::fabs(static_cast<ext>(b.Vj)));
+  const ext Idmax = std::max(std::fabs(static_cast<ext>(a.Id)), std::fabs(static_cast<ext>(b.Id)));
+  const ext cAbs = std::fabs(c_);
+  const ext emax = I0 > 0 ? Idmax / I0 * (1 + 0x1p-40L) + 1 : 1;
+  const ext ExpArgMax = cAbs * Vjmax * (1 + 0x1p-40L);
+
+  const ext dVj = 0x1p-62L * static_cast<ext>(f_.Rs) * Imax + 0x1p-52L * Vjmax;
+  const ext dExpArg = 0x1p-51L * ExpArgMax + cAbs * dVj * (1 + 0x1p-40L);
+  // The largest ExpArg of the stretch (at one of its ends). Far below the underflow argument the
+  // routine gives 0 at every step, and where every ExpArg is below 2^-66 in size exactly 1: Id is
+  // then the same at every step (-I0 or 0), and d follows the straight line with Id fixed at it,
+  // which rises with I.
+  const ext ExpArgHigh = std::max(c_ * a.Vj, c_ * b.Vj);
+  *straight = ExpArgHigh + 0x1p-50L * std::fabs(ExpArgHigh) + dExpArg < -740 ||
+              ExpArgMax * (1 + 0x1p-50L) < 0x1p-66L;
+  ext dId = 0, em1max = emax - 1;
+  if (!*straight) {
+    // Near e = 1 the error is also at most |e - 1| of the routine (its larger value at the ends,
+    // plus its last-bit error in between) plus that of the exact value.
+    const ext nearOne =
+        (emax - 1) + std::expm1(ExpArgMax * (1 + 0x1p-50L) + dExpArg) + 0x1p-61L * emax;
+    const ext de = dExpArg <= 0x1p-20L
+                       ? std::min(emax * (1.02L * dExpArg + 0x1p-61L) + 0x1p-1000L, nearOne)
+                       : nearOne;
+    if (!std::isfinite(de)) return kInfinity;
+    // |e - 1| and |Id| are at most their larger values at the ends, up to the exp error.
+    em1max = emax - 1 + de;
+    dId = I0 * (de + 0x1p-62L * em1max) + 0x1p-52L * I0 * em1max * (1 + 0x1p-40L);
+  }
+  const ext JphS = std::fabs(static_cast<ext>(f_.Jph) * f_.S);
+  const ext Pmax = I0 * em1max * (1 + 0x1p-40L) + JphS * (1 + 0x1p-60L);
+  const ext Qmax = Vjmax / f_.Rsh * (1 + 0x1p-60L);
+  const ext dZ = dId + 0x1p-62L * Pmax + dVj / f_.Rsh * (1 + 0x1p-60L) + 0x1p-62L * Qmax +
+                 0x1p-51L * (Pmax + Qmax);
+  const ext dd = dZ + 0x1p-52L * (Imax + Pmax + Qmax);
+  return dd * (1 + 0x1p-30L);
+}
+
+// True when every d between the probes a and b (neither trapped nor reported) lies on one side of
+// the band, shown without F: I, Vj and Id are monotone along the scan (Id up to the exp error), and
+// every later operation of the step is a rounded monotone function of them. So d at any step lies
+// between the values the step's own operations give for the smallest I with the largest Id and
+// Vj / Rsh, and for the largest I with the smallest ones. Strong where one term dominates, as far
+// from the extremum; F's bound (NoiseBound) serves near it.
+bool Search::OutsideTheBand(const Probe& a, const Probe& b) const {
+  const ext I0 = std::fabs(static_cast<ext>(f_.I0));
+  const ext IdHigh = std::max<ext>(a.Id, b.Id), IdLow = std::min<ext>(a.Id, b.Id);
+  // Id moves with e, so the largest Id belongs to one end's e and the smallest to the other's;
+  // between them Id can pass either by the exp error (below 2^-63 e at each step, so 2^-62 e
+  // between two steps, e <= |Id| / |I0| + 1) and then by one unit in the last place of its store,
+  // plus the roundings of this bound's own arithmetic.
+  auto margin = [&](ext Id) { return std::fabs(Id) * 0x1p-50L + (std::fabs(Id) + I0) * 0x1p-58L; };
+  const ext JphS = static_cast<ext>(f_.Jph) * f_.S;
+  auto ZModel = [&](ext Id, double Vj) {
+    return static_cast<double>((Id - JphS) + static_cast<ext>(Vj) / f_.Rsh);
+  };
+  const double ZHigh = ZModel(IdHigh + margin(IdHigh), std::max(a.Vj, b.Vj));
+  const double ZLow = ZModel(IdLow - margin(IdLow), std::min(a.Vj, b.Vj));
+  const double dLow = static_cast<double>(static_cast<ext>(a.I) - ZHigh);
+  const double dHigh = static_cast<double>(static_cast<ext>(b.I) - ZLow);
+  return dLow > kScanTolerance || dHigh < -kScanTolerance;
+}
+
+// No store between the probes a and b (neither trapped nor reported) can overflow: Vj and ExpArg
+// lie between their values at the ends, |Id| below |I0| (|e - 1| at the ends, plus the exp error),
+// and ZModel below the sum of the bounds of its terms.
+bool Search::StoresStayFinite(const Probe& a, const Probe& b) const {
+  const ext I0 = std::fabs(static_cast<ext>(f_.I0));
+  const ext Idmax = std::max(std::fabs(static_cast<ext>(a.Id)), std::fabs(static_cast<ext>(b.Id))) *
+                        (1 + 0x1p-40L) +
+                    I0 * 0x1p-50L;
+  const ext Vjmax = std::max(std::fabs(static_cast<ext>(a.Vj)), std::fabs(static_cast<ext>(b.Vj)));
+  const ext Zmax = Idmax + std::fabs(static_cast<ext>(f_.Jph) * f_.S) * (1 + 0x1p-60L) +
+                   Vjmax / f_.Rsh * (1 + 0x1p-60L);
+  return Idmax <= kStoreLimit && Zmax + std::fabs(static_cast<ext>(f_.I)) + 1 <= kStoreLimit;
+}
+
+// Where G falls and where it rises. A current more than `margin` below the computed extremum is
+// on the falling side; the margin covers the long double errors of the logarithms and quotients
+// (each a few units of 2^-64 of the terms it is made of).
+void Search::PlaceExtremum() {
+  const ext I0 = static_cast<ext>(f_.I0);
+  const ext Rs = static_cast<ext>(f_.Rs);
+  if (!(Rs > 0) || I0 == 0 || (c_ > 0) == (I0 > 0)) {
+    sigma_ = 1;  // F rises: 1 + Rs / Rsh + c I0 Rs e > 0
+    fallsUpTo_ = risesFrom_ = -kInfinity;
+    return;
+  }
+  sigma_ = I0 < 0 ? 1 : -1;
+  const ext lnA = std::log(std::fabs(c_)) + std::log(std::fabs(I0)) + std::log(Rs);
+  const ext lnB = std::log1p(Rs / f_.Rsh);
+  const ext L = (lnB - lnA) / c_;  // V - Rs I* = L
+  const ext V = static_cast<ext>(f_.V);
+  const ext Istar = (V - L) / Rs;
+  const ext margin =
+      0x1p-45L *
+      ((std::fabs(V) + std::fabs(L) + (std::fabs(lnA) + std::fabs(lnB) + 4) / std::fabs(c_)) / Rs +
+       std::fabs(Istar));
+  if (std::isfinite(Istar) && std::isfinite(margin)) {
+    fallsUpTo_ = Istar - margin;
+    risesFrom_ = Istar + margin;
+  } else {  // nothing known: no stretch is ruled out from below
+    fallsUpTo_ = -kInfinity;
+    risesFrom_ = kInfinity;
+  }
+}
+
+// The first step of [lo, hi] whose current is above `current` (at or above it when `orEqual`), or
+// hi + 1; by the closed form of the currents, without probing.
+std::int64_t Search::FirstPast(ext current, bool orEqual, std::int64_t lo, std::int64_t hi) {
+  std::int64_t below = lo - 1, above = hi + 1;
+  while (above - below > 1) {
+    const std::int64_t j = below + (above - below) / 2;
+    const ext at = sequence_.Current(j);
+    (at > current || (orEqual && at == current) ? above : below) = j;
+  }
+  return above;
+}
+
+// The first step of [a, b] in the band, or -1. No store in [a, b] traps or reports.
+//
+// Stretches are taken left to right; one that cannot be ruled out is split: at the edges of the
+// extremum's margin (after which each part is on one side of it), else where the line through its
+// end values meets the edge of the band it approaches (the parts beside the three steps there are
+// then ruled out at once on a smooth G), else in halves (always after an interpolated split, so
+// that a curved G cannot slow the search below bisection).
+std::int64_t Search::FirstInBand(std::int64_t a, std::int64_t b) {
+  struct Stretch {
+    std::int64_t lo, hi;
+    bool bisect;
+  };
+  std::vector<Stretch> stretches{{a, b, false}};
+  while (!stretches.empty()) {
+    const Stretch stretch = stretches.back();
+    const std::int64_t lo = stretch.lo, hi = stretch.hi;
+    stretches.pop_back();
+    if (hi - lo < kLeafSteps) {
+      for (std::int64_t j = lo; j <= hi; ++j)
+        if (Clean(At(j)).found) return j;
+      continue;
+    }
+    const Probe pa = Clean(At(lo));
+    if (pa.found) return lo;  // every step before it was ruled out or probed
+    const Probe pb = Clean(At(hi));
+    if (OutsideTheBand(pa, pb)) continue;
+    bool straight;
+    const ext noise = NoiseBound(pa, pb, &straight);
+    const ext ga = sigma_ * pa.d, gb = sigma_ * pb.d;
+    const ext tolerance = kScanTolerance;
+    // G between the ends is at most the larger end value: every d below the band.
+    if (std::max(ga, gb) + 2 * noise < -tolerance) continue;
+    // On one side of the extremum G is at least its value at the nearer end: every d above it.
+    const bool falling = straight ? sigma_ < 0 : pb.I <= fallsUpTo_;
+    const bool rising = straight ? sigma_ > 0 : pa.I >= risesFrom_;
+    if (falling && gb - 2 * noise > tolerance) continue;
+    if (rising && ga - 2 * noise > tolerance) continue;
+
+    if (!falling && !rising) {
+      const std::int64_t lastFalling = FirstPast(fallsUpTo_, false, lo, hi) - 1;
+      const std::int64_t firstRising = FirstPast(risesFrom_, true, lo, hi);
+      if (lastFalling >= lo || firstRising <= hi) {
+        if (firstRising <= hi) stretches.push_back({firstRising, hi, false});
+        if (lastFalling + 1 <= firstRising - 1)
+          stretches.push_back({lastFalling + 1, firstRising - 1, false});
+        if (lastFalling >= lo) stretches.push_back({lo, lastFalling, false});
+        continue;
+      }
+    }
+    if (!stretch.bisect && std::isfinite(ga) && std::isfinite(gb)) {
+      const ext edge = ga > tolerance && gb < ga ? tolerance : -tolerance;
+      if ((edge > 0 && gb < edge) || (edge < 0 && ga < edge && gb > edge)) {
+        const ext at =
+            static_cast<ext>(lo) + std::ceil((edge - ga) / (gb - ga) * static_cast<ext>(hi - lo));
+        const auto j = static_cast<std::int64_t>(
+            std::clamp(at, static_cast<ext>(lo + 2), static_cast<ext>(hi - 2)));
+        stretches.push_back({j + 2, hi, true});
+        stretches.push_back({j - 1, j + 1, true});
+        stretches.push_back({lo, j - 2, true});
+        continue;
+      }
+    }
+    // A stretch above the band on one side of the extremum whose far end is too large for the
+    // noise bound (e grows by e^(|c| Rs) per ampere): cut off the part near the other end over
+    // which ExpArg changes by at most 16.
+    std::int64_t mid = lo + (hi - lo) / 2;
+    const ext reach = 16 / (std::fabs(c_) * static_cast<ext>(f_.Rs));
+    if (rising && ga > tolerance && pb.I - pa.I > 2 * reach)
+      mid = std::clamp(FirstPast(pa.I + reach, false, lo, hi) - 1, lo + 1, hi - 1);
+    if (falling && gb > tolerance && pb.I - pa.I > 2 * reach)
+      mid = std::clamp(FirstPast(pb.I - reach, true, lo, hi) - 1, lo + 1, hi - 1);
+    stretches.push_back({mid + 1, hi, false});
+    stretches.push_back({lo, mid, false});
+  }
+  return -1;
+}
+
+// The first step in [from, to) in the band; failing that, the step `to` (a trap, or the end of
+// the scan when to is the end index). No step in [from, to) may report or trap.
+ScanEnd Search::BandOrTrap(std::int64_t from, std::int64_t to) {
+  if (from < to) {
+    const Probe& first = At(from);
+    const Probe& last = At(to - 1);
+    if (first.trapped || first.reported || last.trapped || last.reported ||
+        !StoresStayFinite(first, last))
+      return End(ScanEnd::Kind::kUndecided, 0);
+    const std::int64_t j = FirstInBand(from, to - 1);
+    if (j >= 0) return End(ScanEnd::Kind::kFound, j);
+  }
+  if (!sequence_.Scans(to)) return End(ScanEnd::Kind::kNoPoint, to);
+  return End(ScanEnd::Kind::kTrap, to);
+}
+
+ScanEnd Search::Locate() {
+  const double values[] = {f_.V,  f_.I,   f_.Rs, f_.Rsh, f_.n, f_.T,
+                           f_.I0, f_.Jph, f_.S,  rc_.q,  rc_.k};
+  for (double value : values)
+    if (!std::isfinite(value)) return End(ScanEnd::Kind::kUndecided, 0);
+  if (!(f_.Rs >= 0 && f_.Rsh > 0 && rc_.q > 0 && rc_.k > 0))
+    return End(ScanEnd::Kind::kUndecided, 0);
+  const ext divisor = (static_cast<ext>(f_.n) * rc_.k) * f_.T;
+  if (divisor == 0) return End(ScanEnd::Kind::kUndecided, 0);
+  c_ = static_cast<ext>(rc_.q) / divisor;
+  PlaceExtremum();
+  try {
+    const std::int64_t end = sequence_.EndIndex();
+    const Probe& first = At(0);
+    if (first.trapped || first.found) return End(ScanEnd::Kind::kUndecided, 0);
+    if (c_ > 0) {
+      // ExpArg falls: reports on a first run of steps, then possibly steps where a finite e
+      // overflows Id (they begin right after the reports), the band, and traps on a final run
+      // (ExpArg or ZModel beyond the double range); a trap in between shows in BandOrTrap's check.
+      std::int64_t from = 1;
+      if (first.reported) {
+        bool trappedAmongReports = false;
+        from = FirstWhere(1, end, [&](const Probe& p) {
+          trappedAmongReports |= p.trapped && p.reported;
+          return !p.reported;
+        });
+        if (trappedAmongReports) return End(ScanEnd::Kind::kUndecided, 0);
+        if (from == end) return End(ScanEnd::Kind::kNoPoint, end);
+        if (At(from).trapped) return End(ScanEnd::Kind::kTrap, from);
+      }
+      const std::int64_t trap = FirstWhere(from, end, [](const Probe& p) { return p.trapped; });
+      return BandOrTrap(from, trap);
+    }
+    // ExpArg rises: the band comes first; then steps where a finite e overflows Id, the reports
+    // (d infinite) and, among or after them, traps (Id = infinity * 0, ExpArg beyond the double
+    // range) on a final run.
+    if (first.reported) {
+      const std::int64_t trap = FirstWhere(1, end, [](const Probe& p) { return p.trapped; });
+      return End(sequence_.Scans(trap) ? ScanEnd::Kind::kTrap : ScanEnd::Kind::kNoPoint, trap);
+    }
+    const std::int64_t marked =
+        FirstWhere(1, end, [](const Probe& p) { return p.trapped || p.reported; });
+    ScanEnd band = BandOrTrap(1, marked);
+    if (band.kind != ScanEnd::Kind::kTrap || At(marked).trapped) return band;
+    const std::int64_t trap = FirstWhere(marked + 1, end, [](const Probe& p) { return p.trapped; });
+    return End(sequence_.Scans(trap) ? ScanEnd::Kind::kTrap : ScanEnd::Kind::kNoPoint, trap);
+  } catch (const OutOfProbes&) {
+    return End(ScanEnd::Kind::kUndecided, 0);
+  } catch (const Contradiction&) {
+    return End(ScanEnd::Kind::kUndecided, 0);
+  }
+}
+
+// The real step at index j of the scan: its stores and its report reach the command.
+StepResult RealStep(CellFields& f, const RunConstants& rc, SweepEvents& events,
+                    ScanSequence& sequence, std::int64_t j) {
+  f.I = sequence.Current(j);
+  return ScanStep(f, rc, events);
+}
+
+}  // namespace
+
+ScanEnd LocateScanEnd(const CellFields& f, const RunConstants& rc, ScanSequence& sequence) {
+  Search search(f, rc, sequence);
+  return search.Locate();
+}
+
+ScanResult ScanBeyondMonotone(CellFields& f, const RunConstants& rc, SweepEvents& events,
+                              bool firstStepDone, ScanState& state) {
+  if (!(f.I < kCurrentBound)) return {false, 0.0};
+  if (!firstStepDone) {
+    const StepResult first = ScanStep(f, rc, events);
+    if (first.found) return {true, first.ZModel};
+  }
+  if (std::isfinite(f.I) && ScanCanAdvance(f.I)) {
+    ScanSequence& sequence = state.sequences.From(f.I);
+    const ScanEnd end = LocateScanEnd(f, rc, sequence);
+    InstallFpEnvironment();  // no flag of the search reaches the real steps
+    // The real steps where the exhaustive scan ends: the step before the end (its stores stay
+    // when the last step traps before storing, and it shows a report of a final run), then the
+    // last step. The stores and reports of the steps before are overwritten or were shown.
+    switch (end.kind) {
+      case ScanEnd::Kind::kFound: {
+        const StepResult step = RealStep(f, rc, events, sequence, end.index);
+        if (!step.found) throw std::logic_error("the probe of a found step did not repeat");
+        return {true, step.ZModel};
+      }
+      case ScanEnd::Kind::kTrap:
+        if (end.index >= 2) RealStep(f, rc, events, sequence, end.index - 1);
+        RealStep(f, rc, events, sequence, end.index);
+        throw std::logic_error("the probe of a trapping step did not repeat");
+      case ScanEnd::Kind::kNoPoint:
+        if (end.index >= 2) RealStep(f, rc, events, sequence, end.index - 1);
+        f.I = sequence.Current(end.index);
+        return {false, 0.0};
+      case ScanEnd::Kind::kUndecided:
+        break;
+    }
+  }
+  f.I = NextScanCurrent(f.I);
+  return state.budget.ScanExhaustively(f, rc, events);
+}
+
+}  // namespace velkid
