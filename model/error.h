@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace velkid {
 
@@ -32,9 +33,17 @@ inline constexpr char kMsgPatternTooLong[] = "書式文字列が長すぎます"
 inline constexpr char kMsgExpOverflow[] = "exp: OVERFLOW error";
 
 // Replaces the first "%s" of a message with the given text, unchanged.
+// Built by appending the three pieces: std::string::replace here makes GCC 12 at -O2 warn of a
+// memcpy overlap (-Wrestrict) that cannot happen, and appending copies the text only once.
 inline std::string FormatMessage(const char* pattern, const std::string& text) {
-  std::string message(pattern);
-  if (auto at = message.find("%s"); at != std::string::npos) message.replace(at, 2, text);
+  const std::string_view whole(pattern);
+  const std::size_t at = whole.find("%s");
+  if (at == std::string_view::npos) return std::string(whole);
+  std::string message;
+  message.reserve(whole.size() - 2 + text.size());
+  message.append(whole.substr(0, at));
+  message.append(text);
+  message.append(whole.substr(at + 2));
   return message;
 }
 
