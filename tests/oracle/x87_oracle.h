@@ -81,6 +81,22 @@ inline std::uint16_t X87Flags() {
 }
 inline void X87Clear() { asm volatile("fnclex" ::: "memory"); }
 
+// An ordered comparison on the x87 unit: fcomi raises invalid for any NaN operand, as < and <=
+// must. (Compilers do not agree on it: Clang compiles long double < with the quiet fucomi.)
+// True when a > b, or a >= b with orEqual.
+inline bool X87OrderedAbove(long double a, long double b, bool orEqual) {
+  unsigned char above = 0, aboveOrEqual = 0;
+  __asm__ volatile(
+      "fcomip %%st(1), %%st\n\t"
+      "fstp %%st(0)\n\t"
+      "seta %0\n\t"
+      "setae %1"
+      : "=q"(above), "=q"(aboveOrEqual)
+      : "t"(a), "u"(b)
+      : "cc", "st", "st(1)");
+  return orEqual ? aboveOrEqual != 0 : above != 0;
+}
+
 inline Outcome RunX87(Op op, Extended a, Extended b, double d) {
   volatile long double x = ToX87(a), y = ToX87(b);
   volatile double dd = d;
@@ -109,10 +125,10 @@ inline Outcome RunX87(Op op, Extended a, Extended b, double d) {
       r = static_cast<long double>(dd);
       break;
     case Op::kLess:
-      truth = x < y;
+      truth = X87OrderedAbove(y, x, false);
       break;
     case Op::kLessEqual:
-      truth = x <= y;
+      truth = X87OrderedAbove(y, x, true);
       break;
     case Op::kEqual:
       truth = x == y;
