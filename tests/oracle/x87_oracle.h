@@ -276,7 +276,10 @@ class OperandSource {
     std::uint64_t m = random_();
     const unsigned zeros = Below(3) == 0 ? Below(64) : 0;
     if (zeros) m &= ~((std::uint64_t{1} << zeros) - 1);
-    if (Below(8) == 0) m |= ~std::uint64_t{0} << (64 - Below(64));
+    if (Below(8) == 0) {  // a run of 0 to 63 ones at the top
+      const unsigned shift = 64 - Below(64);
+      if (shift < 64) m |= ~std::uint64_t{0} << shift;
+    }
     if (Below(16) == 0) m = std::uint64_t{1} << Below(64);
     return m;
   }
