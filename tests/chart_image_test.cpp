@@ -163,18 +163,8 @@ TEST(ChartImageSave, FailureKeepsTheOldFile) {
   WriteBytesForTest(file, "old content");
   const ChartScene scene = DesignChartScene();
 
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {
-  }, savedAction{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &savedAction), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string message = SaveMessage(file, scene);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &savedAction, nullptr);
+  std::string message;
+  ASSERT_TRUE(UnderFileSizeLimit(100, [&] { message = SaveMessage(file, scene); }));
   EXPECT_EQ(message, kMsgWriteError);
   EXPECT_EQ(ReadBytes(file), "old content");
 

@@ -3,8 +3,11 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -30,6 +33,24 @@ inline std::string EnvironmentCodeset() {
   std::string codeset = nl_langinfo_l(CODESET, ctype);
   freelocale(ctype);
   return codeset;
+}
+
+// Runs `write` under a file size limit of `limitBytes` with SIGXFSZ ignored, so that a write past
+// the limit fails as on a full disk, then restores both. False when the limit cannot be set.
+inline bool UnderFileSizeLimit(rlim_t limitBytes, const std::function<void()>& write) {
+  struct rlimit saved {};
+  if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+  struct sigaction ignore {};
+  struct sigaction savedAction {};
+  ignore.sa_handler = SIG_IGN;
+  if (sigaction(SIGXFSZ, &ignore, &savedAction) != 0) return false;
+  struct rlimit small = saved;
+  small.rlim_cur = limitBytes;
+  const bool limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  if (limited) write();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &savedAction, nullptr);
+  return limited;
 }
 
 }  // namespace velkid

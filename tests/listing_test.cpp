@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 
+#include "file_support.h"
 #include "model/error.h"
 #include "model/fp_environment.h"
 #include "model/separators.h"
@@ -440,18 +441,8 @@ TEST_F(SaveTest, FailedWriteKeepsOldFile) {
   WriteFile(file, "old content");
   std::string listing(4096, 'x');
 
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {
-  }, savedAction{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &savedAction), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string message = SaveMessage(file.string(), listing);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &savedAction, nullptr);
+  std::string message;
+  ASSERT_TRUE(UnderFileSizeLimit(100, [&] { message = SaveMessage(file.string(), listing); }));
 
   EXPECT_EQ(message, kMsgWriteError);
   EXPECT_EQ(ReadFile(file), "old content");
