@@ -2,6 +2,9 @@
 # Mutation check of the guards of the bounded scan search and the stepping limit: breaks one
 # condition at a time in a copy of the source, rebuilds the scan tests and runs them; a mutation
 # that no test fails survives. Restores every file at the end. Takes a few minutes per mutation.
+# A mutation with a fifth field is equivalent: no input can tell it from the source, for the
+# reason that field gives. It is still run; it is reported as equivalent if it survives, and as
+# a contradiction of that reason if a test fails.
 #
 #   scripts/mutate_scan.sh [NUMBER...]   (all mutations without arguments)
 set -uo pipefail
@@ -23,7 +26,7 @@ mutations=(
   "$search@    const bool rising = straight ? sigma_ > 0 : pa.I >= risesFrom_;@    const bool rising = true;@every stretch taken as rising"
   "$search@  const double ZHigh = ZModel(IdHigh + margin(IdHigh)@  const double ZHigh = ZModel(IdHigh@no exp margin in the monotone bound"
   "$search@        !StoresStayFinite(first, last))@        false)@no check for overflowing stores inside"
-  "$search@        if (trappedAmongReports) return End(ScanEnd::Kind::kUndecided, 0);@@traps among the reports ignored"
+  "$search@        if (trappedAmongReports) return End(ScanEnd::Kind::kUndecided, 0);@@traps among the reports ignored@a step that reports and then traps stores Id = (inf - 1) * I0 or ZModel = (Id - Jph S) + Vj / Rsh after the report, with every value finite by then; neither can trap unless I0 = 0 (inf * 0), as Jph S and Vj / Rsh (Rsh >= the smallest denormal) stay far inside the extended range and inf plus a finite value raises nothing. With I0 = 0 step 0, which reported, traps too, and the search has already given up there"
   "$search@        if (end.index >= 2) RealStep(f, rc, events, sequence, end.index - 1);
         RealStep(f, rc, events, sequence, end.index);
         throw@        RealStep(f, rc, events, sequence, end.index);
@@ -42,8 +45,9 @@ selected=("$@")
 ((${#selected[@]})) || selected=($(seq 1 ${#mutations[@]}))
 survivors=0
 for number in "${selected[@]}"; do
-  IFS='@' read -r -d '' file text replacement what <<<"${mutations[$((number - 1))]}"
+  IFS='@' read -r -d '' file text replacement what equivalent <<<"${mutations[$((number - 1))]}"
   what="${what%$'\n'}"
+  equivalent="${equivalent%$'\n'}"
   cp "$file" "$file.orig"
   if ! python3 - "$file" "$text" "$replacement" <<'PY'
 import sys
@@ -67,6 +71,14 @@ PY
     result="killed (differential tests)"
   fi
   mv "$file.orig" "$file"
+  if [[ -n "$equivalent" ]]; then
+    if [[ "$result" == survived ]]; then
+      result="equivalent"
+    else
+      result="$result, though listed as equivalent"
+      survivors=$((survivors + 1))
+    fi
+  fi
   [[ "$result" == survived ]] && survivors=$((survivors + 1))
   echo "mutation $number ($what): $result"
 done

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "model/error.h"
+#include "model/fast_scan_unimodal.h"
 #include "model/scan_bound.h"
 #include "model/scanner.h"
 #include "model/sweep.h"
@@ -482,6 +483,131 @@ INSTANTIATE_TEST_SUITE_P(Directions, LastBitErrors,
                                          ErringExp{"down", ExpOneUnitDown},
                                          ErringExp{"either way", ExpOneUnitEitherWay}),
                          RowName());
+
+// ---------------------------------------------------------------------------------------------
+// The bounded search of the scans the monotone fast scan leaves (n and I0 of opposite signs, a
+// saturation current so large that exp's last bit moves d by more than a step), under an exp that
+// errs within its last bits. Where the cells put ExpArg within 1e-9 of 0, one unit of e moves Id
+// by about 1e-7 A with I0 of 1e12 A: d is a staircase of that height, and the search can rule out
+// a stretch only beyond the noise bound. The exp comes from its series, so that every row gives
+// the same steps whatever the platform's exp does in its last bit.
+// ---------------------------------------------------------------------------------------------
+
+// e^x for |x| < 1e-9: within one unit of the last place of a 64-bit result.
+ext SeriesExp(ext x) { return 1 + x * (1 + x * (0.5L + x / 6)); }
+ext SeriesExpUnitUp(ext x) { return std::nextafter(SeriesExp(x), static_cast<ext>(INFINITY)); }
+ext SeriesExpUnitDown(ext x) { return std::nextafter(SeriesExp(x), static_cast<ext>(-INFINITY)); }
+// Up or down by a hash of the argument's bits: neighbouring steps err in opposite directions.
+ext SeriesExpEitherWay(ext x) {
+  const std::uint64_t hash =
+      std::bit_cast<std::uint64_t>(static_cast<double>(x)) * UINT64_C(0x9E3779B97F4A7C15);
+  return (hash >> 63) != 0 ? SeriesExpUnitUp(x) : SeriesExpUnitDown(x);
+}
+// An exp that breaks down on the arguments of the 400 steps around the point of the first row
+// below: it gives 1e4000, and Id overflows there. Nothing the search assumes holds on them.
+ext SeriesExpBrokenNearThePoint(ext x) {
+  return x >= 3.6832673405697626e-13L && x <= 3.683276446849763e-13L ? 1e4000L : SeriesExp(x);
+}
+
+struct ErringScan {
+  const char* label;
+  double n, I0, Rs, Rsh, V, Jph, Istart;  // S = 1 (Jo = I0), T = 300
+  ExpFunction exp;                        // null: the C library's
+};
+
+CellFields FieldsOf(const ErringScan& row) {
+  CellFields f = FieldsOf({1.0, row.Jph, row.Rs, row.Rsh, row.I0, row.n, 300});
+  f.I0 = row.I0;
+  f.V = row.V;
+  f.I = f.Istart = row.Istart;
+  f.Vj = 12345.0, f.Id = -6789.0;  // what the previous scan left
+  return f;
+}
+
+class BoundedSearch : public testing::TestWithParam<ErringScan> {};
+
+TEST_P(BoundedSearch, AgreesWithTheExhaustiveScanUnderTheSameExp) {
+  const ErringScan& row = GetParam();
+  RunConstants rc;
+  rc.exp = row.exp;
+  FastScanner fastScanner;
+  ExhaustiveScanner exhaustiveScanner;
+  const ScanRecord fast = ScanOnce(FieldsOf(row), fastScanner, rc);
+  const ScanRecord reference = ScanOnce(FieldsOf(row), exhaustiveScanner, rc);
+  EXPECT_EQ(fast, reference) << row.label << "\n  fast       " << Describe(fast)
+                             << "\n  exhaustive " << Describe(reference);
+  EXPECT_NE(fastScanner.LastPath(), Path::kFast) << row.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, BoundedSearch,
+    testing::Values(
+        // A stretch whose ends lie below the band, within the noise bound of it, holds a step
+        // in the band.
+        ErringScan{"noise lifts a step between two below the band", 2098889345703.271,
+                   -1811615749162.1548, 0.01235729053478641, 1.6912564997006472,
+                   0.019970880069207109, -0.65366436021467011, -0.0018030314912753356, SeriesExp},
+        ErringScan{"noise lifts a step between two below the band, huge n", 13995597489764.949,
+                   -2790867148028.3599, 0.84304719687120366, 883.99311166045163,
+                   0.36557891312791924, -2.845795233516923, -0.0050245614107384037, SeriesExp},
+        ErringScan{"noise lifts a step between two below the band, exp errs either way",
+                   -253813813552.52133, -1536438272941.2993, 1.4265349607867478e-09,
+                   11.174030376542992, -0.31675054668108599, -74.166002702385413,
+                   -0.0044365541184201284, SeriesExpEitherWay},
+        // Before the extremum: a stretch whose far end lies above the band, within the noise.
+        ErringScan{"noise on the falling side", -6236580957287.667, 2560208296434.9849,
+                   0.05985287744271673, 728563.80101763515, -0.20027121597016245, 3.17919414532841,
+                   -0.0032933902832482493, SeriesExp},
+        ErringScan{"noise on the falling side, exp errs either way", -343824486972234.19,
+                   7822003116577.8359, 0.00016365217966254157, 116227.47123338451,
+                   -0.066401975707690131, 0.056966077090952118, 0.0013425828510137256,
+                   SeriesExpEitherWay},
+        // Past the extremum: a stretch whose near end lies above the band, within the noise
+        // bound and the exp margin of the bound on Id.
+        ErringScan{"noise on the rising side", -1142312966138.2983, -5914032080534.8604,
+                   0.0001452450055484142, 181.36496022322919, 0.49357189041465654,
+                   98.809473783330901, 0.0021713325519603878, SeriesExpEitherWay},
+        ErringScan{"noise on the rising side, n positive", 138553029993535.2, 7734202590859.2236,
+                   0.28974674945328788, 4643.531162055915, 0.18050891596032814, 0.39633521839799213,
+                   -0.0043668446284003794, SeriesExpEitherWay},
+        // The steps around the point trap: the search meets a trap where it rests on there being
+        // none, and leaves the scan to stepping, which traps at the first of them.
+        ErringScan{"trap inside a stretch with clean ends", 2098889345703.271, -1811615749162.1548,
+                   0.01235729053478641, 1.6912564997006472, 0.019970880069207109,
+                   -0.65366436021467011, -0.0018030314912753356, SeriesExpBrokenNearThePoint},
+        // d falls to 1.5e-7 and rises again: no point. ExpArg runs from 0 to -15467, and the
+        // noise bound of the last stretch overflows on e^15467; that flag must not reach the
+        // real steps at the end of the scan.
+        ErringScan{"no point, the search's own arithmetic overflows", 1, -1e-3, 1e5, 1e12, 600,
+                   -0.005002244812545402, 0.006, nullptr},
+        // ZModel = Id + 1e308 + Vj / Rsh: about 1e308 at both ends, as Vj / Rsh falls to -5e307
+        // while Id rises to 1e308, but beyond the double range in between, from step 10079 on.
+        ErringScan{"ZModel overflows between finite ends", 0.001, -1e308, 0.42, 2e-308, -0.989939,
+                   -1e308, -2.357, nullptr}),
+    RowName());
+
+// A scan whose d stays 3e-7 above the band over all its 10,000 steps, within the noise bound
+// (ExpArg near -1e-14, I0 = -1e12 A, and 1 + Rs / Rsh + c I0 Rs e = 0: d is flat): no stretch can
+// be ruled out, and the search gives up after its probe limit. The scan is then stepped.
+TEST(BoundedSearch, LeavesAScanItCannotNarrowToSteppingAfterItsProbeLimit) {
+  const ErringScan row{"flat", 38667632111.94785, -1e12, 1e-3, 1e6, 0, 3.5e-7, 0.0099, SeriesExp};
+  RunConstants rc;
+  rc.exp = row.exp;
+  const CellFields f = FieldsOf(row);
+  ScanSequence sequence(f.I);
+  const ScanEnd end = LocateScanEnd(f, rc, sequence);
+  EXPECT_EQ(end.kind, ScanEnd::Kind::kUndecided);
+  EXPECT_LE(end.probes, kProbeLimit + 1);
+
+  FastScanner fastScanner;
+  ExhaustiveScanner exhaustiveScanner;
+  const ScanRecord fast = ScanOnce(f, fastScanner, rc);
+  const ScanRecord reference = ScanOnce(f, exhaustiveScanner, rc);
+  EXPECT_EQ(fast, reference) << "\n  fast       " << Describe(fast) << "\n  exhaustive "
+                             << Describe(reference);
+  EXPECT_FALSE(reference.found);
+  EXPECT_GT(fastScanner.SteppedSoFar(), 9000);
+}
 
 // Scans far too long for the exhaustive scan: the found step is checked on its own, with the
 // steps before it.
