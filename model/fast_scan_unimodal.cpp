@@ -301,7 +301,11 @@ std::int64_t Search::FirstInBand(std::int64_t a, std::int64_t b) {
         continue;
       }
     }
-    if (!stretch.bisect && std::isfinite(ga) && std::isfinite(gb)) {
+    // Where G rises or falls by orders of magnitude over the stretch (e grows by a large factor),
+    // the line through its ends meets the band right beside the near end, and the three steps
+    // there would be probed at every level: such a stretch is halved instead.
+    if (!stretch.bisect && std::isfinite(ga) && std::isfinite(gb) &&
+        std::fabs(gb - ga) <= 1e3L * (std::fabs(ga) + tolerance)) {
       const ext edge = ga > tolerance && gb < ga ? tolerance : -tolerance;
       if ((edge > 0 && gb < edge) || (edge < 0 && ga < edge && gb > edge)) {
         const ext at =
