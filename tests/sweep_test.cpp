@@ -175,6 +175,23 @@ TEST(Sweep, ExpOverflowGoesOnWithInfinity) {
   EXPECT_EQ(f.Id, INFINITY);
 }
 
+// A scan of the default cell at 1 V has no point; a limit of five steps stops it at the fifth
+// step's current, not one step later.
+TEST(Sweep, ExhaustiveScanStopsAtItsStepLimit) {
+  CellFields f = DefaultCell();
+  ASSERT_TRUE(PrepareRun(f));
+  f.V = 1.0;
+  f.I = -0.01;
+  Recorder recorder(f);
+  ExhaustiveScanner scanner(5);
+  EXPECT_FALSE(scanner.Scan(f, RunConstants{}, recorder).found);
+  EXPECT_EQ(scanner.Steps(), 5);
+  EXPECT_TRUE(scanner.LimitReached());
+  double current = -0.01;
+  for (int step = 0; step < 5; ++step) current = NextScanCurrent(current);
+  EXPECT_EQ(f.I, current);
+}
+
 TEST(Sweep, ScanCanAdvanceOnlyWhileTheStepSurvivesRounding) {
   EXPECT_TRUE(ScanCanAdvance(-0.01));
   EXPECT_TRUE(ScanCanAdvance(-4.0e7));
