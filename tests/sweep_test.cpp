@@ -192,6 +192,16 @@ TEST(Sweep, ExhaustiveScanStopsAtItsStepLimit) {
   EXPECT_EQ(f.I, current);
 }
 
+// 1e-08 + 2^-80 + 2^-92 lies just above the midpoint between 1e-08 and the next double (1e-08 is
+// an odd multiple of 2^-78, the doubles there are 2^-79 apart). Rounded to 64 bits first, the
+// 2^-92 is lost and the tie then goes to the even 1e-08; rounded to double at once, the sum
+// would go up.
+TEST(Sweep, ScanStepRoundsTo64BitsAndThenToDouble) {
+  EXPECT_EQ(NextScanCurrent(0x1p-80 + 0x1p-92), kScanStep);
+  EXPECT_EQ(NextScanCurrent(0x1p-80 + 0x1p-90), kScanStep + 0x1p-79);  // no tie: up
+  EXPECT_EQ(NextScanCurrent(0x1p-80), kScanStep);                      // exact tie: even
+}
+
 TEST(Sweep, ScanCanAdvanceOnlyWhileTheStepSurvivesRounding) {
   EXPECT_TRUE(ScanCanAdvance(-0.01));
   EXPECT_TRUE(ScanCanAdvance(-4.0e7));
