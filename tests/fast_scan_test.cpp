@@ -280,10 +280,11 @@ INSTANTIATE_TEST_SUITE_P(
                  With(kDefaultCell, 0.01, 10, 50000, 1e5, 1, 300), 18.4, 0.0055, Path::kFast},
         ScanCase{"Id overflow in the middle", With(kDefaultCell, 0.01, 10, 50000, -1e5, -0.01, 300),
                  -0.09, 0.009, Path::kFast},
-        // Step 0 reports, step 1 overflows Id (10 e beyond the double range), step 2 is finite
-        // again: ExpArg falls by 3.87 a step. A search for the point would never see step 1.
+        // Step 0 reports (ExpArg 713.3), step 1 overflows Id (2 e beyond the double range at
+        // ExpArg 709.4), step 2 is finite again: ExpArg falls by 3.87 a step. The model's
+        // estimate of the point is finite, and a search from it would never see step 1.
         ScanCase{"Id overflow at step 1 only, right after the report",
-                 With({1, 0.01, 0, 0, 0, 0, 0}, 0.01, 1e7, 50000, 10, 1, 300), 99018.42, 0.0099,
+                 With({1, 0.01, 0, 0, 0, 0, 0}, 0.01, 1e7, 50000, 2, 1, 300), 99018.447, 0.0099,
                  Path::kFast},
         // The model's current stays 1 A above the scanned one (Jph < 0, Rsh huge), and ExpArg
         // falls from 0 at step 0 to beyond the double range near 4.6e-3 A: the first trap is the
