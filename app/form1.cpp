@@ -24,11 +24,11 @@
 #include "output/chart.h"
 #include "output/chart_image.h"
 #include "output/exact_curve.h"
+#include "output/window_texts.h"
 
 namespace velkid {
 namespace {
 
-constexpr char kCaption[] = "太陽電池のI-V特性 (Darnesh)";
 constexpr char kSaveFilter[] =
     "ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt";
 
@@ -48,7 +48,7 @@ struct LabelDesign {
 
 // Labels directly on the window, in front of everything but the panel and chart.
 constexpr LabelDesign kWindowLabels[] = {
-    {"Label28", 8, 16, "太陽電池のI-V特性", 35, false, Face::Mincho},
+    {"Label28", 8, 16, kWindowTitle, 35, false, Face::Mincho},
     {"Label32", 328, 384, "[V (V)]", 16, true, Face::Gothic},
     {"Label33", 416, 384, "[I (mA)]", 16, true, Face::Gothic},
     {"Label34", 392, 384, "-", 16, true, Face::Gothic},
@@ -70,24 +70,25 @@ constexpr LabelDesign kParameterLabels[] = {
     {"Label13", 160, 168, "[K]", 12, false, Face::Gothic},
 };
 
-constexpr LabelDesign kResultLabels[] = {
-    {"Label14", 8, 24, "Voc =", 15, false, Face::Gothic},
-    {"Label15", 8, 48, "Isc  =", 15, false, Face::Gothic},
-    {"Label16", 8, 72, "Pmax=", 13, false, Face::Gothic},
-    {"Label17", 8, 96, "Vmax=", 13, false, Face::Gothic},
-    {"Label18", 8, 120, "Imax =", 13, false, Face::Gothic},
-    {"Label19", 16, 144, "FF =", 15, false, Face::Gothic},
-    {"Label20", 16, 168, "η =", 15, false, Face::Gothic},
-    {"Label21", 8, 192, "Roc =", 15, false, Face::Gothic},
-    {"Label22", 8, 216, "Rsc =", 15, false, Face::Gothic},
-    {"Label23", 160, 32, "[V]", 12, false, Face::Gothic},
-    {"Label24", 160, 56, "[mA]", 12, false, Face::Gothic},
-    {"Label25", 160, 80, "[mW]", 12, false, Face::Gothic},
-    {"Label26", 160, 104, "[V]", 12, false, Face::Gothic},
-    {"Label27", 160, 128, "[mA]", 12, false, Face::Gothic},
-    {"Label29", 160, 176, "[%]", 12, false, Face::Gothic},
-    {"Label30", 160, 200, "[Ω]", 12, false, Face::Gothic},
-    {"Label31", 160, 224, "[Ω]", 12, false, Face::Gothic},
+constexpr LabelDesign kResultLabelDesigns[] = {
+    {"Label14", 8, 24, ResultLabelOf(ResultBox::Voc).label, 15, false, Face::Gothic},
+    {"Label15", 8, 48, ResultLabelOf(ResultBox::Isc).label, 15, false, Face::Gothic},
+    {"Label16", 8, 72, ResultLabelOf(ResultBox::Pmax).label, 13, false, Face::Gothic},
+    {"Label17", 8, 96, ResultLabelOf(ResultBox::Vmax).label, 13, false, Face::Gothic},
+    {"Label18", 8, 120, ResultLabelOf(ResultBox::Imax).label, 13, false, Face::Gothic},
+    {"Label19", 16, 144, ResultLabelOf(ResultBox::FF).label, 15, false, Face::Gothic},
+    {"Label20", 16, 168, ResultLabelOf(ResultBox::Eta).label, 15, false, Face::Gothic},
+    {"Label21", 8, 192, ResultLabelOf(ResultBox::Roc).label, 15, false, Face::Gothic},
+    {"Label22", 8, 216, ResultLabelOf(ResultBox::Rsc).label, 15, false, Face::Gothic},
+    {"Label23", 160, 32, ResultLabelOf(ResultBox::Voc).unit, 12, false, Face::Gothic},
+    {"Label24", 160, 56, ResultLabelOf(ResultBox::Isc).unit, 12, false, Face::Gothic},
+    {"Label25", 160, 80, ResultLabelOf(ResultBox::Pmax).unit, 12, false, Face::Gothic},
+    {"Label26", 160, 104, ResultLabelOf(ResultBox::Vmax).unit, 12, false, Face::Gothic},
+    {"Label27", 160, 128, ResultLabelOf(ResultBox::Imax).unit, 12, false, Face::Gothic},
+    // FF has no unit label.
+    {"Label29", 160, 176, ResultLabelOf(ResultBox::Eta).unit, 12, false, Face::Gothic},
+    {"Label30", 160, 200, ResultLabelOf(ResultBox::Roc).unit, 12, false, Face::Gothic},
+    {"Label31", 160, 224, ResultLabelOf(ResultBox::Rsc).unit, 12, false, Face::Gothic},
 };
 
 QLabel* CreateLabel(QWidget* parent, const LabelDesign& design) {
@@ -131,7 +132,7 @@ QPushButton* CreateButton(QWidget* parent, const char* name, const char* caption
 TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), core_(*this) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(QString::fromUtf8(kWindowCaption));
   setFont(WindowFont());
   CreateMenu();
   CreateControls();
@@ -165,7 +166,7 @@ void TForm1::CreateMenu() {
 
   Help1 = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
   Help1->setObjectName(QStringLiteral("Help1"));
-  About1 = Help1->addAction(QStringLiteral("バージョン情報"));
+  About1 = Help1->addAction(QString::fromUtf8(kAboutTitle));
   About1->setObjectName(QStringLiteral("About1"));
 
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
@@ -213,9 +214,10 @@ void TForm1::CreateControls() {
   GroupBox2 = new QGroupBox(QStringLiteral("結果"), client);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   GroupBox2->setGeometry(48, 288, 225, 249);
-  CreateLabels(GroupBox2, kResultLabels);
-  for (int number = 8; number <= 16; ++number)
-    edits_[number] = CreateEdit(GroupBox2, number, 48, 24 + 24 * (number - 8));
+  CreateLabels(GroupBox2, kResultLabelDesigns);
+  for (ResultBox box : kResultBoxes)
+    edits_[EditNumber(box)] =
+        CreateEdit(GroupBox2, EditNumber(box), 48, 24 + 24 * static_cast<int>(ResultIndex(box)));
 
   Edit1 = edits_[1], Edit2 = edits_[2], Edit3 = edits_[3], Edit4 = edits_[4];
   Edit5 = edits_[5], Edit6 = edits_[6], Edit7 = edits_[7];
@@ -253,10 +255,9 @@ void TForm1::SetTabOrder() {
 }
 
 void TForm1::SetStartTexts() {
-  static constexpr const char* kStartTexts[7] = {"0.5", "0.01", "10", "50000", "1e-13", "1", "300"};
   for (int number = 1; number <= 7; ++number)
     EditBox(number)->setText(QLatin1String(kStartTexts[number - 1]));
-  for (int number = 8; number <= 16; ++number) EditBox(number)->setText(QString());
+  for (ResultBox box : kResultBoxes) ResultEdit(box)->setText(QString());
 }
 
 void TForm1::Exit1Click() { close(); }
@@ -272,8 +273,8 @@ void TForm1::Button1Click() {
 
 void TForm1::RecordStart() {
   StartRecord record;
-  for (int box = 8; box <= 16; ++box)
-    record.texts[static_cast<std::size_t>(box - 8)] = EditBox(box)->text().toStdString();
+  for (ResultBox box : kResultBoxes)
+    record.texts[ResultIndex(box)] = ResultEdit(box)->text().toStdString();
   record.message = startMessage_;
   if (core_.ParametersConverted()) record.cell = ExactCellOf(core_.Fields());
   lastStart_ = std::move(record);
@@ -341,8 +342,8 @@ std::string TForm1::ParameterText(int index) const {
   return EditBox(index + 1)->text().toStdString();
 }
 
-void TForm1::SetResultText(int box, const std::string& text) {
-  EditBox(box)->setText(QString::fromStdString(text));
+void TForm1::SetResultText(ResultBox box, const std::string& text) {
+  ResultEdit(box)->setText(QString::fromStdString(text));
 }
 
 void TForm1::ClearPlot() { Chart1->Clear(); }

@@ -85,7 +85,7 @@ class TForm1 : public QMainWindow, public Form1View {
  public:
   // Form1View.
   std::string ParameterText(int index) const override;
-  void SetResultText(int box, const std::string& text) override;
+  void SetResultText(ResultBox box, const std::string& text) override;
   void ClearPlot() override;
   void AddPlotPoint(double x, double y) override;
   void ClearListing() override;
@@ -104,6 +104,7 @@ class TForm1 : public QMainWindow, public Form1View {
   void SetTabOrder();
   void SetStartTexts();
   QLineEdit* EditBox(int number) const { return edits_.at(static_cast<std::size_t>(number)); }
+  QLineEdit* ResultEdit(ResultBox box) const { return EditBox(EditNumber(box)); }
   // Lines appended to the listing are collected and go into Memo1 in one edit, so that a START
   // costs one layout of the memo instead of one per point.
   bool ListingEndsWithBreak() const;

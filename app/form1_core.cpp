@@ -29,7 +29,7 @@ class StartRun : public SweepEvents, public FigureTexts {
 
   // The figures read the point from the fields, where the sweep left it.
   void FoundPoint(const ScanPoint& point) override {
-    view_.AddPlotPoint(point.V, Store(static_cast<ext>(point.I) * 1000.0L));
+    view_.AddPlotPoint(point.V, Store(static_cast<ext>(point.I) * kMilli));
     UpdatePointFigures(fields_, pairs_, *this);
     const std::string line = PointLine(point.V, point.I);
     view_.AppendListingLine(line);
@@ -39,8 +39,8 @@ class StartRun : public SweepEvents, public FigureTexts {
   // The rules rewrite most boxes at every point with an unchanged value (Rsc from the 201st
   // point on, the maximum power while it holds): the box already shows that text, so it is
   // neither formatted nor written again. The first text of every box in a run is written.
-  void ShowFigure(int box, const char* pattern, ext value) override {
-    std::optional<ext>& last = lastShown_[box - 8];
+  void ShowFigure(ResultBox box, const char* pattern, ext value) override {
+    std::optional<ext>& last = lastShown_[ResultIndex(box)];
     if (last && *last == value) return;
     last = value;
     view_.SetResultText(box, FormatFloat(pattern, value));
@@ -51,7 +51,8 @@ class StartRun : public SweepEvents, public FigureTexts {
   Form1View& view_;
   ChordPairs pairs_;
   bool expReported_ = false;
-  std::array<std::optional<ext>, 9> lastShown_;  // value last shown in Edit8..Edit16 this run
+  std::array<std::optional<ext>, kResultBoxCount>
+      lastShown_;  // value last shown in each box this run
 };
 
 }  // namespace
@@ -99,7 +100,7 @@ void Form1Core::Start() {
 
 void Form1Core::Button2Click() {
   view_.ClearPlot();
-  for (int box = 8; box <= 16; ++box) view_.SetResultText(box, "");
+  for (ResultBox box : kResultBoxes) view_.SetResultText(box, "");
   view_.ClearListing();
 }
 

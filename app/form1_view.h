@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "model/result_box.h"
+
 namespace velkid {
 
 class Form1View {
@@ -12,8 +14,8 @@ class Form1View {
 
   // Text of a parameter box: index 0..6 stands for Edit1..Edit7 (S, Jph, Rs, Rsh, Jo, n, T).
   virtual std::string ParameterText(int index) const = 0;
-  // Text of a result box: box 8..16 stands for Edit8..Edit16.
-  virtual void SetResultText(int box, const std::string& text) = 0;
+  // Text of a result box.
+  virtual void SetResultText(ResultBox box, const std::string& text) = 0;
 
   // The plotted series: clear it, append a point (V in volts, I in mA).
   virtual void ClearPlot() = 0;

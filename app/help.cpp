@@ -12,6 +12,7 @@
 #include "app/app_icon.h"
 #include "app/japanese_fonts.h"
 #include "app/panel.h"
+#include "output/window_texts.h"
 
 namespace velkid {
 namespace {
@@ -30,7 +31,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("AboutBox"));
-  setWindowTitle(QStringLiteral("バージョン情報"));
+  setWindowTitle(QString::fromUtf8(kAboutTitle));
   setFont(WindowFont());
   setFixedSize(298, 209);
   setModal(false);
@@ -48,9 +49,8 @@ TAboutBox::TAboutBox(QWidget* parent)
   ProgramIcon->setPixmap(QPixmap::fromImage(ApplicationIconImage()));
   ProgramIcon->setScaledContents(true);  // the 32 × 32 picture stretched over the area
 
-  ProductName =
-      CreateLabel(Panel1, "ProductName", QStringLiteral("太陽電池のI-V特性 (Darnesh)"), 88, 16);
-  Version = CreateLabel(Panel1, "Version", QStringLiteral("Version 1.1"), 88, 40);
+  ProductName = CreateLabel(Panel1, "ProductName", QString::fromUtf8(kWindowCaption), 88, 16);
+  Version = CreateLabel(Panel1, "Version", QString::fromUtf8(kVersionText), 88, 40);
   Copyright = CreateLabel(Panel1, "Copyright",
                           QStringLiteral("Copyright (C) 2026 Velkid developers"), 8, 80);
   Comments = CreateLabel(Panel1, "Comments", QStringLiteral("Comments"), 8, 104);

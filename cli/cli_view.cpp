@@ -5,7 +5,7 @@
 namespace velkid {
 
 CliView::CliView() {
-  for (std::size_t i = 0; i < edits.size(); ++i) edits[i] = kDefaultParameterTexts[i];
+  for (std::size_t i = 0; i < edits.size(); ++i) edits[i] = kStartTexts[i];
 }
 
 void CliView::ClearPlot() {

@@ -10,6 +10,7 @@
 
 #include "app/form1_view.h"
 #include "output/run_report.h"
+#include "output/window_texts.h"
 
 namespace velkid {
 
@@ -18,7 +19,9 @@ class CliView : public Form1View {
   CliView();
 
   std::string ParameterText(int index) const override { return edits[index]; }
-  void SetResultText(int box, const std::string& text) override { results[box - 8] = text; }
+  void SetResultText(ResultBox box, const std::string& text) override {
+    results[ResultIndex(box)] = text;
+  }
   void ClearPlot() override;
   void AddPlotPoint(double x, double y) override;
   void ClearListing() override;
@@ -29,17 +32,13 @@ class CliView : public Form1View {
   void ShowMessage(const std::string& text) override { boxes.push_back("message:" + text); }
   void ShowExpOverflowReport(const std::string& text) override { boxes.push_back("exp:" + text); }
 
-  std::array<std::string, 7> edits;                // Edit1..Edit7
-  std::array<std::string, 9> results;              // Edit8..Edit16
-  std::size_t points = 0;                          // points of the plotted series
-  std::vector<std::pair<double, double>> plotted;  // the plotted (V, mA) in arrival order
-  std::string listing;                             // the listing text, CR LF between lines
-  std::vector<ListedPoint> listedPoints;           // the points of the listing as numbers
+  std::array<std::string, 7> edits;                  // Edit1..Edit7
+  std::array<std::string, kResultBoxCount> results;  // Edit8..Edit16
+  std::size_t points = 0;                            // points of the plotted series
+  std::vector<std::pair<double, double>> plotted;    // the plotted (V, mA) in arrival order
+  std::string listing;                               // the listing text, CR LF between lines
+  std::vector<ListedPoint> listedPoints;             // the points of the listing as numbers
   std::vector<std::string> boxes;  // message boxes shown, "error:", "message:" or "exp:" + text
 };
-
-// The start texts of the seven parameter boxes.
-inline constexpr std::array<const char*, 7> kDefaultParameterTexts = {
-    "0.5", "0.01", "10", "50000", "1e-13", "1", "300"};
 
 }  // namespace velkid

@@ -28,6 +28,7 @@
 #include "output/listing.h"
 #include "output/plot_geometry.h"
 #include "output/run_report.h"
+#include "output/window_texts.h"
 
 namespace {
 
@@ -75,18 +76,6 @@ constexpr char kUsage[] =
     "Exit status: 0 done, 1 START or saving reported an error (or output could not be written),\n"
     "2 bad arguments, 3 with --json or --csv: START refused the parameters (a value out of\n"
     "range or a text that is not a number; with neither option this is status 1).\n";
-
-// Result rows as the window labels them: label, box, unit.
-struct FigureRow {
-  const char* label;
-  int box;
-  const char* unit;
-};
-constexpr FigureRow kFigureRows[] = {
-    {"Voc =", 8, "[V]"},  {"Isc  =", 9, "[mA]"},  {"Pmax=", 10, "[mW]"},
-    {"Vmax=", 11, "[V]"}, {"Imax =", 12, "[mA]"}, {"FF =", 13, ""},
-    {"η =", 14, "[%]"},   {"Roc =", 15, "[Ω]"},   {"Rsc =", 16, "[Ω]"},
-};
 
 enum class Format { kHuman, kJson, kCsv };
 
@@ -238,9 +227,11 @@ int RunOnce(const Options& options) {
   } else if (options.format == Format::kCsv) {
     out = velkid::PointsCsv(view.listedPoints);
   } else {
-    for (const FigureRow& row : kFigureRows) {
+    // The result rows as the window labels them: label, text, unit.
+    for (velkid::ResultBox box : velkid::kResultBoxes) {
+      const velkid::ResultLabel& row = velkid::ResultLabelOf(box);
       out += row.label;
-      out += ' ' + view.results[row.box - 8];
+      out += ' ' + view.results[velkid::ResultIndex(box)];
       if (*row.unit) out += ' ' + std::string(row.unit);
       out += '\n';
     }

@@ -11,7 +11,6 @@ constexpr double kIscWindowV = 0.00001;
 // The Roc pairs take currents up to 0.5 A on either side, the Rsc pairs voltages up to 1 mV.
 constexpr double kRocWindowA = 0.5;
 constexpr double kRscWindowV = 0.001;
-constexpr ext kMilli = 1000.0L;
 constexpr ext kPercent = 100.0L;
 
 double Chord(const ChordPoint& before, const ChordPoint& after) {
@@ -34,40 +33,40 @@ void TrackMaxPower(CellFields& f) {
 void UpdatePointFigures(CellFields& f, ChordPairs& pairs, FigureTexts& texts) {
   if (-kVocWindowA <= f.I && f.I <= kVocWindowA) {
     f.Voc = f.V;
-    texts.ShowFigure(8, kPatternFigure, f.Voc);
+    texts.ShowFigure(ResultBox::Voc, kPatternFigure, f.Voc);
   }
   if (-kIscWindowV <= f.V && f.V <= kIscWindowV) {
     f.Isc = f.I;
-    texts.ShowFigure(9, kPatternFigure, f.Isc * kMilli);
+    texts.ShowFigure(ResultBox::Isc, kPatternFigure, f.Isc * kMilli);
   }
   if (f.I <= 0.0 && f.Isc <= f.I) {
     TrackMaxPower(f);
-    texts.ShowFigure(10, kPatternFigure, f.Pmax * kMilli);
-    texts.ShowFigure(11, kPatternFigure, f.Vmax);
-    texts.ShowFigure(12, kPatternFigure, f.Imax * kMilli);
+    texts.ShowFigure(ResultBox::Pmax, kPatternFigure, f.Pmax * kMilli);
+    texts.ShowFigure(ResultBox::Vmax, kPatternFigure, f.Vmax);
+    texts.ShowFigure(ResultBox::Imax, kPatternFigure, f.Imax * kMilli);
   }
 
   if (-kRocWindowA < f.I && f.I < 0.0) pairs.RocBefore = {f.V, f.I, true};
   if (0.0 < f.I && f.I < kRocWindowA) pairs.RocAfter = {f.V, f.I, true};
   if (pairs.RocBefore.held && pairs.RocAfter.held) {
     f.Roc = Chord(pairs.RocBefore, pairs.RocAfter);
-    texts.ShowFigure(15, kPatternFigure, f.Roc);
+    texts.ShowFigure(ResultBox::Roc, kPatternFigure, f.Roc);
   }
 
   if (-kRscWindowV < f.V && f.V < 0.0) pairs.RscBefore = {f.V, f.I, true};
   if (0.0 < f.V && f.V < kRscWindowV) pairs.RscAfter = {f.V, f.I, true};
   if (pairs.RscBefore.held && pairs.RscAfter.held) {
     f.Rsc = Chord(pairs.RscBefore, pairs.RscAfter);
-    texts.ShowFigure(16, kPatternWideFigure, f.Rsc);
+    texts.ShowFigure(ResultBox::Rsc, kPatternWideFigure, f.Rsc);
   }
 }
 
 void FinishFigures(CellFields& f, FigureTexts& texts) {
   f.FF = Store(static_cast<ext>(f.Pmax) / (std::fabs(static_cast<ext>(f.Isc)) * f.Voc));
-  texts.ShowFigure(13, kPatternWideFigure, f.FF);
+  texts.ShowFigure(ResultBox::FF, kPatternWideFigure, f.FF);
   f.Pin = kIncidentPower;
   f.Eta = Store(static_cast<ext>(f.Pmax) / (static_cast<ext>(f.Pin) * f.S));
-  texts.ShowFigure(14, kPatternWideFigure, f.Eta * kPercent);
+  texts.ShowFigure(ResultBox::Eta, kPatternWideFigure, f.Eta * kPercent);
 }
 
 }  // namespace velkid

@@ -4,6 +4,7 @@
 
 #include "model/cell_fields.h"
 #include "model/fp_environment.h"
+#include "model/result_box.h"
 
 namespace velkid {
 
@@ -19,12 +20,12 @@ struct ChordPairs {
   ChordPoint RocBefore, RocAfter, RscBefore, RscAfter;
 };
 
-// Where the rules write their result texts: box 8..16 stands for Edit8..Edit16; the value is
-// formatted with the pattern ("#0.###" or "##0.###") at extended precision.
+// Where the rules write their result texts: the value for a box is formatted with the pattern
+// ("#0.###" or "##0.###") at extended precision.
 class FigureTexts {
  public:
   virtual ~FigureTexts() = default;
-  virtual void ShowFigure(int box, const char* pattern, ext value) = 0;
+  virtual void ShowFigure(ResultBox box, const char* pattern, ext value) = 0;
 };
 
 inline constexpr char kPatternFigure[] = "#0.###";

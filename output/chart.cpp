@@ -12,11 +12,13 @@
 #include <QStringList>
 #include <string>
 
+#include "output/window_texts.h"
+
 namespace velkid {
 
 namespace {
 
-const QString kTitle = QStringLiteral("太陽電池のI-V特性");
+const QString kTitle = QString::fromUtf8(kWindowTitle);
 // The axis titles carry leading blanks and are centred on their axis, so the visible words sit
 // toward the far end: the current title near the top, the voltage title near the right.
 constexpr int kLeftAxisTitleBlanks = 49;

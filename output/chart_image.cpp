@@ -7,11 +7,10 @@
 
 #include "model/error.h"
 #include "output/atomic_file.h"
+#include "output/window_texts.h"
 
 namespace velkid {
 namespace {
-
-constexpr char kSvgTitle[] = "太陽電池のI-V特性";
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
@@ -53,7 +52,7 @@ QByteArray ChartImageBytes(const ChartScene& scene, QSize size, ChartImageFormat
   svg.setSize(size);
   svg.setViewBox(QRect(QPoint(0, 0), size));
   svg.setResolution(96);
-  svg.setTitle(QString::fromUtf8(kSvgTitle));
+  svg.setTitle(QString::fromUtf8(kWindowTitle));
   QPainter painter;
   if (!painter.begin(&svg)) throw Error(kMsgWriteError);
   PaintChart(painter, size, scene);

@@ -9,7 +9,7 @@ JsonValue ExactJson(const ExactFigures& exact) {
   JsonValue why = JsonValue::Object();
   bool anyMissing = false;
   for (std::size_t i = 0; i < kExactFigureCount; ++i) {
-    const char* name = kExactFigureUnits[i].name;
+    const char* name = kFigureNames[i];
     const ExactValue& value = exact.values[i];
     if (value.exists()) {
       member.Set(name, InWindowUnits(i, value.value));

@@ -78,7 +78,7 @@ std::vector<ExactComparisonRow> CompareWithScan(const std::array<std::string, 9>
   for (std::size_t i = 0; i < kExactFigureCount; ++i) {
     const ExactFigureUnit& figure = kExactFigureUnits[i];
     ExactComparisonRow row;
-    row.figure = ja && i == 6 ? "η" : figure.name;
+    row.figure = ja && i == ResultIndex(ResultBox::Eta) ? "η" : kFigureNames[i];
     row.unit = figure.unit;
     row.difference = row.relative = "-";
     const std::string& text = scanTexts[i];

@@ -9,27 +9,30 @@
 #include <vector>
 
 #include "model/exact_solution.h"
+#include "model/result_box.h"
 
 namespace velkid {
 
 enum class TableLanguage { English, Japanese };
 
+// The exact figures come in the order of the result boxes; kFigureNames names both.
+static_assert(kExactFigureCount == kResultBoxCount);
+
 // The nine figures in the window's units: V, mA, mW, V, mA, fraction, %, Ω, Ω.
 struct ExactFigureUnit {
-  const char* name;  // Voc Isc Pmax Vmax Imax FF Eta Roc Rsc
   const char* unit;  // "V", "mA", "mW", "V", "mA", "", "%", "Ω", "Ω"
   double scale;      // from SI (V, A, W, fraction, Ω) to the window's unit
 };
 inline constexpr std::array<ExactFigureUnit, kExactFigureCount> kExactFigureUnits = {{
-    {"Voc", "V", 1.0},
-    {"Isc", "mA", 1000.0},
-    {"Pmax", "mW", 1000.0},
-    {"Vmax", "V", 1.0},
-    {"Imax", "mA", 1000.0},
-    {"FF", "", 1.0},
-    {"Eta", "%", 100.0},
-    {"Roc", "Ω", 1.0},
-    {"Rsc", "Ω", 1.0},
+    {"V", 1.0},
+    {"mA", 1000.0},
+    {"mW", 1000.0},
+    {"V", 1.0},
+    {"mA", 1000.0},
+    {"", 1.0},
+    {"%", 100.0},
+    {"Ω", 1.0},
+    {"Ω", 1.0},
 }};
 
 // The value of a figure in the window's unit (valid only when it exists).

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "model/fp_environment.h"
+#include "model/result_box.h"
 #include "output/atomic_file.h"
 #include "output/number_text.h"
 #include "output/utf8.h"
@@ -41,7 +42,7 @@ const char* LocaleFileCharset() {
 
 std::string PointLine(double V, double I) {
   // The current is shown in mA: I * 1000 at extended precision, rounded to double where stored.
-  double currentMilliamps = Store(static_cast<ext>(I) * 1000.0L);
+  double currentMilliamps = Store(static_cast<ext>(I) * kMilli);
   return FloatToStr(V) + kColumnGap + FloatToStr(currentMilliamps);
 }
 

@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "model/result_box.h"
 #include "output/json.h"
 
 namespace velkid {
-
-// Names of the result boxes Edit8 .. Edit16 in the report.
-inline constexpr std::array<const char*, 9> kFigureNames = {"Voc", "Isc", "Pmax", "Vmax", "Imax",
-                                                            "FF",  "Eta", "Roc",  "Rsc"};
 
 // A point of the listing: the sweep voltage V (V), the scanned current I (A) and its line.
 struct ListedPoint {

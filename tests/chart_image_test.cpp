@@ -20,6 +20,7 @@
 #include "file_support.h"
 #include "model/error.h"
 #include "output/chart.h"
+#include "output/window_texts.h"
 #include "row_name.h"
 
 namespace velkid {
@@ -52,7 +53,7 @@ TEST_P(ChartPicture, PngHoldsTheWidgetsOwnPixels) {
   const PictureCase& row = GetParam();
   TChart chart;
   chart.resize(row.size);
-  if (row.curve) PlotRun(chart, kDefaultParameterTexts);
+  if (row.curve) PlotRun(chart, kStartTexts);
   if (row.zoom) {
     const QRect plot = chart.PlotRectangle();
     chart.Drag(Qt::LeftButton, plot.topLeft() + QPoint(90, 20), plot.center() + QPoint(60, 40));
@@ -84,7 +85,7 @@ bool IsSeriesRed(QRgb pixel) {
 TEST(ChartSvg, KeepsTextsAsTextAndDrawsTheSameCurve) {
   TChart chart;
   chart.resize(345, 321);
-  PlotRun(chart, kDefaultParameterTexts);
+  PlotRun(chart, kStartTexts);
   const QByteArray svg = ChartImageBytes(chart.Scene(), chart.size(), ChartImageFormat::kSvg);
   const QString text = QString::fromUtf8(svg);
   EXPECT_TRUE(text.contains(QStringLiteral("viewBox=\"0 0 345 321\"")))
@@ -149,7 +150,7 @@ TEST(ChartImageSave, WritesThePictureAndReplacesAnOldFile) {
   WriteBytesForTest(file, "old content");
   TChart chart;
   chart.resize(345, 321);
-  PlotRun(chart, kDefaultParameterTexts);
+  PlotRun(chart, kStartTexts);
   EXPECT_EQ(SaveMessage(file, chart.Scene()), "");
   EXPECT_EQ(QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32),
             WidgetPixels(chart));

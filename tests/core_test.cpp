@@ -108,6 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
             {}},
         // The scan starts at the 0.01 A ceiling: no point at all.
         WorkedRun{"no point fresh", {}, With({{1, "-0.01"}}), {}, 0, {kInvalid}},
+        // A start far above the ceiling, where one step of 1e-08 A rounds away: nothing to scan,
+        // so nothing is refused either.
+        WorkedRun{"no point from a start that cannot advance",
+                  {},
+                  With({{1, "-1e9"}}),
+                  {},
+                  0,
+                  {kInvalid}},
         WorkedRun{"no point after defaults",
                   {kDefaults},
                   With({{1, "-0.01"}}),

@@ -141,6 +141,12 @@ TEST_P(ClosedForm, MatchesSteppingAtTheStartAcrossEveryBinadeAndAtTheEnd) {
   double current = start;
   for (std::int64_t j = 0; j <= std::min<std::int64_t>(end, 3000); ++j) {
     ASSERT_TRUE(Same(sequence.Current(j), current)) << "start " << Hex(start) << " index " << j;
+    // Just above a current (below 2^-28 A that is a fraction of a unit of 2^-80 A) the next one
+    // is the first at or above.
+    if (j < end) {
+      ASSERT_EQ(sequence.FirstIndexAtOrAbove(std::nextafter(current, INFINITY)), j + 1)
+          << "start " << Hex(start) << " index " << j;
+    }
     current = NextScanCurrent(current);
   }
   // Both sides of every binade boundary of the currents and of the sums, both signs.
@@ -158,6 +164,8 @@ TEST_P(ClosedForm, MatchesSteppingAtTheStartAcrossEveryBinadeAndAtTheEnd) {
     const auto j = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(end));
     ExpectStepsAround(sequence, j, end);
     ASSERT_EQ(sequence.IndexOf(sequence.Current(j)), j) << "start " << Hex(start);
+    ASSERT_EQ(sequence.FirstIndexAtOrAbove(std::nextafter(sequence.Current(j), INFINITY)), j + 1)
+        << "start " << Hex(start);
   }
   ExpectStepsAround(sequence, end - 1, end);
 }
@@ -273,6 +281,23 @@ INSTANTIATE_TEST_SUITE_P(
                  With(kDefaultCell, 0.01, 10, 50000, 1e5, 1, 300), 18.4, 0.0055, Path::kFast},
         ScanCase{"Id overflow in the middle", With(kDefaultCell, 0.01, 10, 50000, -1e5, -0.01, 300),
                  -0.09, 0.009, Path::kFast},
+        // Step 0 reports (ExpArg 713.3), step 1 overflows Id (2 e beyond the double range at
+        // ExpArg 709.4), step 2 is finite again: ExpArg falls by 3.87 a step. The model's
+        // estimate of the point is finite, and a search from it would never see step 1.
+        ScanCase{"Id overflow at step 1 only, right after the report",
+                 With({1, 0.01, 0, 0, 0, 0, 0}, 0.01, 1e7, 50000, 2, 1, 300), 99018.447, 0.0099,
+                 Path::kFast},
+        // The model's current stays 1 A above the scanned one (Jph < 0, Rsh huge), and ExpArg
+        // falls from 0 at step 0 to beyond the double range near 4.6e-3 A: the first trap is the
+        // first reached step, and the step before it leaves Id = -I0 (step 0 left 0).
+        ScanCase{"ExpArg overflow is the reached step",
+                 With({1, 0.01, 0, 0, 0, 0, 0}, -1, 1e9, 1e300, 1e-13, 1e-300, 300), 0.0, 0.0,
+                 Path::kFast},
+        // I - ZModel is exactly -5e-08 at step 4 (ZModel = -Jph, Istart -1.2e-07): the edge of the
+        // band belongs to it, for the search and for the step.
+        ScanCase{"d exactly -5e-08 at step 4",
+                 With({1, 0.01, 0, 0, 0, 0, 0}, 3.0000000000000004e-08, 0, 1e300, 0, 1, 300), 0.0,
+                 -1.2e-7, Path::kFast},
         // n and Jo of opposite signs: d need not rise; the exhaustive scan runs.
         ScanCase{"n negative, Jo positive", With(kDefaultCell, 0.01, 10, 50000, 1e-13, -1, 300),
                  0.3, 0.0099, Path::kExhaustive},
@@ -300,6 +325,10 @@ INSTANTIATE_TEST_SUITE_P(
         // I0 = 5e12 A: exp's last bit could put some 40,000 steps out of order.
         ScanCase{"window too wide to probe", With(kDefaultCell, 0.01, 10, 50000, 1e13, 1, 300), 0.3,
                  0.0099, Path::kExhaustiveAfterStep0},
+        // I0 = 1e12 A: W is 2,800 steps of 1e-08 A, but a step can be a third of that.
+        ScanCase{"window too wide to probe at a third of a step",
+                 With(kDefaultCell, 0.01, 10, 50000, 2e12, 1, 300), 0.3, 0.0099,
+                 Path::kExhaustiveAfterStep0},
         // n and Jo of opposite signs: d is convex (Jo < 0) or concave (Jo > 0) along the scan.
         ScanCase{"opposite signs: point before the minimum",
                  With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, 300), -0.2, NAN, Path::kExhaustive},

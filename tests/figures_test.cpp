@@ -13,8 +13,8 @@ namespace {
 
 class TextRecorder : public FigureTexts {
  public:
-  void ShowFigure(int box, const char*, ext value) override { shown[box] = value; }
-  std::map<int, ext> shown;
+  void ShowFigure(ResultBox box, const char*, ext value) override { shown[box] = value; }
+  std::map<ResultBox, ext> shown;
 };
 
 struct BoundaryPoint {
@@ -33,18 +33,18 @@ TEST_P(FigureWindow, PointEntersExactlyItsWindows) {
   ChordPairs pairs;
   TextRecorder texts;
   UpdatePointFigures(f, pairs, texts);
-  EXPECT_EQ(texts.shown.count(8) == 1, row.voc) << row.label;
+  EXPECT_EQ(texts.shown.count(ResultBox::Voc) == 1, row.voc) << row.label;
   EXPECT_EQ(f.Voc == row.V, row.voc) << row.label;
-  EXPECT_EQ(texts.shown.count(9) == 1, row.isc) << row.label;
-  EXPECT_EQ(texts.shown.count(10) == 1, row.power) << row.label;
+  EXPECT_EQ(texts.shown.count(ResultBox::Isc) == 1, row.isc) << row.label;
+  EXPECT_EQ(texts.shown.count(ResultBox::Pmax) == 1, row.power) << row.label;
   EXPECT_EQ(f.Pcur != 99, row.power) << row.label;
   EXPECT_EQ(pairs.RocBefore.held, row.rocBefore) << row.label;
   EXPECT_EQ(pairs.RocAfter.held, row.rocAfter) << row.label;
   EXPECT_EQ(pairs.RscBefore.held, row.rscBefore) << row.label;
   EXPECT_EQ(pairs.RscAfter.held, row.rscAfter) << row.label;
   // One pair of a chord holds no point yet: its quotient and text stay untouched.
-  EXPECT_EQ(texts.shown.count(15), 0u);
-  EXPECT_EQ(texts.shown.count(16), 0u);
+  EXPECT_EQ(texts.shown.count(ResultBox::Roc), 0u);
+  EXPECT_EQ(texts.shown.count(ResultBox::Rsc), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, FigureWindow,
@@ -109,7 +109,7 @@ TEST(Chords, EqualCurrentsInTheRscPairsDivideByZero) {
       },
       Error);
   EXPECT_EQ(f.Rsc, 7) << "the failing quotient is not stored";
-  EXPECT_EQ(texts.shown.count(16), 0u);
+  EXPECT_EQ(texts.shown.count(ResultBox::Rsc), 0u);
   EXPECT_EQ(f.Isc, -0.005) << "the rules before the Rsc rule ran for the point";
 }
 
@@ -130,8 +130,8 @@ TEST_P(Finish, FillFactorDivisorDecidesTheError) {
   if (row.message == nullptr) {
     FinishFigures(f, texts);
     EXPECT_EQ(f.Pin, 0.1);
-    EXPECT_EQ(texts.shown.count(13), 1u);
-    EXPECT_EQ(texts.shown.count(14), 1u);
+    EXPECT_EQ(texts.shown.count(ResultBox::FF), 1u);
+    EXPECT_EQ(texts.shown.count(ResultBox::Eta), 1u);
     return;
   }
   try {

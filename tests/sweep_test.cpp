@@ -175,6 +175,33 @@ TEST(Sweep, ExpOverflowGoesOnWithInfinity) {
   EXPECT_EQ(f.Id, INFINITY);
 }
 
+// A scan of the default cell at 1 V has no point; a limit of five steps stops it at the fifth
+// step's current, not one step later.
+TEST(Sweep, ExhaustiveScanStopsAtItsStepLimit) {
+  CellFields f = DefaultCell();
+  ASSERT_TRUE(PrepareRun(f));
+  f.V = 1.0;
+  f.I = -0.01;
+  Recorder recorder(f);
+  ExhaustiveScanner scanner(5);
+  EXPECT_FALSE(scanner.Scan(f, RunConstants{}, recorder).found);
+  EXPECT_EQ(scanner.Steps(), 5);
+  EXPECT_TRUE(scanner.LimitReached());
+  double current = -0.01;
+  for (int step = 0; step < 5; ++step) current = NextScanCurrent(current);
+  EXPECT_EQ(f.I, current);
+}
+
+// 1e-08 + 2^-80 + 2^-92 lies just above the midpoint between 1e-08 and the next double (1e-08 is
+// an odd multiple of 2^-78, the doubles there are 2^-79 apart). Rounded to 64 bits first, the
+// 2^-92 is lost and the tie then goes to the even 1e-08; rounded to double at once, the sum
+// would go up.
+TEST(Sweep, ScanStepRoundsTo64BitsAndThenToDouble) {
+  EXPECT_EQ(NextScanCurrent(0x1p-80 + 0x1p-92), kScanStep);
+  EXPECT_EQ(NextScanCurrent(0x1p-80 + 0x1p-90), kScanStep + 0x1p-79);  // no tie: up
+  EXPECT_EQ(NextScanCurrent(0x1p-80), kScanStep);                      // exact tie: even
+}
+
 TEST(Sweep, ScanCanAdvanceOnlyWhileTheStepSurvivesRounding) {
   EXPECT_TRUE(ScanCanAdvance(-0.01));
   EXPECT_TRUE(ScanCanAdvance(-4.0e7));

@@ -1,0 +1,59 @@
+// The window's own texts that more than one place shows: the title, the caption, the version,
+// the start texts of the parameter boxes and the labels of the result boxes. UTF-8.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "model/result_box.h"
+#include "output/version.h"
+
+namespace velkid {
+
+// The title: the large label of the window, the chart's title, the title of an SVG picture.
+inline constexpr char kWindowTitle[] = "太陽電池のI-V特性";
+
+// Two texts joined at compile time, as one null-terminated array.
+template <std::size_t N, std::size_t M>
+constexpr std::array<char, N + M - 1> JoinTexts(const char (&first)[N], const char (&second)[M]) {
+  std::array<char, N + M - 1> joined{};
+  for (std::size_t i = 0; i + 1 < N; ++i) joined[i] = first[i];
+  for (std::size_t i = 0; i < M; ++i) joined[N - 1 + i] = second[i];
+  return joined;
+}
+
+// The window's caption and the product name of the version box: the title and its maker,
+// "太陽電池のI-V特性 (Darnesh)".
+inline constexpr auto kWindowCaptionText = JoinTexts(kWindowTitle, " (Darnesh)");
+inline constexpr const char* kWindowCaption = kWindowCaptionText.data();
+// The menu item of the version box and the box's caption.
+inline constexpr char kAboutTitle[] = "バージョン情報";
+// The version line of the version box: "Version " and the package version.
+inline constexpr auto kVersionTextChars = JoinTexts("Version ", kVersion);
+inline constexpr const char* kVersionText = kVersionTextChars.data();
+
+// The texts of Edit1..Edit7 (S, Jph, Rs, Rsh, Jo, n, T) when the window opens.
+inline constexpr std::array<const char*, 7> kStartTexts = {"0.5",   "0.01", "10", "50000",
+                                                           "1e-13", "1",    "300"};
+
+// The label left of a result box and the unit right of it ("" where the window shows none).
+struct ResultLabel {
+  const char* label;
+  const char* unit;
+};
+inline constexpr std::array<ResultLabel, kResultBoxCount> kResultLabels = {{
+    {"Voc =", "[V]"},
+    {"Isc  =", "[mA]"},
+    {"Pmax=", "[mW]"},
+    {"Vmax=", "[V]"},
+    {"Imax =", "[mA]"},
+    {"FF =", ""},
+    {"η =", "[%]"},
+    {"Roc =", "[Ω]"},
+    {"Rsc =", "[Ω]"},
+}};
+constexpr const ResultLabel& ResultLabelOf(ResultBox box) {
+  return kResultLabels[ResultIndex(box)];
+}
+
+}  // namespace velkid
