@@ -1,0 +1,107 @@
+// The extended arithmetic of the computation, in plain C++: a 64-bit significand with an explicit
+// integer bit, a 15-bit exponent (bias 16383) with denormals, round to nearest with ties to even.
+// A value holds exactly the bits of the 80-bit extended format, so every machine and compiler
+// computes the same bits from the same operands.
+//
+// Like the status word of a floating-point unit, a set of sticky flags per thread records the
+// trapping conditions that operations met: invalid operation (inf - inf, 0 * inf, 0 / 0,
+// inf / inf, a signalling NaN, an ordered comparison with a NaN), division of a finite non-zero
+// value by zero, and overflow (a result beyond the largest finite value, rounded to infinity).
+// Underflow and inexact results set nothing: they never end a command.
+//
+//   Extended(0.1) + Extended(0.2)   -> 0.3000000000000000166 (exact sum of the two doubles)
+//   (Extended(1.0) / 3.0).ToDouble() -> 0.3333333333333333 (rounded twice: 64 bits, then 53)
+//   Extended(1e308) * 1e308          -> a finite 1e616, no flag; its ToDouble() raises overflow
+#pragma once
+
+#include <cstdint>
+
+namespace velkid {
+
+// Flag bits, as the x87 status word places them.
+inline constexpr std::uint16_t kFlagInvalid = 0x01;
+inline constexpr std::uint16_t kFlagZeroDivide = 0x04;
+inline constexpr std::uint16_t kFlagOverflow = 0x08;
+inline constexpr std::uint16_t kTrappingFlags = kFlagInvalid | kFlagZeroDivide | kFlagOverflow;
+
+// The sticky flags of this thread.
+std::uint16_t ExtendedFlags();
+void ClearExtendedFlags();
+void RaiseExtendedFlags(std::uint16_t flags);
+
+class Extended {
+ public:
+  // +0.
+  constexpr Extended() = default;
+  // Exact: every double is an extended value. A signalling NaN raises invalid and turns quiet.
+  Extended(double value);  // NOLINT(google-explicit-constructor): doubles mix freely, exactly
+
+  static constexpr Extended FromBits(std::uint16_t signExponent, std::uint64_t significand) {
+    Extended value;
+    value.signExponent_ = signExponent;
+    value.significand_ = significand;
+    return value;
+  }
+  constexpr std::uint16_t SignExponent() const { return signExponent_; }
+  constexpr std::uint64_t Significand() const { return significand_; }
+
+  // The nearest double, ties to even: denormal or zero below the double range, and infinity with
+  // the overflow flag beyond it.
+  double ToDouble() const;
+  explicit operator double() const { return ToDouble(); }
+
+  static constexpr Extended Infinity(bool negative = false) {
+    return FromBits(negative ? 0xFFFF : 0x7FFF, std::uint64_t{1} << 63);
+  }
+  // The default NaN that an invalid operation returns.
+  static constexpr Extended DefaultNaN() { return FromBits(0xFFFF, std::uint64_t{3} << 62); }
+
+  constexpr bool SignBit() const { return (signExponent_ & 0x8000) != 0; }
+  constexpr bool IsNaN() const {
+    return (signExponent_ & 0x7FFF) == 0x7FFF && significand_ != (std::uint64_t{1} << 63);
+  }
+  constexpr bool IsInfinite() const {
+    return (signExponent_ & 0x7FFF) == 0x7FFF && significand_ == (std::uint64_t{1} << 63);
+  }
+  constexpr bool IsFinite() const { return (signExponent_ & 0x7FFF) != 0x7FFF; }
+  constexpr bool IsZero() const { return (signExponent_ & 0x7FFF) == 0 && significand_ == 0; }
+
+  // Sign changes are exact and raise nothing.
+  constexpr Extended operator-() const {
+    return FromBits(static_cast<std::uint16_t>(signExponent_ ^ 0x8000), significand_);
+  }
+
+  friend Extended operator+(Extended a, Extended b);
+  friend Extended operator-(Extended a, Extended b);
+  friend Extended operator*(Extended a, Extended b);
+  friend Extended operator/(Extended a, Extended b);
+  Extended& operator+=(Extended b) { return *this = *this + b; }
+  Extended& operator-=(Extended b) { return *this = *this - b; }
+  Extended& operator*=(Extended b) { return *this = *this * b; }
+  Extended& operator/=(Extended b) { return *this = *this / b; }
+
+  // Equality is quiet: a NaN is unequal to everything and raises nothing; -0 == +0.
+  friend bool operator==(Extended a, Extended b);
+  // The ordered comparisons are false with a NaN and raise invalid.
+  friend bool operator<(Extended a, Extended b);
+  friend bool operator<=(Extended a, Extended b);
+  friend bool operator>(Extended a, Extended b) { return b < a; }
+  friend bool operator>=(Extended a, Extended b) { return b <= a; }
+
+ private:
+  std::uint64_t significand_ = 0;
+  std::uint16_t signExponent_ = 0;
+};
+
+// |x|, exact.
+constexpr Extended Abs(Extended x) {
+  return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() & 0x7FFF), x.Significand());
+}
+// x rounded to an integer, ties to even (exact; raises nothing for finite values).
+Extended RoundToInteger(Extended x);
+// The unbiased binary exponent of a finite non-zero x: 2^e <= |x| < 2^(e+1), denormals included.
+int BinaryExponent(Extended x);
+// A finite x of magnitude below 2^63, without its fraction (toward zero).
+std::int64_t TruncateToInt64(Extended x);
+
+}  // namespace velkid
