@@ -8,18 +8,13 @@
 #include <limits>
 
 #include "model/error.h"
+#include "model/extended.h"
 
 namespace velkid {
 
 using ext = long double;
 static_assert(std::numeric_limits<ext>::digits == 64,
               "the computation needs the x87 extended format (64-bit significand)");
-
-// x87 status word bits that stand for trapping conditions.
-inline constexpr std::uint16_t kFlagInvalid = 0x01;
-inline constexpr std::uint16_t kFlagZeroDivide = 0x04;
-inline constexpr std::uint16_t kFlagOverflow = 0x08;
-inline constexpr std::uint16_t kTrappingFlags = kFlagInvalid | kFlagZeroDivide | kFlagOverflow;
 
 // Sets precision control 64 bits and round to nearest, and clears every sticky flag.
 // Runs at start-up, at the start of every command and after every reported error.

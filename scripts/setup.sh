@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-translations-l10n
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libmpfr-dev
   xvfb xauth imagemagick
   fonts-ipafont-gothic fonts-ipafont-mincho
   clang libclang-rt-14-dev
