@@ -26,7 +26,7 @@ class StartRun : public SweepEvents, public FigureTexts {
   }
 
   void FoundPoint() override {
-    view_.AddPlotPoint(fields_.V, Store(static_cast<ext>(fields_.I) * 1000.0L));
+    view_.AddPlotPoint(fields_.V, Store(static_cast<ext>(fields_.I) * 1000.0));
     UpdatePointFigures(fields_, pairs_, *this);
     view_.AppendListingLine(PointLine(fields_.V, fields_.I));
   }
@@ -79,7 +79,7 @@ void Form1Core::Start() {
 
   const RunConstants constants;
   I0 = Store(static_cast<ext>(Jo) * S);
-  Istart = Store(-((static_cast<ext>(Jph) * S) * 2.0L));
+  Istart = Store(-((static_cast<ext>(Jph) * S) * 2.0));
   V = kFirstVoltage;
   // A photocurrent so large that 1e-08 A vanishes in its last digit would scan forever.
   if (Istart < kCurrentBound && !ScanCanAdvance(Istart)) {

@@ -194,34 +194,6 @@ std::uint16_t ExtendedFlags() { return flags; }
 void ClearExtendedFlags() { flags = 0; }
 void RaiseExtendedFlags(std::uint16_t raised) { flags |= raised; }
 
-Extended::Extended(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  const std::uint16_t sign = (bits >> 63) != 0 ? 0x8000 : 0;
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased == 0x7FF) {
-    if (fraction != 0 && (fraction & (std::uint64_t{1} << 51)) == 0) flags |= kFlagInvalid;
-    const std::uint64_t m =
-        fraction == 0 ? kIntegerBit : kIntegerBit | kQuietBit | (fraction << 11);
-    *this = FromBits(static_cast<std::uint16_t>(sign | kMaxBiased), m);
-    return;
-  }
-  if (biased == 0) {
-    if (fraction == 0) {
-      *this = FromBits(sign, 0);
-      return;
-    }
-    // A double denormal: fraction * 2^-1074, normalised.
-    const int shift = wide::LeadingZeros64(fraction);
-    *this = FromBits(static_cast<std::uint16_t>(sign | (-1074 + 63 - shift + kBias)),
-                     fraction << shift);
-    return;
-  }
-  *this = FromBits(static_cast<std::uint16_t>(sign | (biased - 1023 + kBias)),
-                   kIntegerBit | (fraction << 11));
-}
-
 double Extended::ToDouble() const {
   const Parts p = Unpack(*this);
   std::uint64_t bits = p.negative ? std::uint64_t{1} << 63 : 0;
@@ -382,6 +354,11 @@ Extended RoundToInteger(Extended x) {
   return Extended::FromBits(
       static_cast<std::uint16_t>((p.negative ? 0x8000 : 0) | (r.lsbExponent - shift + 63 + kBias)),
       r.kept << shift);
+}
+
+Extended Ceil(Extended x) {
+  const Extended rounded = RoundToInteger(x);
+  return rounded < x ? rounded + 1.0 : rounded;
 }
 
 int BinaryExponent(Extended x) {

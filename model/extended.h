@@ -14,6 +14,7 @@
 //   Extended(1e308) * 1e308          -> a finite 1e616, no flag; its ToDouble() raises overflow
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace velkid {
@@ -34,7 +35,7 @@ class Extended {
   // +0.
   constexpr Extended() = default;
   // Exact: every double is an extended value. A signalling NaN raises invalid and turns quiet.
-  Extended(double value);  // NOLINT(google-explicit-constructor): doubles mix freely, exactly
+  constexpr Extended(double value);  // NOLINT(google-explicit-constructor): mixes exactly
 
   static constexpr Extended FromBits(std::uint16_t signExponent, std::uint64_t significand) {
     Extended value;
@@ -93,12 +94,40 @@ class Extended {
   std::uint16_t signExponent_ = 0;
 };
 
+constexpr Extended::Extended(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto sign = static_cast<std::uint16_t>((bits >> 63) != 0 ? 0x8000 : 0);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+  if (biased == 0x7FF) {  // infinity or NaN, made quiet
+    if (fraction != 0 && (fraction & (std::uint64_t{1} << 51)) == 0)
+      RaiseExtendedFlags(kFlagInvalid);
+    significand_ =
+        fraction == 0 ? kIntegerBit : kIntegerBit | (kIntegerBit >> 1) | (fraction << 11);
+    signExponent_ = sign | 0x7FFF;
+  } else if (biased == 0) {  // zero, or a denormal fraction * 2^-1074 normalised
+    if (fraction == 0) {
+      signExponent_ = sign;
+      return;
+    }
+    const int shift = std::countl_zero(fraction);
+    significand_ = fraction << shift;
+    signExponent_ = static_cast<std::uint16_t>(sign | (-1074 + 63 - shift + 16383));
+  } else {
+    significand_ = kIntegerBit | (fraction << 11);
+    signExponent_ = static_cast<std::uint16_t>(sign | (biased - 1023 + 16383));
+  }
+}
+
 // |x|, exact.
 constexpr Extended Abs(Extended x) {
   return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() & 0x7FFF), x.Significand());
 }
 // x rounded to an integer, ties to even (exact; raises nothing for finite values).
 Extended RoundToInteger(Extended x);
+// The least integer not below a finite x of magnitude below 2^63.
+Extended Ceil(Extended x);
 // The unbiased binary exponent of a finite non-zero x: 2^e <= |x| < 2^(e+1), denormals included.
 int BinaryExponent(Extended x);
 // A finite x of magnitude below 2^63, without its fraction (toward zero).

@@ -257,13 +257,13 @@ std::int64_t FastScan::FirstReached(double d0) {
   bool bisect = false;
   while (hi - lo > 1) {
     std::int64_t j = lo + (hi - lo) / 2;
-    const bool interpolate =
-        !bisect && !hiTrapped && std::isfinite(dLo) && std::isfinite(dHi) && dHi > dLo;
+    const bool interpolate = !bisect && !hiTrapped && dLo.IsFinite() && dHi.IsFinite() && dHi > dLo;
     if (interpolate) {
       const ext fraction = (static_cast<ext>(-kScanTolerance) - dLo) / (dHi - dLo);
-      const ext at = std::ceil(static_cast<ext>(lo) + fraction * static_cast<ext>(hi - lo));
-      j = static_cast<std::int64_t>(
-          std::clamp(at, static_cast<ext>(lo + 1), static_cast<ext>(hi - 1)));
+      const ext at =
+          Ceil(static_cast<ext>(static_cast<double>(lo)) + fraction * static_cast<double>(hi - lo));
+      j = TruncateToInt64(std::clamp(at, static_cast<ext>(static_cast<double>(lo + 1)),
+                                     static_cast<ext>(static_cast<double>(hi - 1))));
     }
     StepOutcome probe = Probe(j);
     if (probe.Reached()) {
@@ -382,9 +382,9 @@ ScanResult FastScan::Run() {
   // Vj / Rsh must stay far from the double range, so that ZModel can overflow only where Id is
   // close to it, far from where exp is close to 1 (where its order is exact). Vj lies between its
   // value at step 0 and V - Rs * 0.01.
-  const ext vjBound = std::fabs(static_cast<ext>(f_.Vj)) + std::fabs(static_cast<ext>(f_.V)) +
+  const ext vjBound = Abs(static_cast<ext>(f_.Vj)) + Abs(static_cast<ext>(f_.V)) +
                       static_cast<ext>(f_.Rs) * kCurrentBound;
-  if (!(vjBound / f_.Rsh <= 0x1p1000L)) return ContinueExhaustively();
+  if (!(vjBound / f_.Rsh <= 0x1p1000)) return ContinueExhaustively();
 
   // How far ZModel can rise from one step to a later one (W, in A). Every operation of a step is
   // monotone except exp, whose result may be off by a few units in its last place: two

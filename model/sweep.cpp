@@ -2,15 +2,17 @@
 
 #include <cmath>
 
+#include "model/exp_extended.h"
+
 namespace velkid {
 
 ext ModelExp(double expArg, SweepEvents& events) {
   if (expArg >= kExpOverflowArg) {
     events.ExpOverflow();
-    return __builtin_infl();
+    return Extended::Infinity();
   }
-  if (expArg <= kExpUnderflowArg) return 0.0L;
-  return std::exp(static_cast<ext>(expArg));
+  if (expArg <= kExpUnderflowArg) return 0.0;
+  return ExpExtended(expArg);
 }
 
 StepResult ScanStep(CellFields& f, const RunConstants& rc, SweepEvents& events) {
@@ -18,7 +20,7 @@ StepResult ScanStep(CellFields& f, const RunConstants& rc, SweepEvents& events) 
   const double ExpArg =
       Store((static_cast<ext>(rc.q) * f.Vj) / ((static_cast<ext>(f.n) * rc.k) * f.T));
   const ext e = ModelExp(ExpArg, events);
-  f.Id = Store((e - 1.0L) * f.I0);
+  f.Id = Store((e - 1.0) * f.I0);
   const double ZModel = Store((static_cast<ext>(f.Id) - static_cast<ext>(f.Jph) * f.S) +
                               static_cast<ext>(f.Vj) / f.Rsh);
   const double d = Store(static_cast<ext>(f.I) - ZModel);

@@ -40,7 +40,7 @@ class SweepEvents {
 };
 
 // exp as the model takes it: +infinity with a report at or above kExpOverflowArg, 0 at or
-// below kExpUnderflowArg, else e^x at 64-bit precision.
+// below kExpUnderflowArg, else e^x rounded to nearest at 64 bits.
 ext ModelExp(double expArg, SweepEvents& events);
 
 struct StepResult {
