@@ -26,9 +26,9 @@ inline constexpr std::uint16_t kFlagOverflow = 0x08;
 inline constexpr std::uint16_t kTrappingFlags = kFlagInvalid | kFlagZeroDivide | kFlagOverflow;
 
 // The sticky flags of this thread.
-std::uint16_t ExtendedFlags();
-void ClearExtendedFlags();
-void RaiseExtendedFlags(std::uint16_t flags);
+inline std::uint16_t ExtendedFlags();
+inline void ClearExtendedFlags();
+inline void RaiseExtendedFlags(std::uint16_t flags);
 
 class Extended {
  public:
@@ -72,20 +72,20 @@ class Extended {
     return FromBits(static_cast<std::uint16_t>(signExponent_ ^ 0x8000), significand_);
   }
 
-  friend Extended operator+(Extended a, Extended b);
-  friend Extended operator-(Extended a, Extended b);
-  friend Extended operator*(Extended a, Extended b);
-  friend Extended operator/(Extended a, Extended b);
+  friend inline Extended operator+(Extended a, Extended b);
+  friend inline Extended operator-(Extended a, Extended b);
+  friend inline Extended operator*(Extended a, Extended b);
+  friend inline Extended operator/(Extended a, Extended b);
   Extended& operator+=(Extended b) { return *this = *this + b; }
   Extended& operator-=(Extended b) { return *this = *this - b; }
   Extended& operator*=(Extended b) { return *this = *this * b; }
   Extended& operator/=(Extended b) { return *this = *this / b; }
 
   // Equality is quiet: a NaN is unequal to everything and raises nothing; -0 == +0.
-  friend bool operator==(Extended a, Extended b);
+  friend inline bool operator==(Extended a, Extended b);
   // The ordered comparisons are false with a NaN and raise invalid.
-  friend bool operator<(Extended a, Extended b);
-  friend bool operator<=(Extended a, Extended b);
+  friend inline bool operator<(Extended a, Extended b);
+  friend inline bool operator<=(Extended a, Extended b);
   friend bool operator>(Extended a, Extended b) { return b < a; }
   friend bool operator>=(Extended a, Extended b) { return b <= a; }
 
@@ -125,12 +125,14 @@ constexpr Extended Abs(Extended x) {
   return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() & 0x7FFF), x.Significand());
 }
 // x rounded to an integer, ties to even (exact; raises nothing for finite values).
-Extended RoundToInteger(Extended x);
+inline Extended RoundToInteger(Extended x);
 // The least integer not below a finite x of magnitude below 2^63.
-Extended Ceil(Extended x);
+inline Extended Ceil(Extended x);
 // The unbiased binary exponent of a finite non-zero x: 2^e <= |x| < 2^(e+1), denormals included.
-int BinaryExponent(Extended x);
+inline int BinaryExponent(Extended x);
 // A finite x of magnitude below 2^63, without its fraction (toward zero).
-std::int64_t TruncateToInt64(Extended x);
+inline std::int64_t TruncateToInt64(Extended x);
 
 }  // namespace velkid
+
+#include "model/extended_inline.h"  // IWYU pragma: export

@@ -3,6 +3,7 @@
 // use the compiler's 128-bit type, and only where there is one; the fallbacks are plain C++.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace velkid::wide {
@@ -41,17 +42,7 @@ inline U128 ShiftRight(U128 a, int n) {
   return {a.hi >> n, (a.lo >> n) | (a.hi << (64 - n))};
 }
 
-inline int LeadingZeros64(std::uint64_t a) {
-  if (a == 0) return 64;
-  int n = 0;
-  for (int step = 32; step > 0; step /= 2) {
-    if ((a >> (64 - step)) == 0) {
-      n += step;
-      a <<= step;
-    }
-  }
-  return n;
-}
+inline int LeadingZeros64(std::uint64_t a) { return std::countl_zero(a); }
 
 // Number of significant bits (0 for zero).
 inline int BitLength(U128 a) {

@@ -1,4 +1,6 @@
-#include "model/extended.h"
+// The operations of the extended type, inline so that a formula compiles to straight-line
+// integer code. Included by model/extended.h only.
+#pragma once
 
 #include <cstring>
 #include <utility>
@@ -6,11 +8,11 @@
 #include "model/wide_uint.h"
 
 namespace velkid {
-namespace {
+namespace extended_detail {
 
 using wide::U128;
 
-thread_local std::uint16_t flags = 0;
+inline thread_local std::uint16_t flags = 0;
 
 constexpr int kBias = 16383;
 constexpr int kMaxBiased = 0x7FFF;
@@ -30,7 +32,7 @@ struct Parts {
   std::uint64_t significand;
 };
 
-Parts Unpack(Extended x) {
+inline Parts Unpack(Extended x) {
   const bool negative = x.SignBit();
   const int biased = x.SignExponent() & 0x7FFF;
   std::uint64_t m = x.Significand();
@@ -52,16 +54,16 @@ Parts Unpack(Extended x) {
 
 // A pseudo-denormal (zero exponent with the integer bit) leaves an operation as the normal value
 // it stands for.
-Extended Canonical(Extended x) {
+inline Extended Canonical(Extended x) {
   if ((x.SignExponent() & 0x7FFF) == 0 && (x.Significand() & kIntegerBit) != 0)
     return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() | 1), x.Significand());
   return x;
 }
 
-Extended Zero(bool negative) { return Extended::FromBits(negative ? 0x8000 : 0, 0); }
+inline Extended Zero(bool negative) { return Extended::FromBits(negative ? 0x8000 : 0, 0); }
 
 // Bit n of a, 0 beyond bit 127.
-bool Bit(U128 a, int n) {
+inline bool Bit(U128 a, int n) {
   if (n >= 128) return false;
   return ((n >= 64 ? a.hi >> (n - 64) : a.lo >> n) & 1) != 0;
 }
@@ -76,7 +78,8 @@ struct Rounded {
 // is 0 without `sticky` and strictly between 0 and 1 with it. The last kept bit weighs at least
 // 2^minLsbExponent (the denormals of the target format). A set sticky comes only with a mantissa
 // two or more bits longer than the precision, so the rounding bit is always one of its bits.
-Rounded RoundTo(int precision, int minLsbExponent, int exponent, U128 mantissa, bool sticky) {
+inline Rounded RoundTo(int precision, int minLsbExponent, int exponent, U128 mantissa,
+                       bool sticky) {
   const int length = wide::BitLength(mantissa);
   const int top = exponent + length - 1;
   int lsb = top - (precision - 1);
@@ -97,7 +100,29 @@ Rounded RoundTo(int precision, int minLsbExponent, int exponent, U128 mantissa, 
 }
 
 // Rounds to the extended format; an exponent beyond the range gives infinity with overflow.
-Extended RoundPack(bool negative, int exponent, U128 mantissa, bool sticky) {
+inline Extended RoundPack(bool negative, int exponent, U128 mantissa, bool sticky) {
+  if (mantissa.hi != 0) {
+    // The usual case, a normal result from a mantissa of more than 64 bits: the top 64 bits are
+    // kept, the next one is the rounding bit, and the rest and the sticky bit break a tie.
+    const int n = wide::LeadingZeros64(mantissa.hi);
+    const std::uint64_t high =
+        n != 0 ? (mantissa.hi << n) | (mantissa.lo >> (64 - n)) : mantissa.hi;
+    const std::uint64_t low = mantissa.lo << n;
+    int lsb = exponent + 64 - n;
+    if (lsb >= kMinLsbExponent) {
+      std::uint64_t kept = high;
+      if ((low >> 63) != 0 && ((low << 1) != 0 || sticky || (kept & 1) != 0) && ++kept == 0) {
+        kept = kIntegerBit;
+        ++lsb;
+      }
+      const int biased = lsb + 63 + kBias;
+      if (biased >= kMaxBiased) {
+        flags |= kFlagOverflow;
+        return Extended::Infinity(negative);
+      }
+      return Extended::FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), kept);
+    }
+  }
   const Rounded r = RoundTo(64, kMinLsbExponent, exponent, mantissa, sticky);
   if (r.kept == 0) return Zero(negative);
   const int biased = (r.kept & kIntegerBit) != 0 ? r.lsbExponent + 63 + kBias : 0;
@@ -110,7 +135,7 @@ Extended RoundPack(bool negative, int exponent, U128 mantissa, bool sticky) {
 
 // The result of an operation with a NaN or an unsupported encoding among its operands: the
 // unsupported encoding and the signalling NaN raise invalid; a NaN passes through, made quiet.
-Extended PropagateNaN(const Parts& a, Extended x, const Parts& b, Extended y) {
+inline Extended PropagateNaN(const Parts& a, Extended x, const Parts& b, Extended y) {
   if (a.kind == Kind::kUnsupported || b.kind == Kind::kUnsupported) {
     flags |= kFlagInvalid;
     return Extended::DefaultNaN();
@@ -133,14 +158,16 @@ Extended PropagateNaN(const Parts& a, Extended x, const Parts& b, Extended y) {
   return quiet(a.kind == Kind::kNaN ? x : y);
 }
 
-bool IsNaNKind(const Parts& p) { return p.kind == Kind::kNaN || p.kind == Kind::kUnsupported; }
+inline bool IsNaNKind(const Parts& p) {
+  return p.kind == Kind::kNaN || p.kind == Kind::kUnsupported;
+}
 
-Extended Invalid() {
+inline Extended Invalid() {
   flags |= kFlagInvalid;
   return Extended::DefaultNaN();
 }
 
-Extended AddParts(Extended x, Parts a, Extended y, Parts b) {
+inline Extended AddParts(Extended x, Parts a, Extended y, Parts b) {
   if (IsNaNKind(a) || IsNaNKind(b)) return PropagateNaN(a, x, b, y);
   if (a.kind == Kind::kInfinity) {
     if (b.kind == Kind::kInfinity && a.negative != b.negative) return Invalid();
@@ -188,14 +215,122 @@ Extended AddParts(Extended x, Parts a, Extended y, Parts b) {
   return RoundPack(a.negative, exponent, difference, sticky);
 }
 
-}  // namespace
+// Both operands normal: a biased exponent from 1 to 0x7FFE and the integer bit set. Formulas of
+// the model meet little else, so this is the path that is kept short.
+inline bool BothNormal(Extended x, Extended y) {
+  const unsigned ex = (x.SignExponent() & 0x7FFFu) - 1u, ey = (y.SignExponent() & 0x7FFFu) - 1u;
+  return ex < 0x7FFEu && ey < 0x7FFEu && ((x.Significand() & y.Significand()) >> 63) != 0;
+}
+// The weight of the last significand bit of a normal value.
+inline int LsbExponent(Extended x) { return (x.SignExponent() & 0x7FFF) - kBias - 63; }
 
-std::uint16_t ExtendedFlags() { return flags; }
-void ClearExtendedFlags() { flags = 0; }
-void RaiseExtendedFlags(std::uint16_t raised) { flags |= raised; }
+// The sum of two normal values, by the same steps as AddParts.
+inline Extended AddNormal(bool negA, int expA, std::uint64_t ma, bool negB, int expB,
+                          std::uint64_t mb) {
+  if (expA < expB || (expA == expB && ma < mb)) {
+    std::swap(negA, negB);
+    std::swap(expA, expB);
+    std::swap(ma, mb);
+  }
+  const int distance = expA - expB;
+  U128 aligned;
+  bool sticky = false;
+  if (distance < 64) {
+    aligned = U128{mb >> distance, distance != 0 ? mb << (64 - distance) : 0};
+  } else if (distance < 128) {
+    aligned = U128{0, mb >> (distance - 64)};
+    sticky = distance > 64 && (mb << (128 - distance)) != 0;
+  } else {
+    aligned = U128{};
+    sticky = true;
+  }
+  const U128 big{ma, 0};
+  int exponent = expA - 64;
+  if (negA == negB) {
+    U128 sum = wide::Add(big, aligned);
+    if (wide::Less(sum, big)) {
+      sticky = sticky || (sum.lo & 1) != 0;
+      sum = wide::ShiftRight(sum, 1);
+      sum.hi |= kIntegerBit;
+      ++exponent;
+    }
+    return RoundPack(negA, exponent, sum, sticky);
+  }
+  U128 difference = wide::Sub(big, aligned);
+  if (sticky) difference = wide::Sub(difference, U128{0, 1});
+  if (wide::IsZero(difference) && !sticky) return Zero(false);
+  return RoundPack(negA, exponent, difference, sticky);
+}
 
-double Extended::ToDouble() const {
-  const Parts p = Unpack(*this);
+// The quotient of two finite non-zero values given as significand * 2^exponent, significands in
+// [2^63, 2^64).
+inline Extended DivideSignificands(bool negative, int expA, std::uint64_t ma, int expB,
+                                   std::uint64_t mb) {
+  // ma * 2^64 / mb has 64 or 65 bits, and one more bit with the remainder settles the rounding.
+  const bool wholeBit = ma >= mb;
+  const wide::QuotientRemainder q = wide::DivideShifted(wholeBit ? ma - mb : ma, mb);
+  int exponent = expA - expB - 64;
+  U128 mantissa;
+  bool sticky;
+  if (wholeBit) {
+    mantissa = U128{1, q.quotient};
+    sticky = q.remainder != 0;
+  } else {
+    // One more quotient bit: is twice the remainder at least the divisor?
+    const bool next = q.remainder >= mb - q.remainder;
+    mantissa = U128{q.quotient >> 63, (q.quotient << 1) | (next ? 1 : 0)};
+    sticky = next ? q.remainder - (mb - q.remainder) != 0 : q.remainder != 0;
+    --exponent;
+  }
+  return RoundPack(negative, exponent, mantissa, sticky);
+}
+
+// The store of a value that is not a normal double in the making: NaN, infinity, zero, values
+// below 2^-1022 or at 2^1024 and beyond.
+double ToDoubleGeneral(Extended x);
+
+}  // namespace extended_detail
+
+inline std::uint16_t ExtendedFlags() {
+  using namespace extended_detail;
+  return flags;
+}
+inline void ClearExtendedFlags() {
+  using namespace extended_detail;
+  flags = 0;
+}
+inline void RaiseExtendedFlags(std::uint16_t raised) {
+  using namespace extended_detail;
+  flags |= raised;
+}
+
+inline double Extended::ToDouble() const {
+  using namespace extended_detail;
+  // A normal double: round off the last 11 bits of the significand.
+  const int biased = (signExponent_ & 0x7FFF) - kBias + 1023;
+  if (biased >= 1 && biased <= 2046 && (significand_ & kIntegerBit) != 0) {
+    std::uint64_t kept = significand_ >> 11;
+    std::uint64_t exponent = static_cast<std::uint64_t>(biased);
+    const std::uint64_t rest = significand_ & 0x7FF;
+    if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) {
+      if (++kept >> 53 != 0) {
+        kept >>= 1;
+        ++exponent;
+      }
+    }
+    if (exponent < 0x7FF) {
+      const std::uint64_t sign = SignBit() ? std::uint64_t{1} << 63 : 0;
+      return std::bit_cast<double>(sign | (exponent << 52) |
+                                   (kept & ((std::uint64_t{1} << 52) - 1)));
+    }
+  }
+  return ToDoubleGeneral(*this);
+}
+
+namespace extended_detail {
+
+inline double ToDoubleGeneral(Extended x) {
+  const Parts p = Unpack(x);
   std::uint64_t bits = p.negative ? std::uint64_t{1} << 63 : 0;
   switch (p.kind) {
     case Kind::kZero:
@@ -213,6 +348,26 @@ double Extended::ToDouble() const {
               ((p.significand >> 11) & ((std::uint64_t{1} << 52) - 1));
       break;
     case Kind::kFinite: {
+      if (p.exponent + 63 >= -1022) {  // a normal double or beyond: round off the last 11 bits
+        std::uint64_t kept = p.significand >> 11;
+        int lsb = p.exponent + 11;
+        const std::uint64_t rest = p.significand & 0x7FF;
+        if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) {
+          if (++kept >> 53 != 0) {
+            kept >>= 1;
+            ++lsb;
+          }
+        }
+        const int biased = lsb + 52 + 1023;
+        if (biased >= 0x7FF) {
+          flags |= kFlagOverflow;
+          bits |= std::uint64_t{0x7FF} << 52;
+          break;
+        }
+        bits |=
+            (static_cast<std::uint64_t>(biased) << 52) | (kept & ((std::uint64_t{1} << 52) - 1));
+        break;
+      }
       const Rounded r = RoundTo(53, -1074, p.exponent, U128{0, p.significand}, false);
       if (r.kept == 0) break;
       if ((r.kept >> 52) == 0) {  // denormal
@@ -235,16 +390,32 @@ double Extended::ToDouble() const {
   return value;
 }
 
-Extended operator+(Extended a, Extended b) { return AddParts(a, Unpack(a), b, Unpack(b)); }
+}  // namespace extended_detail
 
-Extended operator-(Extended a, Extended b) {
+inline Extended operator+(Extended a, Extended b) {
+  using namespace extended_detail;
+  if (BothNormal(a, b))
+    return AddNormal(a.SignBit(), LsbExponent(a), a.Significand(), b.SignBit(), LsbExponent(b),
+                     b.Significand());
+  return AddParts(a, Unpack(a), b, Unpack(b));
+}
+
+inline Extended operator-(Extended a, Extended b) {
+  using namespace extended_detail;
+  if (BothNormal(a, b))
+    return AddNormal(a.SignBit(), LsbExponent(a), a.Significand(), !b.SignBit(), LsbExponent(b),
+                     b.Significand());
   Parts pb = Unpack(b);
   // A NaN operand keeps its sign: only numbers are negated.
   if (!IsNaNKind(pb)) return AddParts(a, Unpack(a), -b, Unpack(-b));
   return AddParts(a, Unpack(a), b, pb);
 }
 
-Extended operator*(Extended x, Extended y) {
+inline Extended operator*(Extended x, Extended y) {
+  using namespace extended_detail;
+  if (BothNormal(x, y))
+    return RoundPack(x.SignBit() != y.SignBit(), LsbExponent(x) + LsbExponent(y),
+                     wide::Multiply(x.Significand(), y.Significand()), false);
   const Parts a = Unpack(x), b = Unpack(y);
   if (IsNaNKind(a) || IsNaNKind(b)) return PropagateNaN(a, x, b, y);
   const bool negative = a.negative != b.negative;
@@ -257,7 +428,11 @@ Extended operator*(Extended x, Extended y) {
                    false);
 }
 
-Extended operator/(Extended x, Extended y) {
+inline Extended operator/(Extended x, Extended y) {
+  using namespace extended_detail;
+  if (BothNormal(x, y))
+    return DivideSignificands(x.SignBit() != y.SignBit(), LsbExponent(x), x.Significand(),
+                              LsbExponent(y), y.Significand());
   const Parts a = Unpack(x), b = Unpack(y);
   if (IsNaNKind(a) || IsNaNKind(b)) return PropagateNaN(a, x, b, y);
   const bool negative = a.negative != b.negative;
@@ -273,31 +448,13 @@ Extended operator/(Extended x, Extended y) {
   }
   if (a.kind == Kind::kZero) return Zero(negative);
 
-  // significand(a) * 2^64 / significand(b), both significands in [2^63, 2^64): the quotient has
-  // 64 or 65 bits, and one more bit with the remainder settles the rounding.
-  const std::uint64_t ma = a.significand, mb = b.significand;
-  const bool wholeBit = ma >= mb;
-  const wide::QuotientRemainder q = wide::DivideShifted(wholeBit ? ma - mb : ma, mb);
-  int exponent = a.exponent - b.exponent - 64;
-  U128 mantissa;
-  bool sticky;
-  if (wholeBit) {
-    mantissa = U128{1, q.quotient};
-    sticky = q.remainder != 0;
-  } else {
-    // One more quotient bit: is twice the remainder at least the divisor?
-    const bool next = q.remainder >= mb - q.remainder;
-    mantissa = U128{q.quotient >> 63, (q.quotient << 1) | (next ? 1 : 0)};
-    sticky = next ? q.remainder - (mb - q.remainder) != 0 : q.remainder != 0;
-    --exponent;
-  }
-  return RoundPack(negative, exponent, mantissa, sticky);
+  return DivideSignificands(negative, a.exponent, a.significand, b.exponent, b.significand);
 }
 
-namespace {
+namespace extended_detail {
 
 // -1, 0, 1 for a < b, a == b, a > b; 2 when unordered.
-int Compare(const Parts& a, const Parts& b) {
+inline int Compare(const Parts& a, const Parts& b) {
   if (IsNaNKind(a) || IsNaNKind(b)) return 2;
   auto rank = [](const Parts& p) {
     // Orders magnitudes: zero, finite by (exponent, significand), infinity.
@@ -320,9 +477,10 @@ int Compare(const Parts& a, const Parts& b) {
   return aNeg ? -magnitude : magnitude;
 }
 
-}  // namespace
+}  // namespace extended_detail
 
-bool operator==(Extended a, Extended b) {
+inline bool operator==(Extended a, Extended b) {
+  using namespace extended_detail;
   const Parts pa = Unpack(a), pb = Unpack(b);
   if ((pa.kind == Kind::kNaN && (pa.significand & kQuietBit) == 0) ||
       (pb.kind == Kind::kNaN && (pb.significand & kQuietBit) == 0) ||
@@ -331,19 +489,22 @@ bool operator==(Extended a, Extended b) {
   return Compare(pa, pb) == 0;
 }
 
-bool operator<(Extended a, Extended b) {
+inline bool operator<(Extended a, Extended b) {
+  using namespace extended_detail;
   const int c = Compare(Unpack(a), Unpack(b));
   if (c == 2) flags |= kFlagInvalid;
   return c == -1;
 }
 
-bool operator<=(Extended a, Extended b) {
+inline bool operator<=(Extended a, Extended b) {
+  using namespace extended_detail;
   const int c = Compare(Unpack(a), Unpack(b));
   if (c == 2) flags |= kFlagInvalid;
   return c == -1 || c == 0;
 }
 
-Extended RoundToInteger(Extended x) {
+inline Extended RoundToInteger(Extended x) {
+  using namespace extended_detail;
   const Parts p = Unpack(x);
   if (p.kind != Kind::kFinite) return x;
   // Integers need no rounding: from 2^63 on the last bit weighs at least 1.
@@ -356,17 +517,20 @@ Extended RoundToInteger(Extended x) {
       r.kept << shift);
 }
 
-Extended Ceil(Extended x) {
+inline Extended Ceil(Extended x) {
+  using namespace extended_detail;
   const Extended rounded = RoundToInteger(x);
   return rounded < x ? rounded + 1.0 : rounded;
 }
 
-int BinaryExponent(Extended x) {
+inline int BinaryExponent(Extended x) {
+  using namespace extended_detail;
   const Parts p = Unpack(x);
   return p.exponent + 63;
 }
 
-std::int64_t TruncateToInt64(Extended x) {
+inline std::int64_t TruncateToInt64(Extended x) {
+  using namespace extended_detail;
   const Parts p = Unpack(x);
   if (p.kind != Kind::kFinite || p.exponent <= -64) return 0;
   const std::uint64_t magnitude =
