@@ -7,6 +7,16 @@
 
 #include "model/wide_uint.h"
 
+// The paths for special operands and results stay out of line, so that the usual path of an
+// operation is a short leaf of code.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELKID_COLD [[gnu::noinline, gnu::cold]]
+#elif defined(_MSC_VER)
+#define VELKID_COLD __declspec(noinline)
+#else
+#define VELKID_COLD
+#endif
+
 namespace velkid {
 namespace extended_detail {
 
@@ -99,6 +109,8 @@ inline Rounded RoundTo(int precision, int minLsbExponent, int exponent, U128 man
   return {kept, lsb};
 }
 
+Extended RoundPackGeneral(bool negative, int exponent, U128 mantissa, bool sticky);
+
 // Rounds to the extended format; an exponent beyond the range gives infinity with overflow.
 inline Extended RoundPack(bool negative, int exponent, U128 mantissa, bool sticky) {
   if (mantissa.hi != 0) {
@@ -123,6 +135,11 @@ inline Extended RoundPack(bool negative, int exponent, U128 mantissa, bool stick
       return Extended::FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), kept);
     }
   }
+  return RoundPackGeneral(negative, exponent, mantissa, sticky);
+}
+
+VELKID_COLD inline Extended RoundPackGeneral(bool negative, int exponent, U128 mantissa,
+                                             bool sticky) {
   const Rounded r = RoundTo(64, kMinLsbExponent, exponent, mantissa, sticky);
   if (r.kept == 0) return Zero(negative);
   const int biased = (r.kept & kIntegerBit) != 0 ? r.lsbExponent + 63 + kBias : 0;
@@ -287,7 +304,7 @@ inline Extended DivideSignificands(bool negative, int expA, std::uint64_t ma, in
 
 // The store of a value that is not a normal double in the making: NaN, infinity, zero, values
 // below 2^-1022 or at 2^1024 and beyond.
-double ToDoubleGeneral(Extended x);
+VELKID_COLD inline double ToDoubleGeneral(Extended x);
 
 }  // namespace extended_detail
 
@@ -329,7 +346,7 @@ inline double Extended::ToDouble() const {
 
 namespace extended_detail {
 
-inline double ToDoubleGeneral(Extended x) {
+VELKID_COLD inline double ToDoubleGeneral(Extended x) {
   const Parts p = Unpack(x);
   std::uint64_t bits = p.negative ? std::uint64_t{1} << 63 : 0;
   switch (p.kind) {
@@ -392,30 +409,20 @@ inline double ToDoubleGeneral(Extended x) {
 
 }  // namespace extended_detail
 
-inline Extended operator+(Extended a, Extended b) {
-  using namespace extended_detail;
-  if (BothNormal(a, b))
-    return AddNormal(a.SignBit(), LsbExponent(a), a.Significand(), b.SignBit(), LsbExponent(b),
-                     b.Significand());
+namespace extended_detail {
+
+VELKID_COLD inline Extended AddGeneral(Extended a, Extended b) {
   return AddParts(a, Unpack(a), b, Unpack(b));
 }
 
-inline Extended operator-(Extended a, Extended b) {
-  using namespace extended_detail;
-  if (BothNormal(a, b))
-    return AddNormal(a.SignBit(), LsbExponent(a), a.Significand(), !b.SignBit(), LsbExponent(b),
-                     b.Significand());
+VELKID_COLD inline Extended SubtractGeneral(Extended a, Extended b) {
   Parts pb = Unpack(b);
   // A NaN operand keeps its sign: only numbers are negated.
   if (!IsNaNKind(pb)) return AddParts(a, Unpack(a), -b, Unpack(-b));
   return AddParts(a, Unpack(a), b, pb);
 }
 
-inline Extended operator*(Extended x, Extended y) {
-  using namespace extended_detail;
-  if (BothNormal(x, y))
-    return RoundPack(x.SignBit() != y.SignBit(), LsbExponent(x) + LsbExponent(y),
-                     wide::Multiply(x.Significand(), y.Significand()), false);
+VELKID_COLD inline Extended MultiplyGeneral(Extended x, Extended y) {
   const Parts a = Unpack(x), b = Unpack(y);
   if (IsNaNKind(a) || IsNaNKind(b)) return PropagateNaN(a, x, b, y);
   const bool negative = a.negative != b.negative;
@@ -428,11 +435,7 @@ inline Extended operator*(Extended x, Extended y) {
                    false);
 }
 
-inline Extended operator/(Extended x, Extended y) {
-  using namespace extended_detail;
-  if (BothNormal(x, y))
-    return DivideSignificands(x.SignBit() != y.SignBit(), LsbExponent(x), x.Significand(),
-                              LsbExponent(y), y.Significand());
+VELKID_COLD inline Extended DivideGeneral(Extended x, Extended y) {
   const Parts a = Unpack(x), b = Unpack(y);
   if (IsNaNKind(a) || IsNaNKind(b)) return PropagateNaN(a, x, b, y);
   const bool negative = a.negative != b.negative;
@@ -447,8 +450,41 @@ inline Extended operator/(Extended x, Extended y) {
     return Extended::Infinity(negative);
   }
   if (a.kind == Kind::kZero) return Zero(negative);
-
   return DivideSignificands(negative, a.exponent, a.significand, b.exponent, b.significand);
+}
+
+}  // namespace extended_detail
+
+inline Extended operator+(Extended a, Extended b) {
+  using namespace extended_detail;
+  if (BothNormal(a, b)) [[likely]]
+    return AddNormal(a.SignBit(), LsbExponent(a), a.Significand(), b.SignBit(), LsbExponent(b),
+                     b.Significand());
+  return AddGeneral(a, b);
+}
+
+inline Extended operator-(Extended a, Extended b) {
+  using namespace extended_detail;
+  if (BothNormal(a, b)) [[likely]]
+    return AddNormal(a.SignBit(), LsbExponent(a), a.Significand(), !b.SignBit(), LsbExponent(b),
+                     b.Significand());
+  return SubtractGeneral(a, b);
+}
+
+inline Extended operator*(Extended x, Extended y) {
+  using namespace extended_detail;
+  if (BothNormal(x, y)) [[likely]]
+    return RoundPack(x.SignBit() != y.SignBit(), LsbExponent(x) + LsbExponent(y),
+                     wide::Multiply(x.Significand(), y.Significand()), false);
+  return MultiplyGeneral(x, y);
+}
+
+inline Extended operator/(Extended x, Extended y) {
+  using namespace extended_detail;
+  if (BothNormal(x, y)) [[likely]]
+    return DivideSignificands(x.SignBit() != y.SignBit(), LsbExponent(x), x.Significand(),
+                              LsbExponent(y), y.Significand());
+  return DivideGeneral(x, y);
 }
 
 namespace extended_detail {

@@ -1,6 +1,7 @@
 // Unsigned 128-bit integers from two 64-bit halves, for the significands of the extended
 // arithmetic and the fixed-point exp. Only the 64 x 64 -> 128 multiply and the 128 / 64 divide
-// use the compiler's 128-bit type, and only where there is one; the fallbacks are plain C++.
+// use the compiler's 128-bit type, and only where there is one; the fallbacks are plain C++
+// (VELKID_NO_INT128 selects them everywhere, as the tests do to check them).
 #pragma once
 
 #include <bit>
@@ -58,7 +59,7 @@ inline bool LowBitsSet(U128 a, int n) {
 }
 
 inline U128 Multiply(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
+#if defined(__SIZEOF_INT128__) && !defined(VELKID_NO_INT128)
   const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
   return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
 #else
@@ -87,21 +88,23 @@ inline U256 Multiply(U128 a, U128 b) {
   return {{top, column2.lo, column1.lo, ll.lo}};
 }
 
-// (numeratorHigh * 2^64) / divisor with its remainder, for numeratorHigh < divisor.
+// (high * 2^64 + low) / divisor with its remainder, for high < divisor, by long division one bit
+// at a time (or the compiler's 128-bit division where there is one).
 struct QuotientRemainder {
   std::uint64_t quotient;
   std::uint64_t remainder;
 };
-inline QuotientRemainder DivideShifted(std::uint64_t numeratorHigh, std::uint64_t divisor) {
-#if defined(__SIZEOF_INT128__)
-  const unsigned __int128 n = static_cast<unsigned __int128>(numeratorHigh) << 64;
+inline QuotientRemainder DivideSlowly(std::uint64_t high, std::uint64_t low,
+                                      std::uint64_t divisor) {
+#if defined(__SIZEOF_INT128__) && !defined(VELKID_NO_INT128)
+  const unsigned __int128 n = (static_cast<unsigned __int128>(high) << 64) | low;
   return {static_cast<std::uint64_t>(n / divisor), static_cast<std::uint64_t>(n % divisor)};
 #else
-  // Restoring division, one quotient bit at a time; the remainder stays below the divisor.
-  std::uint64_t q = 0, r = numeratorHigh;
-  for (int i = 0; i < 64; ++i) {
+  // Restoring division; the remainder stays below the divisor.
+  std::uint64_t q = 0, r = high;
+  for (int i = 63; i >= 0; --i) {
     const bool carry = (r >> 63) != 0;
-    r <<= 1;
+    r = (r << 1) | ((low >> i) & 1);
     q <<= 1;
     if (carry || r >= divisor) {
       r -= divisor;
@@ -110,6 +113,36 @@ inline QuotientRemainder DivideShifted(std::uint64_t numeratorHigh, std::uint64_
   }
   return {q, r};
 #endif
+}
+
+// The same for a divisor with its top bit set, by multiplying with its reciprocal
+// v = floor((2^128 - 1) / divisor) - 2^64 (Moeller and Granlund, "Improved division by invariant
+// integers", 2011, algorithm 4). The formulas of a run divide by the same few values again and
+// again, so the latest reciprocal is kept.
+inline QuotientRemainder DivideShifted(std::uint64_t numeratorHigh, std::uint64_t divisor) {
+  struct Reciprocal {
+    std::uint64_t divisor = 0;
+    std::uint64_t v = 0;
+  };
+  thread_local Reciprocal latest;
+  if (latest.divisor != divisor) {
+    // (2^128 - 1) / d - 2^64 = ((2^64 - 1 - d) * 2^64 + 2^64 - 1) / d, and 2^64 - 1 - d < d.
+    latest = {divisor, DivideSlowly(~divisor, ~std::uint64_t{0}, divisor).quotient};
+  }
+  const std::uint64_t u1 = numeratorHigh, u0 = 0;
+  U128 q = Multiply(latest.v, u1);
+  q = Add(q, U128{u1, u0});
+  std::uint64_t q1 = q.hi + 1;
+  std::uint64_t r = u0 - q1 * divisor;
+  if (r > q.lo) {
+    --q1;
+    r += divisor;
+  }
+  if (r >= divisor) {
+    ++q1;
+    r -= divisor;
+  }
+  return {q1, r};
 }
 
 }  // namespace velkid::wide
