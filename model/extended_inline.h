@@ -302,10 +302,6 @@ inline Extended DivideSignificands(bool negative, int expA, std::uint64_t ma, in
   return RoundPack(negative, exponent, mantissa, sticky);
 }
 
-// The store of a value that is not a normal double in the making: NaN, infinity, zero, values
-// below 2^-1022 or at 2^1024 and beyond.
-VELKID_COLD inline double ToDoubleGeneral(Extended x);
-
 }  // namespace extended_detail
 
 inline std::uint16_t ExtendedFlags() {
@@ -321,31 +317,10 @@ inline void RaiseExtendedFlags(std::uint16_t raised) {
   flags |= raised;
 }
 
-inline double Extended::ToDouble() const {
-  using namespace extended_detail;
-  // A normal double: round off the last 11 bits of the significand.
-  const int biased = (signExponent_ & 0x7FFF) - kBias + 1023;
-  if (biased >= 1 && biased <= 2046 && (significand_ & kIntegerBit) != 0) {
-    std::uint64_t kept = significand_ >> 11;
-    std::uint64_t exponent = static_cast<std::uint64_t>(biased);
-    const std::uint64_t rest = significand_ & 0x7FF;
-    if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) {
-      if (++kept >> 53 != 0) {
-        kept >>= 1;
-        ++exponent;
-      }
-    }
-    if (exponent < 0x7FF) {
-      const std::uint64_t sign = SignBit() ? std::uint64_t{1} << 63 : 0;
-      return std::bit_cast<double>(sign | (exponent << 52) |
-                                   (kept & ((std::uint64_t{1} << 52) - 1)));
-    }
-  }
-  return ToDoubleGeneral(*this);
-}
-
 namespace extended_detail {
 
+// The store of a value that is not a normal double in the making: NaN, infinity, zero, values
+// below 2^-1022 or at 2^1024 and beyond.
 VELKID_COLD inline double ToDoubleGeneral(Extended x) {
   const Parts p = Unpack(x);
   std::uint64_t bits = p.negative ? std::uint64_t{1} << 63 : 0;
@@ -408,6 +383,29 @@ VELKID_COLD inline double ToDoubleGeneral(Extended x) {
 }
 
 }  // namespace extended_detail
+
+inline double Extended::ToDouble() const {
+  using namespace extended_detail;
+  // A normal double: round off the last 11 bits of the significand.
+  const int biased = (signExponent_ & 0x7FFF) - kBias + 1023;
+  if (biased >= 1 && biased <= 2046 && (significand_ & kIntegerBit) != 0) {
+    std::uint64_t kept = significand_ >> 11;
+    std::uint64_t exponent = static_cast<std::uint64_t>(biased);
+    const std::uint64_t rest = significand_ & 0x7FF;
+    if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) {
+      if (++kept >> 53 != 0) {
+        kept >>= 1;
+        ++exponent;
+      }
+    }
+    if (exponent < 0x7FF) {
+      const std::uint64_t sign = SignBit() ? std::uint64_t{1} << 63 : 0;
+      return std::bit_cast<double>(sign | (exponent << 52) |
+                                   (kept & ((std::uint64_t{1} << 52) - 1)));
+    }
+  }
+  return ToDoubleGeneral(*this);
+}
 
 namespace extended_detail {
 
