@@ -317,11 +317,11 @@ TEST(SingleScan, FindsPointsOfHugeScansExactly) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// What the proof rests on, checked on this platform: exp puts consecutive arguments out of order
-// only near 0, and there by a last-bit amount.
+// What the proof rests on, checked here: exp, rounded to nearest, never puts two consecutive
+// arguments out of order (the last-bit window of the scan is empty).
 // ---------------------------------------------------------------------------------------------
 
-TEST(ModelExpOrder, IsMonotoneOutsideTheWindowAndNearlySoInside) {
+TEST(ModelExpOrder, IsMonotoneEverywhere) {
   class Silent : public SweepEvents {
     void ExpOverflow() override {}
     void FoundPoint() override {}
@@ -335,10 +335,7 @@ TEST(ModelExpOrder, IsMonotoneOutsideTheWindowAndNearlySoInside) {
     for (int k = 0; k < 64; ++k) {
       const double next = std::nextafter(x, INFINITY);
       const ext value = ModelExp(next, silent);
-      if (std::fabs(next) >= 0.0625) {
-        ASSERT_GE(value, previous) << Hex(x);
-      }
-      ASSERT_GE(value, previous - 0x1p-59L) << Hex(x);
+      ASSERT_GE(value, previous) << Hex(x);
       previous = value;
       x = next;
     }

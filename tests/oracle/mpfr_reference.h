@@ -11,13 +11,14 @@
 
 namespace velkid::oracle {
 
-inline Extended ReferenceExp(double x) {
+// e^x at 256 bits, rounded to 64 bits in the given direction (nearest, down or up).
+inline Extended ReferenceExp(double x, mpfr_rnd_t direction = MPFR_RNDN) {
   mpfr_t precise, rounded;
   mpfr_init2(precise, 256);
   mpfr_init2(rounded, 64);
   mpfr_set_d(precise, x, MPFR_RNDN);
   mpfr_exp(precise, precise, MPFR_RNDN);
-  mpfr_set(rounded, precise, MPFR_RNDN);
+  mpfr_set(rounded, precise, direction);
   const mpfr_exp_t e = mpfr_get_exp(rounded);
   mpfr_set_exp(rounded, 64);  // the significand as an integer
   mpfr_t part;
