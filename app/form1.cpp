@@ -1,7 +1,9 @@
 #include "app/form1.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +19,11 @@
 #include "app/japanese_fonts.h"
 #include "app/panel.h"
 #include "app/window_dialogs.h"
+#include "model/error.h"
 #include "model/separators.h"
 #include "output/chart.h"
+#include "output/chart_image.h"
+#include "output/exact_curve.h"
 
 namespace velkid {
 namespace {
@@ -26,6 +31,8 @@ namespace {
 constexpr char kCaption[] = "太陽電池のI-V特性 (Darnesh)";
 constexpr char kSaveFilter[] =
     "ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt";
+
+constexpr char kPictureFilter[] = "PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg";
 
 enum class Face { Gothic, Mincho };
 
@@ -146,8 +153,15 @@ void TForm1::CreateMenu() {
   N1->setObjectName(QStringLiteral("N1"));
   N2 = N1->addAction(QStringLiteral("名前を付けて保存(&A)"));
   N2->setObjectName(QStringLiteral("N2"));
+  N3 = N1->addAction(QStringLiteral("グラフを画像で保存(&I)..."));
+  N3->setObjectName(QStringLiteral("N3"));
   Exit1 = N1->addAction(QStringLiteral("終了(&X)"));
   Exit1->setObjectName(QStringLiteral("Exit1"));
+
+  Analysis1 = MainMenu1->addMenu(QStringLiteral("解析(&A)"));
+  Analysis1->setObjectName(QStringLiteral("Analysis1"));
+  Comparison1 = Analysis1->addAction(QStringLiteral("厳密解との比較(&R)..."));
+  Comparison1->setObjectName(QStringLiteral("Comparison1"));
 
   Help1 = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
   Help1->setObjectName(QStringLiteral("Help1"));
@@ -155,14 +169,21 @@ void TForm1::CreateMenu() {
   About1->setObjectName(QStringLiteral("About1"));
 
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+  connect(N3, &QAction::triggered, this, &TForm1::N3Click);
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+  connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
 
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
   SaveDialog1->Filter = QString::fromUtf8(kSaveFilter);
   SaveDialog1->FilterIndex = 2;
   SaveDialog1->DefaultExt = QStringLiteral("TXT");
+
+  SaveDialog2 = new TSaveDialog(this);
+  SaveDialog2->setObjectName(QStringLiteral("SaveDialog2"));
+  SaveDialog2->Filter = QString::fromUtf8(kPictureFilter);
+  SaveDialog2->FilterIndex = 1;
 }
 
 // Controls are created bottom to top: later siblings lie in front, so the parameter edits cover
@@ -241,8 +262,44 @@ void TForm1::SetStartTexts() {
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::Button1Click() {
+  startMessage_.clear();
+  inStart_ = true;
   core_.Button1Click();
+  inStart_ = false;
   FlushListing();
+  RecordStart();
+}
+
+void TForm1::RecordStart() {
+  StartRecord record;
+  for (int box = 8; box <= 16; ++box)
+    record.texts[static_cast<std::size_t>(box - 8)] = EditBox(box)->text().toStdString();
+  record.message = startMessage_;
+  if (core_.ParametersConverted()) record.cell = ExactCellOf(core_.Fields());
+  lastStart_ = std::move(record);
+  if (comparison_ != nullptr && comparison_->isVisible()) comparison_->ShowRecord(lastStart_);
+  UpdateExactCurve();
+}
+
+void TForm1::UpdateExactCurve() {
+  const bool shown = comparison_ != nullptr && comparison_->CurveOption->isChecked() &&
+                     lastStart_ && lastStart_->cell;
+  if (shown)
+    Chart1->SetExactCurve(ExactCurvePieces(*lastStart_->cell));
+  else if (Chart1->HasExactCurve())
+    Chart1->SetExactCurve({});
+}
+
+void TForm1::Comparison1Click() {
+  if (comparison_ == nullptr) {
+    comparison_ = new ExactComparisonWindow(this);
+    connect(comparison_, &ExactComparisonWindow::CurveOptionChanged, this,
+            [this] { UpdateExactCurve(); });
+  }
+  comparison_->ShowRecord(lastStart_);
+  comparison_->show();
+  comparison_->raise();
+  comparison_->activateWindow();
 }
 
 void TForm1::N2Click() {
@@ -250,9 +307,30 @@ void TForm1::N2Click() {
   core_.SaveAs(SaveDialog1->FileName.toStdString());
 }
 
+void TForm1::N3Click() {
+  if (!dialogs_.ExecuteSaveDialog(this, *SaveDialog2)) return;
+  // The extension chooses the format; a name without one gets that of the chosen entry, and a
+  // name with another one is written in the entry's format as it is.
+  const ChartImageFormat entryFormat =
+      SaveDialog2->FilterIndex == 2 ? ChartImageFormat::kSvg : ChartImageFormat::kPng;
+  QString name = SaveDialog2->FileName;
+  if (QFileInfo(name).suffix().isEmpty())
+    name += entryFormat == ChartImageFormat::kSvg ? QStringLiteral(".svg") : QStringLiteral(".png");
+  const std::string fileName = name.toStdString();
+  try {
+    // The chart exactly as it is on screen: its size, zoom and fonts.
+    SaveChartImage(fileName, Chart1->Scene(), Chart1->size(),
+                   ChartImageFormatOf(fileName).value_or(entryFormat));
+  } catch (const Error& error) {
+    ShowErrorReport(ErrorReportText(error.message()));
+  }
+}
+
 void TForm1::Button2Click() {
   core_.Button2Click();
   FlushListing();
+  // The chart is empty again; the exact curve returns with the next START.
+  if (Chart1->HasExactCurve()) Chart1->SetExactCurve({});
 }
 
 void TForm1::About1Click() {
@@ -296,11 +374,17 @@ void TForm1::AppendListingLine(const std::string& line) {
 
 void TForm1::FlushListing() const {
   if (pendingListing_.isEmpty()) return;
-  QTextCursor cursor(Memo1->document());
+  // The program's own insertion is no step of the user's to undo: Ctrl+Z must not take the
+  // listing back out. Turning undo off and on again forgets the steps before it, which the
+  // emptying at START (QPlainTextEdit::clear) has already forgotten.
+  QTextDocument* document = Memo1->document();
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
   cursor.insertText(pendingListing_);
   cursor.endEditBlock();
+  document->setUndoRedoEnabled(true);
   pendingListing_.clear();
   // Appending leaves the caret after the last line, scrolled into view.
   Memo1->setTextCursor(cursor);
@@ -318,11 +402,13 @@ std::string TForm1::ListingText() const {
 
 void TForm1::ShowErrorReport(const std::string& text) {
   FlushListing();
+  if (inStart_) startMessage_ = text;
   dialogs_.ShowError(this, ApplicationTitle(), QString::fromStdString(text));
 }
 
 void TForm1::ShowMessage(const std::string& text) {
   FlushListing();
+  if (inStart_) startMessage_ = text;
   dialogs_.ShowMessage(this, ApplicationTitle(), QString::fromStdString(text));
 }
 

@@ -6,8 +6,10 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <optional>
 #include <string>
 
+#include "app/exact_window.h"
 #include "app/form1_core.h"
 #include "app/form1_view.h"
 
@@ -45,6 +47,8 @@ class TForm1 : public QMainWindow, public Form1View {
   void SetAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
 
   const Form1Core& Core() const { return core_; }
+  // The comparison window, once 解析 > 厳密解との比較 has opened it (else nullptr).
+  ExactComparisonWindow* ComparisonWindow() const { return comparison_; }
 
   // Controls.
   QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7;
@@ -57,9 +61,13 @@ class TForm1 : public QMainWindow, public Form1View {
   QLineEdit *Edit8, *Edit9, *Edit10, *Edit11, *Edit12, *Edit13, *Edit14, *Edit15, *Edit16;
   QLabel* Label28;
   QAction* N2;
+  QAction* N3;  // File > save the chart as a picture
+  TSaveDialog* SaveDialog2;
   QPlainTextEdit* Memo1;
   TSaveDialog* SaveDialog1;
   QPushButton* Button2;
+  QMenu* Analysis1;
+  QAction* Comparison1;
   QMenu* Help1;
   QAction* About1;
   TChart* Chart1;
@@ -69,8 +77,10 @@ class TForm1 : public QMainWindow, public Form1View {
   void Exit1Click();
   void Button1Click();
   void N2Click();
+  void N3Click();
   void Button2Click();
   void About1Click();
+  void Comparison1Click();
 
  public:
   // Form1View.
@@ -98,12 +108,19 @@ class TForm1 : public QMainWindow, public Form1View {
   // costs one layout of the memo instead of one per point.
   bool ListingEndsWithBreak() const;
   void FlushListing() const;
+  // Keeps what START left for the comparison window and the exact curve, and refreshes both.
+  void RecordStart();
+  void UpdateExactCurve();
 
   WindowDialogs& dialogs_;
   TAboutBox* aboutBox_ = nullptr;
   std::array<QLineEdit*, 17> edits_{};  // edits_[k] is Edit<k>
   mutable QString pendingListing_;      // text after Memo1's document, "\n" between lines
   Form1Core core_;
+  ExactComparisonWindow* comparison_ = nullptr;
+  std::optional<StartRecord> lastStart_;
+  bool inStart_ = false;
+  std::string startMessage_;  // the error report or refusal of the START running now
 };
 
 }  // namespace velkid

@@ -2,10 +2,11 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "model/error.h"
-#include "model/fast_scan.h"
 #include "model/figures.h"
+#include "model/run.h"
 #include "model/str_to_float.h"
 #include "output/listing.h"
 #include "output/number_text.h"
@@ -25,10 +26,13 @@ class StartRun : public SweepEvents, public FigureTexts {
     view_.ShowExpOverflowReport(kMsgExpOverflow);
   }
 
-  void FoundPoint() override {
-    view_.AddPlotPoint(fields_.V, Store(static_cast<ext>(fields_.I) * 1000.0));
+  // The figures read the point from the fields, where the sweep left it.
+  void FoundPoint(const ScanPoint& point) override {
+    view_.AddPlotPoint(point.V, Store(static_cast<ext>(point.I) * 1000.0));
     UpdatePointFigures(fields_, pairs_, *this);
-    view_.AppendListingLine(PointLine(fields_.V, fields_.I));
+    const std::string line = PointLine(point.V, point.I);
+    view_.AppendListingLine(line);
+    view_.PointListed(point.V, point.I, line);
   }
 
   // The rules rewrite most boxes at every point with an unchanged value (Rsc from the 201st
@@ -51,10 +55,14 @@ class StartRun : public SweepEvents, public FigureTexts {
 
 }  // namespace
 
-Form1Core::Form1Core(Form1View& view) : view_(view), scan_(ScanFast) {}
+Form1Core::Form1Core(Form1View& view, ScanMethod method) : Form1Core(view, MakeScanner(method)) {}
+
+Form1Core::Form1Core(Form1View& view, std::unique_ptr<Scanner> scanner)
+    : view_(view), scanner_(std::move(scanner)) {}
 
 void Form1Core::Button1Click() {
   InstallFpEnvironment();
+  parametersConverted_ = false;
   try {
     Start();
   } catch (const Error& error) {
@@ -64,32 +72,24 @@ void Form1Core::Button1Click() {
 }
 
 void Form1Core::Start() {
-  double* const parameters[7] = {&S, &Jph, &Rs, &Rsh, &Jo, &n, &T};
-  for (int i = 0; i < 7; ++i) *parameters[i] = Store(StrToFloat(view_.ParameterText(i)));
+  CellFields& f = fields_;
+  for (int i = 0; i < kParameterCount; ++i)
+    f.*kParameters[i] = Store(StrToFloat(view_.ParameterText(i)));
+  parametersConverted_ = true;
 
-  Pmax = 0.0;
-  Vmax = 0.0;
-  Imax = 0.0;
+  f.Pmax = 0.0;
+  f.Vmax = 0.0;
+  f.Imax = 0.0;
   view_.ClearPlot();
   view_.ClearListing();
-  if (!(Rsh > 0.0 && Rs >= 0.0 && T > 0.0 && S > 0.0)) {
+  if (!ParametersAccepted(f) || !PrepareRun(f)) {
     view_.ShowMessage(kMsgCannotCompute);
     return;
   }
 
-  const RunConstants constants;
-  I0 = Store(static_cast<ext>(Jo) * S);
-  Istart = Store(-((static_cast<ext>(Jph) * S) * 2.0));
-  V = kFirstVoltage;
-  // A photocurrent so large that 1e-08 A vanishes in its last digit would scan forever.
-  if (Istart < kCurrentBound && !ScanCanAdvance(Istart)) {
-    view_.ShowMessage(kMsgCannotCompute);
-    return;
-  }
-
-  StartRun run(*this, view_);
-  RunSweep(*this, constants, run, scan_);
-  FinishFigures(*this, run);
+  StartRun run(f, view_);
+  RunSweep(f, RunConstants{}, run, *scanner_);
+  FinishFigures(f, run);
 }
 
 void Form1Core::Button2Click() {

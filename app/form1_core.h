@@ -3,17 +3,22 @@
 // half of Save As, talking to the screen only through a Form1View.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/form1_view.h"
 #include "model/cell_fields.h"
-#include "model/sweep.h"
+#include "model/scanner.h"
 
 namespace velkid {
 
-class Form1Core : public CellFields {
+class Form1Core {
  public:
-  explicit Form1Core(Form1View& view);
+  explicit Form1Core(Form1View& view, ScanMethod method = ScanMethod::kFast);
+  Form1Core(Form1View& view, std::unique_ptr<Scanner> scanner);
+
+  // The working fields as the last command left them (a failing step's stores included).
+  const CellFields& Fields() const { return fields_; }
 
   std::string FileName;  // name chosen in the last completed Save As
 
@@ -25,14 +30,16 @@ class Form1Core : public CellFields {
   // Save As once the dialog has answered with a name: FileName := name, then write the listing.
   void SaveAs(const std::string& fileName);
 
-  // The scan that START uses (the reference scan unless a faster one is set).
-  void SetScan(ScanFunction scan) { scan_ = scan; }
+  // Whether the last START took all seven parameter texts (else its fields mix two runs).
+  bool ParametersConverted() const { return parametersConverted_; }
 
  private:
   void Start();
 
+  CellFields fields_;
   Form1View& view_;
-  ScanFunction scan_;
+  std::unique_ptr<Scanner> scanner_;
+  bool parametersConverted_ = false;
 };
 
 }  // namespace velkid

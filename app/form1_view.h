@@ -24,6 +24,9 @@ class Form1View {
   virtual void ClearListing() = 0;
   virtual void AppendListingLine(const std::string& line) = 0;
   virtual std::string ListingText() const = 0;
+  // A found point as it was listed: V in volts, the scanned current I in amperes and the line
+  // just appended. Only a screen that reports the points as numbers needs it.
+  virtual void PointListed(double /*V*/, double /*I*/, const std::string& /*line*/) {}
 
   // The application's error report (text with its "." already), the program's own message box,
   // and the run time's exp overflow report.

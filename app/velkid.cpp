@@ -6,11 +6,13 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <csignal>
 #include <exception>
 
 #include "app/app_icon.h"
@@ -73,6 +75,9 @@ void InstallUnattendedHooks(velkid::TForm1& form1) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A file size limit (ulimit -f) must make Save As fail with the write-error report, not end
+  // the application with SIGXFSZ and the user's listing with it.
+  std::signal(SIGXFSZ, SIG_IGN);
   TApplication application(argc, argv);
   try {
     velkid::InstallFpEnvironment();
@@ -82,6 +87,9 @@ int main(int argc, char* argv[]) {
     if (qtTranslator.load(QStringLiteral("qtbase_ja"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       QApplication::installTranslator(&qtTranslator);
+    // Qt's own texts that follow the locale (the type names of files in the Save As dialog)
+    // are Japanese like every other text.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(velkid::ApplicationIconImage())));
 
     velkid::TForm1 form1(Dialogs());

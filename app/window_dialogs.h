@@ -47,6 +47,13 @@ QStringList QtNameFilters(const QString& filter);
 // save mode, overwrite confirmation, the entry FilterIndex selected, FileName preselected.
 std::unique_ptr<QFileDialog> CreateSaveFileDialog(QWidget* owner, const TSaveDialog& settings);
 
+// What a message box shows of a text: the text itself, or, beyond kBoxTextLimit characters, its
+// beginning and its end around "…" (kBoxTextLimit characters in all). A box laid out around a
+// huge text (a parameter text of a megabyte quoted in an error) would take the window minutes;
+// the error itself keeps the whole text.
+inline constexpr qsizetype kBoxTextLimit = 1001;
+QString BoxText(const QString& text);
+
 // Where the Save As dialog goes: horizontally centred on the screen, its top a third of the way
 // down the space the dialog leaves free.
 QPoint SaveDialogPosition(const QRect& screen, const QSize& dialog);

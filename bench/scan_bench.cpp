@@ -11,6 +11,7 @@
 #include "app/form1_core.h"
 #include "cli/cli_view.h"
 #include "model/fast_scan.h"
+#include "model/scanner.h"
 #include "model/sweep.h"
 
 namespace {
@@ -35,43 +36,41 @@ CellFields Prepared(const Cell& c) {
   CellFields f;
   f.S = c.S, f.Jph = c.Jph, f.Rs = c.Rs, f.Rsh = c.Rsh, f.Jo = c.Jo, f.n = c.n, f.T = c.T;
   velkid::InstallFpEnvironment();
-  f.I0 = velkid::Store(static_cast<ext>(f.Jo) * f.S);
-  f.Istart = velkid::Store(-((static_cast<ext>(f.Jph) * f.S) * 2.0L));
-  f.V = velkid::kFirstVoltage;
+  velkid::PrepareRun(f);
   return f;
 }
 
 class CountPoints : public velkid::SweepEvents {
  public:
   void ExpOverflow() override { ++reports; }
-  void FoundPoint() override { ++points; }
+  void FoundPoint(const velkid::ScanPoint&) override { ++points; }
   long points = 0, reports = 0;
 };
 
 // The sweep alone (no texts, no listing): what the scan costs.
-void BM_Sweep(benchmark::State& state, Cell cell, velkid::ScanFunction scan) {
+void BM_Sweep(benchmark::State& state, Cell cell, velkid::ScanMethod method) {
   long points = 0;
   for (auto _ : state) {
     CellFields f = Prepared(cell);
     CountPoints events;
-    velkid::RunSweep(f, velkid::RunConstants{}, events, scan);
+    const auto scanner = velkid::MakeScanner(method);
+    velkid::RunSweep(f, velkid::RunConstants{}, events, *scanner);
     points = events.points;
     benchmark::DoNotOptimize(f.Istart);
   }
   state.counters["points"] = static_cast<double>(points);
 }
-BENCHMARK_CAPTURE(BM_Sweep, defaults_exhaustive, kDefaults, velkid::ScanExhaustive)
+constexpr auto kFast = velkid::ScanMethod::kFast;
+constexpr auto kExhaustive = velkid::ScanMethod::kExhaustive;
+BENCHMARK_CAPTURE(BM_Sweep, defaults_exhaustive, kDefaults, kExhaustive)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, defaults_fast, kDefaults, velkid::ScanFast)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, wafer_fast, kWafer, velkid::ScanFast)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, wafer_1mohm_fast, kWaferLowRs, velkid::ScanFast)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, no_points_fast, kNoPoints, velkid::ScanFast)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, defaults_fast, kDefaults, kFast)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, wafer_fast, kWafer, kFast)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, wafer_1mohm_fast, kWaferLowRs, kFast)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, no_points_fast, kNoPoints, kFast)->Unit(benchmark::kMillisecond);
 
 // START through the window's logic, texts and listing included.
-void BM_Start(benchmark::State& state, Cell cell, velkid::ScanFunction scan) {
+void BM_Start(benchmark::State& state, Cell cell, velkid::ScanMethod method) {
   const double values[7] = {cell.S, cell.Jph, cell.Rs, cell.Rsh, cell.Jo, cell.n, cell.T};
   std::size_t points = 0;
   for (auto _ : state) {
@@ -81,57 +80,60 @@ void BM_Start(benchmark::State& state, Cell cell, velkid::ScanFunction scan) {
       std::snprintf(text, sizeof text, "%.17g", values[i]);
       view.edits[i] = text;
     }
-    velkid::Form1Core core(view);
-    core.SetScan(scan);
+    velkid::Form1Core core(view, method);
     core.Button1Click();
     points = view.points;
     benchmark::DoNotOptimize(view.listing.data());
   }
   state.counters["points"] = static_cast<double>(points);
 }
-BENCHMARK_CAPTURE(BM_Start, wafer_fast, kWafer, velkid::ScanFast)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Start, no_points_fast, kNoPoints, velkid::ScanFast)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Start, wafer_fast, kWafer, kFast)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Start, no_points_fast, kNoPoints, kFast)->Unit(benchmark::kMillisecond);
 
 // The number of scan steps of the exhaustive sweep, voltage by voltage from the fast sweep.
-std::int64_t countedSteps = 0;
-velkid::ScanResult CountingFast(CellFields& f, const velkid::RunConstants& rc,
-                                velkid::SweepEvents& events) {
-  velkid::ScanSequence sequence(f.I);
-  velkid::ScanResult result = velkid::ScanFast(f, rc, events);
-  countedSteps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
-  return result;
-}
+class CountingFastScanner : public velkid::Scanner {
+ public:
+  velkid::ScanResult Scan(CellFields& f, const velkid::RunConstants& rc,
+                          velkid::SweepEvents& events) override {
+    velkid::ScanSequence sequence(f.I);
+    velkid::ScanResult result = fast_.Scan(f, rc, events);
+    steps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
+    return result;
+  }
+  std::int64_t steps = 0;
+
+ private:
+  velkid::FastScanner fast_;
+};
 
 std::int64_t ExhaustiveSteps(const Cell& cell) {
   CellFields f = Prepared(cell);
   CountPoints events;
-  countedSteps = 0;
-  velkid::RunSweep(f, velkid::RunConstants{}, events, CountingFast);
-  return countedSteps;
+  CountingFastScanner counting;
+  velkid::RunSweep(f, velkid::RunConstants{}, events, counting);
+  return counting.steps;
 }
 
-// A shortened exhaustive run: the first kSteps scan steps of the first voltage. The time per step
+// A shortened exhaustive run: the first kSteps scan steps of the first voltage (fewer where it
+// finds its point sooner). The time per step
 // times the exact number of steps estimates the whole exhaustive sweep.
 void BM_ExhaustiveEstimate(benchmark::State& state, Cell cell) {
   constexpr int kSteps = 1 << 18;
   const std::int64_t total = ExhaustiveSteps(cell);
   double seconds = 0;
-  std::int64_t runs = 0;
+  std::int64_t steps = 0;
   for (auto _ : state) {
     CellFields f = Prepared(cell);
     f.I = f.Istart;
     CountPoints events;
+    velkid::ExhaustiveScanner shortened(kSteps);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) {
-      velkid::StepResult step = velkid::ScanStep(f, velkid::RunConstants{}, events);
-      benchmark::DoNotOptimize(step);
-      f.I = velkid::Store(static_cast<ext>(velkid::kScanStep) + f.I);
-    }
+    velkid::ScanResult result = shortened.Scan(f, velkid::RunConstants{}, events);
+    benchmark::DoNotOptimize(result);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++runs;
+    steps += shortened.Steps();
   }
-  const double perStep = seconds / (static_cast<double>(runs) * kSteps);
+  const double perStep = seconds / static_cast<double>(steps);
   state.counters["ns_per_step"] = perStep * 1e9;
   state.counters["exhaustive_steps"] = static_cast<double>(total);
   state.counters["estimated_s"] = perStep * static_cast<double>(total);

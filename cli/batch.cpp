@@ -1,7 +1,10 @@
 #include "cli/batch.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "output/listing.h"
@@ -9,60 +12,73 @@
 namespace velkid {
 namespace {
 
-std::vector<std::string> SplitFields(const std::string& line) {
-  std::vector<std::string> fields;
+// The field `index` (0 = the command word) of a TAB-separated line.
+std::string_view Field(std::string_view line, std::size_t index) {
   std::size_t from = 0;
-  for (;;) {
-    std::size_t tab = line.find('\t', from);
-    fields.push_back(line.substr(from, tab - from));
-    if (tab == std::string::npos) return fields;
-    from = tab + 1;
-  }
+  for (; index > 0; --index) from = line.find('\t', from) + 1;
+  return line.substr(from, line.find('\t', from) - from);
 }
 
 }  // namespace
 
-BatchSession::BatchSession(ScanFunction scan) : core_(view_) { core_.SetScan(scan); }
+BatchSession::BatchSession(ScanMethod method) : core_(view_, method) {}
+
+BatchSession::BatchSession(std::unique_ptr<Scanner> scanner) : core_(view_, std::move(scanner)) {}
 
 std::string BatchSession::RunLine(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) return "";
-  std::vector<std::string> fields = SplitFields(line);
-  const std::string& word = fields[0];
-  const std::size_t arguments = fields.size() - 1;
+  // The fields are counted before any is copied: a line of many fields costs no more memory
+  // than the line itself, and only a command with the right number of fields takes copies.
+  const std::size_t arguments =
+      static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t'));
+  const std::string_view word = Field(line, 0);
   view_.boxes.clear();
   if (word == "start") {
     if (arguments != 7)
       return "bad\tstart takes 7 fields (S Jph Rs Rsh Jo n T), got " + std::to_string(arguments);
-    for (int i = 0; i < 7; ++i) view_.edits[i] = fields[i + 1];
+    for (std::size_t i = 0; i < 7; ++i) view_.edits[i] = Field(line, i + 1);
+    line = std::string();  // the parameter texts are copied: the line is no longer needed
     core_.Button1Click();
+    return ResultLine("start");
   } else if (word == "clear") {
     if (arguments != 0) return "bad\tclear takes no fields, got " + std::to_string(arguments);
     core_.Button2Click();
+    return ResultLine("clear");
   } else if (word == "save") {
     if (arguments != 1) return "bad\tsave takes 1 field (a path), got " + std::to_string(arguments);
-    core_.SaveAs(fields[1]);
-  } else {
-    return "bad\tunknown command (expected start, clear or save)";
+    const std::string path(Field(line, 1));
+    line = std::string();
+    core_.SaveAs(path);
+    return ResultLine("save");
   }
-  return ResultLine(word);
+  return "bad\tunknown command (expected start, clear or save)";
 }
 
 std::string BatchSession::ResultLine(const std::string& word) const {
+  // Built in place, without a temporary per field: a message box quoting a long parameter text
+  // is copied once, into the line.
   std::string result = word;
-  for (const std::string& text : view_.results) result += "\t" + text;
-  result += "\t" + std::to_string(view_.points);
-  result += "\t" + std::to_string(CountListingLines(view_.listing));
-  for (const std::string& box : view_.boxes) result += "\t" + box;
+  auto field = [&result](std::string_view text) {
+    result += '\t';
+    result += text;
+  };
+  for (const std::string& text : view_.results) field(text);
+  field(std::to_string(view_.points));
+  field(std::to_string(CountListingLines(view_.listing)));
+  for (const std::string& box : view_.boxes) field(box);
   return result;
 }
 
-int RunBatch(std::istream& in, std::ostream& out, ScanFunction scan) {
-  BatchSession session(scan);
+int RunBatch(std::istream& in, std::ostream& out, ScanMethod method) {
+  BatchSession session(method);
   std::string line;
   while (std::getline(in, line)) {
-    std::string result = session.RunLine(line);
+    std::string result = session.RunLine(std::move(line));
+    line = std::string();
     if (!result.empty()) out << result << '\n' << std::flush;
+    // An answer that cannot be written is lost: stop before running more commands blind.
+    if (!out) return 1;
   }
   return 0;
 }

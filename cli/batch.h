@@ -12,6 +12,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "app/form1_core.h"
@@ -21,7 +22,9 @@ namespace velkid {
 
 class BatchSession {
  public:
-  explicit BatchSession(ScanFunction scan);
+  explicit BatchSession(ScanMethod method);
+  // With a scanner of the caller's (a fuzz target's budgeted one).
+  explicit BatchSession(std::unique_ptr<Scanner> scanner);
   // Runs one input line; returns the result line without its line break, or "" for a blank line.
   std::string RunLine(std::string line);
 
@@ -32,7 +35,8 @@ class BatchSession {
   Form1Core core_;
 };
 
-// Reads commands until the end of the input; returns the exit status (0).
-int RunBatch(std::istream& in, std::ostream& out, ScanFunction scan);
+// Reads commands until the end of the input; returns the exit status: 0, or 1 when an answer
+// could not be written to the output (no further command is read then).
+int RunBatch(std::istream& in, std::ostream& out, ScanMethod method);
 
 }  // namespace velkid

@@ -1,24 +1,38 @@
 // velkid-cli: the window's START without a window.
 //
-//   velkid-cli [--literal] [--listing FILE|-] [S Jph Rs Rsh Jo n T]
+//   velkid-cli [--literal] [--reference] [--listing FILE|-] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
+#include <QGuiApplication>
+#include <QSize>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/form1_core.h"
 #include "cli/batch.h"
 #include "cli/cli_view.h"
-#include "model/fast_scan.h"
-#include "model/sweep.h"
+#include "model/error.h"
+#include "model/exact_solution.h"
+#include "model/scanner.h"
+#include "output/chart.h"
+#include "output/chart_image.h"
+#include "output/exact_json.h"
+#include "output/exact_table.h"
 #include "output/listing.h"
+#include "output/plot_geometry.h"
+#include "output/run_report.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: velkid-cli [--literal] [--listing FILE|-] [S Jph Rs Rsh Jo n T]\n"
+    "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
+    "                  [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
@@ -26,15 +40,40 @@ constexpr char kUsage[] =
     "S=0.5 cm^2, Jph=0.01 A/cm^2, Rs=10 Ohm, Rsh=50000 Ohm, Jo=1e-13 A/cm^2, n=1, T=300 K.\n"
     "\n"
     "  --listing FILE  write the point listing to FILE (as Save As does); '-' writes it to stdout\n"
+    "                    velkid-cli --listing iv.txt\n"
+    "  --json          print one JSON object instead: \"scan\" with the nine figure texts by name\n"
+    "                  (Voc Isc Pmax Vmax Imax FF Eta Roc Rsc) and \"error\", \"message\" or "
+    "\"exp\"\n"
+    "                  when START showed one; \"points\" with V (V), I (A) and the listing line\n"
+    "                  of every point\n"
+    "                    velkid-cli --json 1 0.03 0.5 1e4 1e-12 1.2 300\n"
+    "  --csv           print the points instead, as CSV: the header V,I, then volts and amperes\n"
+    "                    velkid-cli --csv > iv.csv\n"
+    "  --plot FILE     draw the chart as the window shows it after START into FILE: a PNG\n"
+    "                  picture or an SVG drawing (texts stay text), chosen by the extension\n"
+    "                    velkid-cli --plot iv.png\n"
+    "  --size WxH      size of the --plot picture in pixels, 100 to 4096 each (default\n"
+    "                  345x321, the window's chart)\n"
+    "                    velkid-cli --plot iv.svg --size 800x600 0.5 0.02 10 50000 1e-13 1 300\n"
+    "  --reference     add the model's exact figures: in the human mode a table of each\n"
+    "                  figure's scan text, its exact value (15 significant digits, the window's\n"
+    "                  units) and the difference, absolute and relative; with --json the member\n"
+    "                  \"exact\": the nine names as numbers in the window's units, or null with\n"
+    "                  the reason in \"why\"\n"
+    "                    velkid-cli --reference 243 0.04 0.005 50 1e-13 1 300\n"
     "  --literal       use the exhaustive current scan (every 1e-08 A step)\n"
+    "                    velkid-cli --literal --json\n"
     "  --help          show this help\n"
     "\n"
     "batch: reads commands from stdin, one a line, fields separated by TAB:\n"
     "  start S Jph Rs Rsh Jo n T | clear | save PATH\n"
     "and prints one result line per command: WORD, the nine result texts, plotted points, listing\n"
     "lines, then one field per message box shown (error:, message:, exp:).\n"
+    "    printf 'start\\t0.5\\t0.01\\t10\\t50000\\t1e-13\\t1\\t300\\n' | velkid-cli batch\n"
     "\n"
-    "Exit status: 0 done, 1 START or saving reported an error, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 START or saving reported an error (or output could not be written),\n"
+    "2 bad arguments, 3 with --json or --csv: START refused the parameters (a value out of\n"
+    "range or a text that is not a number; with neither option this is status 1).\n";
 
 // Result rows as the window labels them: label, box, unit.
 struct FigureRow {
@@ -48,77 +87,236 @@ constexpr FigureRow kFigureRows[] = {
     {"η =", 14, "[%]"},   {"Roc =", 15, "[Ω]"},   {"Rsc =", 16, "[Ω]"},
 };
 
+enum class Format { kHuman, kJson, kCsv };
+
+// Standard output is flushed and closed before the exit, and a failed write or close (a full
+// disk, a closed pipe) is reported: otherwise the figures or the listing would be lost unseen.
+int FinishOutput(int status) {
+  errno = 0;
+  bool failed = !std::cout.flush();
+  int error = errno;
+  // The close tries once more what is still buffered; its reason serves when the first failure
+  // left none.
+  if (std::fclose(stdout) != 0) failed = true, error = error != 0 ? error : errno;
+  if (!failed) return status;
+  std::cerr << "velkid-cli: cannot write the standard output: "
+            << (error != 0 ? std::strerror(error) : "write error") << '\n';
+  return status == 0 ? 1 : status;
+}
+
 int Usage(const char* problem) {
   std::cerr << "velkid-cli: " << problem << "\n\n" << kUsage;
   return 2;
 }
 
-int RunOnce(const std::vector<std::string>& parameters, const char* listingPath,
-            velkid::ScanFunction scan) {
+// How a START ended, for the exit status.
+enum class RunEnd { kDone, kRefused, kError };
+
+// The report of an unreadable parameter text: "'<text>' は浮動小数点数ではありません.". No other
+// message of START starts with a quote.
+bool IsUnreadableParameterReport(const std::string& report) {
+  return report.starts_with('\'') && report.ends_with("' は浮動小数点数ではありません.");
+}
+
+// Writes the text to standard output and pushes it out; false when the system refused it (a
+// full disk, a closed pipe).
+bool WriteStdout(std::string_view text) {
+  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::cout.flush();
+  return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The picture of --plot: the chart control's size unless --size says otherwise.
+constexpr int kMinPlotSide = 100;
+constexpr int kMaxPlotSide = 4096;  // 64 MiB of pixels at most
+
+// The model's exact figures for the parameters START took (none when it could not take them).
+velkid::ExactFigures ExactFiguresOf(const velkid::Form1Core& core) {
+  velkid::ExactFigures exact;
+  if (core.ParametersConverted())
+    return velkid::ExactModel(velkid::ExactCellOf(core.Fields())).Figures();
+  for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
+  return exact;
+}
+
+struct Options {
+  velkid::ScanMethod method = velkid::ScanMethod::kFast;
+  bool reference = false;
+  const char* listingPath = nullptr;
+  const char* plotPath = nullptr;
+  velkid::ChartImageFormat plotFormat = velkid::ChartImageFormat::kPng;
+  int plotWidth = velkid::plot::kDesignWidth;
+  int plotHeight = velkid::plot::kDesignHeight;
+  Format format = Format::kHuman;
+  std::vector<std::string> parameters;
+};
+
+// "WxH" with both sides whole numbers of pixels within the limits.
+bool ParsePlotSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0;
+  const char* end = text.data() + text.size();
+  auto [afterWidth, widthError] = std::from_chars(text.data(), end, w);
+  if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x') return false;
+  auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, h);
+  if (heightError != std::errc() || afterHeight != end) return false;
+  if (w < kMinPlotSide || w > kMaxPlotSide || h < kMinPlotSide || h > kMaxPlotSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+// Paints the chart of the run as the window's chart would show it and saves it. The picture is
+// drawn off screen, so it does not depend on a display or on the desktop's settings.
+bool SavePlot(const Options& options, const velkid::CliView& view) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's notes about a missing runtime folder or what the offscreen platform cannot do say
+  // nothing about the picture; other warnings still reach standard error.
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg && (message.startsWith(QLatin1String("QStandardPaths:")) ||
+                                     message.startsWith(QLatin1String("This plugin does not"))))
+          return;
+        if (type != QtDebugMsg && type != QtInfoMsg)
+          std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << '\n';
+      });
+  int argc = 1;
+  char name[] = "velkid-cli";
+  char* argv[] = {name, nullptr};
+  QGuiApplication application(argc, argv);
+  velkid::ChartScene scene = velkid::DesignChartScene();
+  for (const auto& [x, y] : view.plotted) velkid::AddSeriesPoint(scene.points, x, y);
+  try {
+    velkid::SaveChartImage(options.plotPath, scene, QSize(options.plotWidth, options.plotHeight),
+                           options.plotFormat);
+  } catch (const velkid::Error& error) {
+    std::cerr << "velkid-cli: error:" << velkid::ErrorReportText(error.message()) << '\n';
+    return false;
+  }
+  return true;
+}
+
+int RunOnce(const Options& options) {
   velkid::CliView view;
-  velkid::Form1Core core(view);
-  core.SetScan(scan);
-  for (std::size_t i = 0; i < parameters.size(); ++i) view.edits[i] = parameters[i];
+  velkid::Form1Core core(view, options.method);
+  for (std::size_t i = 0; i < options.parameters.size(); ++i) view.edits[i] = options.parameters[i];
 
   core.Button1Click();
-  bool failed = false;
+  RunEnd end = RunEnd::kDone;
+  velkid::RunBoxes boxes;
   for (const std::string& box : view.boxes) {
     std::cerr << "velkid-cli: " << box << '\n';
-    if (box.rfind("exp:", 0) != 0) failed = true;
-  }
-  for (const FigureRow& row : kFigureRows) {
-    std::cout << row.label << ' ' << view.results[row.box - 8];
-    if (*row.unit) std::cout << ' ' << row.unit;
-    std::cout << '\n';
-  }
-  std::cout << "points: " << view.points << '\n';
-
-  if (listingPath != nullptr) {
-    if (std::strcmp(listingPath, "-") == 0) {
-      std::cout.write(view.listing.data(), static_cast<std::streamsize>(view.listing.size()));
+    const std::string text = box.substr(box.find(':') + 1);
+    if (box.starts_with("exp:")) {
+      boxes.expReport = text;
+    } else if (box.starts_with("message:")) {
+      boxes.message = text;
+      end = RunEnd::kRefused;
     } else {
-      view.boxes.clear();
-      core.SaveAs(listingPath);
-      for (const std::string& box : view.boxes) {
-        std::cerr << "velkid-cli: " << box << '\n';
-        failed = true;
-      }
+      boxes.error = text;
+      end = IsUnreadableParameterReport(text) ? RunEnd::kRefused : RunEnd::kError;
     }
   }
-  std::cout.flush();
+
+  bool failed = end != RunEnd::kDone;
+  if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") != 0) {
+    view.boxes.clear();
+    core.SaveAs(options.listingPath);
+    for (const std::string& box : view.boxes) {
+      std::cerr << "velkid-cli: " << box << '\n';
+      failed = true;
+    }
+  }
+
+  if (options.plotPath != nullptr && !SavePlot(options, view)) failed = true;
+
+  std::string out;
+  if (options.format == Format::kJson) {
+    velkid::JsonValue report = velkid::RunJson(view.results, boxes, view.listedPoints);
+    if (options.reference) report.Set("exact", velkid::ExactJson(ExactFiguresOf(core)));
+    out = report.Text() + '\n';
+  } else if (options.format == Format::kCsv) {
+    out = velkid::PointsCsv(view.listedPoints);
+  } else {
+    for (const FigureRow& row : kFigureRows) {
+      out += row.label;
+      out += ' ' + view.results[row.box - 8];
+      if (*row.unit) out += ' ' + std::string(row.unit);
+      out += '\n';
+    }
+    out += "points: " + std::to_string(view.points) + '\n';
+    if (options.reference) {
+      const std::string scanError = boxes.error ? *boxes.error : boxes.message.value_or("");
+      out += "\nexact model, 15 significant digits:\n" +
+             velkid::ComparisonText(
+                 velkid::CompareWithScan(view.results, scanError, ExactFiguresOf(core),
+                                         velkid::TableLanguage::English),
+                 velkid::TableLanguage::English);
+    }
+    if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") == 0)
+      out += view.listing;
+  }
+  // A failed write is reported once, by FinishOutput.
+  if (!WriteStdout(out)) return 1;
+  // Programs learn a refusal apart from an error; the human mode keeps its one status for both.
+  if (end == RunEnd::kRefused && options.format != Format::kHuman) return 3;
   return failed ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) must make a write fail with the write-error message, not end
+  // the program with SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
-  velkid::ScanFunction scan = velkid::ScanFast;
   bool batch = !args.empty() && args[0] == "batch";
-  const char* listingPath = nullptr;
-  std::vector<std::string> parameters;
+  Options options;
+  bool sizeGiven = false;
 
   for (std::size_t i = batch ? 1 : 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
-      return 0;
+      return FinishOutput(0);
     } else if (arg == "--literal") {
-      scan = velkid::ScanExhaustive;
+      options.method = velkid::ScanMethod::kExhaustive;
+    } else if (!batch && arg == "--reference") {
+      options.reference = true;
     } else if (!batch && arg == "--listing") {
       if (++i == args.size()) return Usage("--listing needs a file name");
-      listingPath = argv[i + 1];
+      options.listingPath = argv[i + 1];
+    } else if (!batch && arg == "--plot") {
+      if (++i == args.size()) return Usage("--plot needs a file name ending in .png or .svg");
+      const auto format = velkid::ChartImageFormatOf(args[i]);
+      if (!format) return Usage("--plot writes a .png or .svg file");
+      options.plotPath = argv[i + 1];
+      options.plotFormat = *format;
+    } else if (!batch && arg == "--size") {
+      if (++i == args.size() || !ParsePlotSize(args[i], options.plotWidth, options.plotHeight))
+        return Usage("--size takes WxH in pixels, each from 100 to 4096 (345x321 by default)");
+      sizeGiven = true;
+    } else if (!batch && (arg == "--json" || arg == "--csv")) {
+      const Format format = arg == "--json" ? Format::kJson : Format::kCsv;
+      if (options.format != Format::kHuman && options.format != format)
+        return Usage("--json and --csv exclude each other");
+      options.format = format;
     } else if (!batch && arg == "--") {
-      parameters.insert(parameters.end(), args.begin() + i + 1, args.end());
+      options.parameters.insert(options.parameters.end(), args.begin() + i + 1, args.end());
       break;
     } else if (batch || (arg.size() > 1 && arg[0] == '-' && arg[1] == '-')) {
       return Usage(("unknown option " + arg).c_str());
     } else {
-      parameters.push_back(arg);
+      options.parameters.push_back(arg);
     }
   }
-  if (batch) return velkid::RunBatch(std::cin, std::cout, scan);
-  if (!parameters.empty() && parameters.size() != 7)
+  if (batch) return FinishOutput(velkid::RunBatch(std::cin, std::cout, options.method));
+  if (!options.parameters.empty() && options.parameters.size() != 7)
     return Usage("give all seven parameters S Jph Rs Rsh Jo n T, or none for the defaults");
-  return RunOnce(parameters, listingPath, scan);
+  if (sizeGiven && options.plotPath == nullptr) return Usage("--size goes with --plot");
+  if (options.format != Format::kHuman && options.listingPath != nullptr &&
+      std::strcmp(options.listingPath, "-") == 0)
+    return Usage("--listing - and --json or --csv would share standard output");
+  if (options.reference && options.format == Format::kCsv)
+    return Usage("--reference goes with the human mode or --json, not with --csv");
+  return FinishOutput(RunOnce(options));
 }

@@ -3,77 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <stdexcept>
+
+#include "model/check.h"
 
 namespace velkid {
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// The sequence of scanned currents.
-//
-// From I(1) on every scanned current is a whole multiple of 2^-80 A: a current of size at least
-// 2^-28 A is a double with a unit in the last place of at least 2^-80 A, 1e-08 A is an odd
-// multiple of 2^-78 A, and a current below 2^-28 A in size puts the sum 1e-08 + I between 2^-28
-// and 2^-26 A, where doubles are again multiples of 2^-80 A. A scan that can advance starts at
-// most 2^27 A below zero, so the currents fit in 108-bit integers of that unit, and one step is
-// integer rounding: the sum to 64 significant bits, then to 53, both to nearest with ties to even.
-// ---------------------------------------------------------------------------------------------
-
-using Units = __int128;
-using UnsignedUnits = unsigned __int128;
-
-constexpr int kUnitExponent = -80;
-constexpr Units kStepUnits = static_cast<Units>(kScanStep * 0x1p80);       // exact: 1e-08 A
-constexpr Units kBoundUnits = static_cast<Units>(kCurrentBound * 0x1p80);  // exact: 0.01 A
-static_assert(kStepUnits == 12089258196146292, "1e-08 is 3022314549036573 * 2^-78");
-
-// current * 2^80 rounded up to a whole number of units (exact for a current of the sequence).
-// |current| must be below 2^27 A.
-Units CeilUnits(double current) {
-  int exponent;
-  const double fraction = std::frexp(current, &exponent);  // current = fraction * 2^exponent
-  const auto significand = static_cast<std::int64_t>(std::ldexp(fraction, 53));  // exact
-  const int shift = exponent - 53 - kUnitExponent;  // current = significand * 2^(shift - 80)
-  if (shift >= 0) return static_cast<Units>(significand) << shift;
-  if (shift <= -64) return current > 0 ? 1 : 0;
-  // Arithmetic shift rounds toward minus infinity; add what was cut off to round up.
-  // The mask of the cut-off bits is unsigned: for a shift of 63, 2^63 - 1 overflows int64_t.
-  const std::int64_t whole = significand >> -shift;
-  const std::uint64_t cut = static_cast<std::uint64_t>(significand) & ((UINT64_C(1) << -shift) - 1);
-  return whole + (cut != 0 ? 1 : 0);
-}
-
-double FromUnits(Units units) {
-  // Exact: a current of the sequence has at most 53 significant bits and is far above 2^-1022.
-  return static_cast<double>(units) * 0x1p-80;
-}
-
-int BitLength(UnsignedUnits a) {
-  const auto high = static_cast<unsigned long long>(a >> 64);
-  const auto low = static_cast<unsigned long long>(a);
-  if (high != 0) return 128 - __builtin_clzll(high);
-  return low != 0 ? 64 - __builtin_clzll(low) : 0;
-}
-
-// x rounded to `bits` significant bits, to nearest, ties to even.
-Units RoundToBits(Units x, int bits) {
-  if (x == 0) return 0;
-  const bool negative = x < 0;
-  UnsignedUnits a = negative ? -static_cast<UnsignedUnits>(x) : static_cast<UnsignedUnits>(x);
-  const int length = BitLength(a);
-  if (length <= bits) return x;
-  const int shift = length - bits;
-  UnsignedUnits kept = a >> shift;
-  const UnsignedUnits rest = a & ((static_cast<UnsignedUnits>(1) << shift) - 1);
-  const UnsignedUnits half = static_cast<UnsignedUnits>(1) << (shift - 1);
-  if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
-  a = kept << shift;
-  return negative ? -static_cast<Units>(a) : static_cast<Units>(a);
-}
-
-// One scan step on the current in units: 1e-08 + I, rounded to 64 bits, then to double.
-Units NextUnits(Units current) { return RoundToBits(RoundToBits(current + kStepUnits, 64), 53); }
 
 // ---------------------------------------------------------------------------------------------
 // Probing a step: the real scan step on a copy of the fields, with its report only noted and a
@@ -88,7 +23,7 @@ class NoteReports : public SweepEvents {
     reported = true;
     if (receiver_ != nullptr) receiver_->ExpOverflow();
   }
-  void FoundPoint() override {}
+  void FoundPoint(const ScanPoint&) override {}
   bool reported = false;
 
  private:
@@ -105,17 +40,66 @@ struct StepOutcome {
   bool Reached() const { return trapped || d >= -kScanTolerance; }
 };
 
+// A step of the scan and what probing it gave.
+struct ProbedStep {
+  std::int64_t j;
+  StepOutcome outcome;
+};
+
+// The exp of the model can put the results of two arguments out of order only where they lie
+// within 2^-4 of 0 (with an error below 16 units in its last place, consecutive results farther
+// out differ by more than the error; the seam of the tests and ModelExpOrder check this). There
+// e < e^(1/16) < 1.0646, so |e - 1| < 0.07.
+constexpr double kExpDisorderSpan = 0.07;
+// The window is probed step by step; a wider one makes the exhaustive scan run instead (an I0
+// beyond about 5e11 A).
+constexpr double kMaxWindowSteps = 4096;
+
+// How far ZModel can rise from one step to a later one (W, in A), for a scan from `Istart`.
+// Every operation of a step is monotone except exp, so d = I - ZModel can fall only by what
+// exp's last-bit disorder near e = 1 lets through, summed over the roundings that follow it:
+//   2^-55 |I0|                   Id = (e - 1) I0: two results out of order, each within 16 units
+//                                of 2^-63 (2^-58 |I0|), and the rounding of Id to double at both
+//                                steps (half a unit of |Id| < 0.07 |I0|: 2^-56.8 |I0| together);
+//   2^-62 (0.07 |I0| + |Jph S|)  the 64-bit rounding of Id - Jph S at both steps (2^-64 of its
+//                                size each);
+//   2^-51 current                the rounding of the sum, of ZModel and of d to double at both
+//                                steps, at the size of a current near the band: at most
+//                                2 max(|Istart|, 0.01) + 1e-6 A.
+// With Rs = 0 nothing of the step depends on I, and with I0 = 0 there is no Id to disorder.
+// (A bound, worked out in double precision: generous enough for its own roundings.)
+double ExpDisorderBoundA(const CellFields& f, double Istart) {
+  if (f.Rs == 0 || f.I0 == 0) return 0.0;
+  const double current = 2 * std::max(std::fabs(Istart), kCurrentBound) + 1e-6;
+  const double fromId = 0x1p-55 * std::fabs(f.I0);
+  const double fromDifference =
+      0x1p-62 * (kExpDisorderSpan * std::fabs(f.I0) + std::fabs(f.Jph * f.S));
+  const double fromCurrent = 0x1p-51 * current;
+  return fromId + fromDifference + fromCurrent;
+}
+
+// The number of steps within W of each other: a step is at least a third of 1e-08 A. Negative
+// when the window is too wide to probe (or W is not a number).
+std::int64_t WindowSteps(double boundA) {
+  const double steps = std::floor(3 * boundA / kScanStep);
+  if (!(steps <= kMaxWindowSteps)) return -1;
+  return static_cast<std::int64_t>(steps);
+}
+
 // The scan of one voltage: its currents, a scratch copy of the fields for probing, and the
-// search state.
+// latest probes (to replay one rather than run it again).
 class FastScan {
  public:
-  FastScan(CellFields& f, const RunConstants& rc, SweepEvents& events, ScanSequence& sequence)
+  // `path` is set to kExhaustiveAfterStep0 where the scan goes on the exhaustive way.
+  FastScan(CellFields& f, const RunConstants& rc, SweepEvents& events, ScanSequence& sequence,
+           FastScanner::ScanPath& path)
       : f_(f),
         rc_(rc),
         events_(events),
         sequence_(sequence),
         scratch_(f),
-        reportsCanFollow_(f.Rs != 0 && (static_cast<ext>(f.n) * rc.k) * f.T < 0) {}
+        reportsCanFollow_(f.Rs != 0 && ExpArgDivisor(f, rc) < 0),
+        path_(path) {}
 
   ScanResult Run();
 
@@ -141,10 +125,10 @@ class FastScan {
   bool Replay(std::int64_t j, double* ZModel = nullptr);
   ScanResult ContinueExhaustively();
   double EstimateReach() const;
-  std::int64_t FirstReached(double d0);
+  ProbedStep FirstReached(double d0);
   template <typename Predicate>
-  std::int64_t FirstWhere(std::int64_t from, Predicate holds);
-  std::int64_t FirstTrap(std::int64_t from);
+  ProbedStep FirstWhere(std::int64_t from, Predicate holds);
+  ProbedStep FirstTrap(std::int64_t from);
   ScanResult Finish(std::int64_t terminal, bool inBand);
 
   CellFields& f_;
@@ -152,9 +136,8 @@ class FastScan {
   SweepEvents& events_;
   ScanSequence& sequence_;
   CellFields scratch_;
-  StepOutcome atReached_;  // outcome of the step FirstReached returned (when it is scanned)
-  StepOutcome atFound_;    // outcome of the step FirstWhere returned (when it is scanned)
   bool reportsCanFollow_;  // ExpArg rises along the scan: its reports form a final run
+  FastScanner::ScanPath& path_;
   // The latest probes that did not trap, with what they stored: the real step at one of them
   // would store the same (the same computation on the same values).
   struct Probed {
@@ -168,8 +151,10 @@ class FastScan {
 
 // After the real step 0: the rest of the scan the reference way.
 ScanResult FastScan::ContinueExhaustively() {
-  f_.I = Store(static_cast<ext>(kScanStep) + f_.I);
-  return ScanExhaustive(f_, rc_, events_);
+  path_ = FastScanner::ScanPath::kExhaustiveAfterStep0;
+  f_.I = NextScanCurrent(f_.I);
+  ExhaustiveScanner exhaustive;
+  return exhaustive.Scan(f_, rc_, events_);
 }
 
 // Where d of the scan comes up to -5e-08, by the same model in double precision with an exp
@@ -185,8 +170,10 @@ double FastScan::EstimateReach() const {
     return current - (f_.I0 * (e - 1) - f_.Jph * f_.S + junction / f_.Rsh) + kScanTolerance;
   };
   double slope;
-  double a = f_.I, b = kCurrentBound;
-  double ga = mismatch(a, slope), gb = mismatch(b, slope);
+  double a = f_.I;
+  double b = kCurrentBound;
+  const double ga = mismatch(a, slope);
+  const double gb = mismatch(b, slope);
   if (!(ga < 0)) return a;
   if (!(gb > 0)) return b;
   double x = a + (b - a) * (-ga / (gb - ga));
@@ -203,85 +190,80 @@ double FastScan::EstimateReach() const {
 }
 
 // The first step j >= 1 that traps or whose d is at least -5e-08, given that step 0 (d0) is
-// below the band; EndIndex() when none is. d never decreases (up to the window handled by the
-// caller), and the traps left after step 0 and after the reports at the start (see FirstTrap)
-// form a final run of steps, as do the reports of a rising ExpArg (d = +infinity there), so
-// the predicate is false and then true. The first probe is the model's estimate, then strides
-// doubling away from it until the first reached step is bracketed; then interpolation within the
-// bracket, each time also trying the neighbour on the other side, alternating with bisection.
-std::int64_t FastScan::FirstReached(double d0) {
-  std::int64_t lo = 0;
-  ext dLo = d0;
-  std::int64_t hi = -1;
-  ext dHi = 0;
-  bool hiTrapped = false;
-  auto noteReached = [&](std::int64_t j, const StepOutcome& outcome) {
-    hi = j, dHi = outcome.d, hiTrapped = outcome.trapped, atReached_ = outcome;
-  };
+// below the band, with its outcome; EndIndex() when none is. d never decreases (up to the window
+// handled by the caller), and the traps left after step 0 and after the reports at the start (see
+// FirstTrap) form a final run of steps, as do the reports of a rising ExpArg (d = +infinity
+// there), so the predicate is false and then true. The first probe is the model's estimate, then
+// strides doubling away from it until the first reached step is bracketed; then interpolation
+// within the bracket, each time also trying the neighbour on the other side, alternating with
+// bisection.
+ProbedStep FastScan::FirstReached(double d0) {
+  ProbedStep lo{0, StepOutcome{false, false, d0}};  // below the band
+  ProbedStep hi{-1, StepOutcome{}};                 // reached
 
-  const std::int64_t last = [&] {
+  const std::int64_t estimated = [&] {
     const double estimate = EstimateReach();
     return std::isnan(estimate) ? std::int64_t{1} : sequence_.FirstIndexAtOrAbove(estimate);
   }();
-  std::int64_t guess = std::max<std::int64_t>(last, 1);
+  std::int64_t guess = std::max<std::int64_t>(estimated, 1);
   if (!sequence_.Scans(guess)) guess = sequence_.EndIndex() - 1;
-  StepOutcome outcome = Probe(guess);
-  if (outcome.Reached()) {
-    noteReached(guess, outcome);
+  const StepOutcome first = Probe(guess);
+  if (first.Reached()) {
+    hi = {guess, first};
     // Down from the estimate until a step below the band.
-    for (std::int64_t stride = 1; hi - 1 > lo; stride *= 2) {
-      const std::int64_t j = std::max(hi - stride, lo + 1);
-      StepOutcome below = Probe(j);
+    for (std::int64_t stride = 1; hi.j - 1 > lo.j; stride *= 2) {
+      const std::int64_t j = std::max(hi.j - stride, lo.j + 1);
+      const StepOutcome below = Probe(j);
       if (!below.Reached()) {
-        lo = j, dLo = below.d;
+        lo = {j, below};
         break;
       }
-      noteReached(j, below);
+      hi = {j, below};
     }
   } else {
-    lo = guess, dLo = outcome.d;
+    lo = {guess, first};
     // Up from the estimate until a reached step or the end.
     for (std::int64_t stride = 1;; stride = std::min<std::int64_t>(stride * 2, INT64_C(1) << 60)) {
-      std::int64_t j = lo + stride;
+      std::int64_t j = lo.j + stride;
       if (!sequence_.Scans(j)) j = sequence_.EndIndex() - 1;
-      if (j <= lo) return sequence_.EndIndex();  // lo is the last scanned step
-      StepOutcome above = Probe(j);
+      if (j <= lo.j) return {sequence_.EndIndex(), StepOutcome{}};  // lo is the last scanned step
+      const StepOutcome above = Probe(j);
       if (above.Reached()) {
-        noteReached(j, above);
+        hi = {j, above};
         break;
       }
-      lo = j, dLo = above.d;
+      lo = {j, above};
     }
   }
 
   bool bisect = false;
-  while (hi - lo > 1) {
-    std::int64_t j = lo + (hi - lo) / 2;
-    const bool interpolate = !bisect && !hiTrapped && dLo.IsFinite() && dHi.IsFinite() && dHi > dLo;
+  while (hi.j - lo.j > 1) {
+    const ext dLo = lo.outcome.d;
+    const ext dHi = hi.outcome.d;
+    std::int64_t j = lo.j + (hi.j - lo.j) / 2;
+    const bool interpolate =
+        !bisect && !hi.outcome.trapped && dLo.IsFinite() && dHi.IsFinite() && dHi > dLo;
     if (interpolate) {
       const ext fraction = (static_cast<ext>(-kScanTolerance) - dLo) / (dHi - dLo);
-      const ext at =
-          Ceil(static_cast<ext>(static_cast<double>(lo)) + fraction * static_cast<double>(hi - lo));
-      j = TruncateToInt64(std::clamp(at, static_cast<ext>(static_cast<double>(lo + 1)),
-                                     static_cast<ext>(static_cast<double>(hi - 1))));
+      const ext at = Ceil(static_cast<ext>(static_cast<double>(lo.j)) +
+                          fraction * static_cast<double>(hi.j - lo.j));
+      j = TruncateToInt64(std::clamp(at, static_cast<ext>(static_cast<double>(lo.j + 1)),
+                                     static_cast<ext>(static_cast<double>(hi.j - 1))));
     }
-    StepOutcome probe = Probe(j);
+    const StepOutcome probe = Probe(j);
     if (probe.Reached()) {
-      noteReached(j, probe);
-      if (interpolate && hi - 1 > lo) {
-        StepOutcome below = Probe(hi - 1);
+      hi = {j, probe};
+      if (interpolate && hi.j - 1 > lo.j) {
+        const StepOutcome below = Probe(hi.j - 1);
         if (!below.Reached()) return hi;
-        noteReached(hi - 1, below);
+        hi = {hi.j - 1, below};
       }
     } else {
-      lo = j, dLo = probe.d;
-      if (interpolate && lo + 1 < hi) {
-        StepOutcome above = Probe(lo + 1);
-        if (above.Reached()) {
-          noteReached(lo + 1, above);
-          return hi;
-        }
-        lo = lo + 1, dLo = above.d;
+      lo = {j, probe};
+      if (interpolate && lo.j + 1 < hi.j) {
+        const StepOutcome above = Probe(lo.j + 1);
+        if (above.Reached()) return {lo.j + 1, above};
+        lo = {lo.j + 1, above};
       }
     }
     bisect = interpolate;
@@ -290,20 +272,20 @@ std::int64_t FastScan::FirstReached(double d0) {
 }
 
 // The first step in [from, EndIndex()) where a property holds that, once it holds, holds up to
-// the end of the scan; EndIndex() when it holds nowhere there. The outcome of the step returned
-// is left in atFound_.
+// the end of the scan, with its outcome; EndIndex() when it holds nowhere there.
 template <typename Predicate>
-std::int64_t FastScan::FirstWhere(std::int64_t from, Predicate holds) {
+ProbedStep FastScan::FirstWhere(std::int64_t from, Predicate holds) {
   const std::int64_t end = sequence_.EndIndex();
-  if (from >= end) return end;
-  atFound_ = Probe(end - 1);
-  if (!holds(atFound_)) return end;
-  std::int64_t lo = from - 1, hi = end - 1;  // lo: before the range or not holding
-  while (hi - lo > 1) {
-    const std::int64_t j = lo + (hi - lo) / 2;
-    StepOutcome outcome = Probe(j);
+  if (from >= end) return {end, StepOutcome{}};
+  const StepOutcome last = Probe(end - 1);
+  if (!holds(last)) return {end, StepOutcome{}};
+  ProbedStep hi{end - 1, last};  // holds
+  std::int64_t lo = from - 1;    // before the range or not holding
+  while (hi.j - lo > 1) {
+    const std::int64_t j = lo + (hi.j - lo) / 2;
+    const StepOutcome outcome = Probe(j);
     if (holds(outcome))
-      hi = j, atFound_ = outcome;
+      hi = {j, outcome};
     else
       lo = j;
   }
@@ -320,12 +302,13 @@ std::int64_t FastScan::FirstWhere(std::int64_t from, Predicate holds) {
 // reports were; what is left is a final run of steps. Where ExpArg rises, those steps come
 // right before the reports, and together with them and the traps among them (ExpArg beyond
 // the double range, infinity * 0) they again make a final run.
-std::int64_t FastScan::FirstTrap(std::int64_t from) {
-  if (!reportsCanFollow_) return FirstWhere(from, [](const StepOutcome& o) { return o.trapped; });
-  const std::int64_t marked =
+ProbedStep FastScan::FirstTrap(std::int64_t from) {
+  auto trapped = [](const StepOutcome& o) { return o.trapped; };
+  if (!reportsCanFollow_) return FirstWhere(from, trapped);
+  const ProbedStep marked =
       FirstWhere(from, [](const StepOutcome& o) { return o.trapped || o.reported; });
-  if (!sequence_.Scans(marked) || atFound_.trapped) return marked;
-  return FirstWhere(marked + 1, [](const StepOutcome& o) { return o.trapped; });
+  if (!sequence_.Scans(marked.j) || marked.outcome.trapped) return marked;
+  return FirstWhere(marked.j + 1, trapped);
 }
 
 // Leaves the fields as the real step j would (its current, Vj, Id and report), from a probe of
@@ -357,80 +340,82 @@ ScanResult FastScan::Finish(std::int64_t terminal, bool inBand) {
   // Before a found point the step before matters only for a report that step 0 did not show.
   if (last >= 1 && (noPoint || !inBand || reportsCanFollow_) && !Replay(last)) {
     f_.I = sequence_.Current(last);
-    StepResult step = ScanStep(f_, rc_, events_);
-    // A probe ran this very computation and did not find it; kept for completeness.
+    const StepResult step = ScanStep(f_, rc_, events_);
+    // A probe ran this very computation and did not find it.
+    VELKID_CHECK(!step.found, "the step before the end of a fast scan found a point");
     if (step.found) return {true, step.ZModel};
   }
   f_.I = sequence_.Current(terminal);
   if (noPoint) return {false, 0.0};
   double ZModel;
   if (inBand && Replay(terminal, &ZModel)) return {true, ZModel};
-  StepResult step = ScanStep(f_, rc_, events_);
+  const StepResult step = ScanStep(f_, rc_, events_);
   if (step.found) return {true, step.ZModel};
-  return ContinueExhaustively();  // not reached: the probe of this step trapped or found it
+  // The probe of this step trapped (the real step threw above) or was within the band.
+  VELKID_CHECK(false, "the terminal step of a fast scan neither trapped nor found its point");
+  return ContinueExhaustively();
 }
 
+// The phases of a fast scan, in order:
+//  1. Step 0 runs for real: its report, the errors that sit at the start of a scan, and the d
+//     from which the search sets out. A point there, or a scan of one step, ends it.
+//  2. The window: Vj / Rsh must stay far from the double range, and the steps that exp's last
+//     bit can put out of order (WindowSteps) must be few; otherwise the scan goes on exhaustively.
+//  3. Reports at the start (ExpArg falling): the first step without one; a trap there ends it.
+//  4. The first step that traps or whose d comes up to -5e-08 (FirstReached).
+//  5. The window below it: an earlier step within the band or trapping ends the scan there.
+//  6. The reached step itself, when it traps or lies within the band.
+//  7. The window above it, where the step jumped over the band.
+//  8. After that only a trap can end the scan early (FirstTrap), else it ends without a point.
+// Every end runs (or replays) the real steps where the exhaustive scan ends (Finish).
 ScanResult FastScan::Run() {
-  // Step 0 runs for real: it shows the report and raises the errors that sit at the start of a
-  // scan, and it gives the d from which the search sets out.
+  // 1.
   NoteReports firstReports(&events_);
   const StepResult first = ScanStep(f_, rc_, firstReports);
   if (first.found) return {true, first.ZModel};
   const double d0 = Store(static_cast<ext>(f_.I) - first.ZModel);
   if (!sequence_.Scans(1)) return Finish(1, false);
 
-  // Vj / Rsh must stay far from the double range, so that ZModel can overflow only where Id is
-  // close to it, far from where exp is close to 1 (where its order is exact). Vj lies between its
-  // value at step 0 and V - Rs * 0.01.
+  // 2. ZModel can overflow only where Id is close to the double range, far from where exp is
+  // close to 1 (where its order is exact), when Vj / Rsh is. Vj lies between its value at step 0
+  // and V - Rs * 0.01.
   const ext vjBound = Abs(static_cast<ext>(f_.Vj)) + Abs(static_cast<ext>(f_.V)) +
                       static_cast<ext>(f_.Rs) * kCurrentBound;
   if (!(vjBound / f_.Rsh <= 0x1p1000)) return ContinueExhaustively();
+  // The model's exp is rounded to nearest, so it keeps every two arguments in order and the
+  // window is empty; only an exp put in by a test (RunConstants::exp) may err in its last bit.
+  const std::int64_t window = rc_.exp == nullptr ? 0 : WindowSteps(ExpDisorderBoundA(f_, f_.I));
+  if (window < 0) return ContinueExhaustively();
 
-  // How far ZModel can rise from one step to a later one (W, in A). Every operation of a step is
-  // monotone except exp, whose result may be off by a few units in its last place: two
-  // arguments whose results come out in the wrong order lie within 2^-4 of 0 (with an error
-  // below 16 units, consecutive doubles farther out differ by more than the error), where
-  // e < 1.0646. There Id rises by at most 2^-55 |I0|, and the roundings of Id - Jph*S, of the sum
-  // and of ZModel add one unit each at the size of a current near the band. A step whose
-  // current lies more than W below (above) another one therefore has a d no larger (smaller).
-  // (A bound, worked out in double precision: generous enough for its own roundings.)
-  double W = 0;
-  if (f_.Rs != 0 && f_.I0 != 0) {
-    const double current = 2 * std::max(std::fabs(f_.I), kCurrentBound) + 1e-6;
-    W = 0x1p-55 * std::fabs(f_.I0) +
-        0x1p-62 * (0.07 * std::fabs(f_.I0) + std::fabs(f_.Jph * f_.S)) + 0x1p-51 * current;
-  }
-  // Steps within W of each other: a step is at least a third of 1e-08 A.
-  const double windowSteps = std::floor(3 * W / kScanStep);
-  if (!(windowSteps <= 4096)) return ContinueExhaustively();
-  const auto window = static_cast<std::int64_t>(windowSteps);
-
-  // Where ExpArg falls along the scan and step 0 reported, the reports go on up to some step r
-  // (with d = -infinity, I0 > 0); a large I0 can overflow Id or ZModel with the finite e of the
-  // steps right after them, in a run that begins at r if anywhere.
+  // 3. Where ExpArg falls along the scan and step 0 reported, the reports go on up to some
+  // step r (with d = -infinity, I0 > 0); a large I0 can overflow Id or ZModel with the finite e
+  // of the steps right after them, in a run that begins at r if anywhere.
   if (!reportsCanFollow_ && firstReports.reported) {
-    const std::int64_t r = FirstWhere(1, [](const StepOutcome& o) { return !o.reported; });
-    if (sequence_.Scans(r) && atFound_.trapped) return Finish(r, false);
+    const ProbedStep r = FirstWhere(1, [](const StepOutcome& o) { return !o.reported; });
+    if (sequence_.Scans(r.j) && r.outcome.trapped) return Finish(r.j, false);
   }
 
-  const std::int64_t reached = d0 > kScanTolerance ? 0 : FirstReached(d0);
+  // 4.
+  const ProbedStep reached = d0 > kScanTolerance ? ProbedStep{0, StepOutcome{}} : FirstReached(d0);
 
-  // An earlier step within the band would lie within W below the step before `reached`.
-  for (std::int64_t j = std::max<std::int64_t>(1, reached - 1 - window); j <= reached - 2; ++j) {
-    StepOutcome outcome = Probe(j);
+  // 5. An earlier step within the band would lie within W below the step before `reached`.
+  for (std::int64_t j = std::max<std::int64_t>(1, reached.j - 1 - window); j <= reached.j - 2;
+       ++j) {
+    const StepOutcome outcome = Probe(j);
     if (outcome.trapped || outcome.InBand()) return Finish(j, outcome.InBand());
   }
-  if (!sequence_.Scans(reached)) return Finish(reached, false);
-  if (reached > 0 && (atReached_.trapped || atReached_.InBand()))
-    return Finish(reached, atReached_.InBand());
-  // The step jumped over the band: only a step within W above it can still fall into it; after
-  // that only a trap can end the scan early.
-  std::int64_t j = reached + 1;
-  for (; j <= reached + window && sequence_.Scans(j); ++j) {
-    StepOutcome outcome = Probe(j);
+  if (!sequence_.Scans(reached.j)) return Finish(reached.j, false);
+  // 6.
+  if (reached.j > 0 && (reached.outcome.trapped || reached.outcome.InBand()))
+    return Finish(reached.j, reached.outcome.InBand());
+  // 7. The step jumped over the band: only a step within W above it can still fall into it.
+  std::int64_t j = reached.j + 1;
+  for (; j <= reached.j + window && sequence_.Scans(j); ++j) {
+    const StepOutcome outcome = Probe(j);
     if (outcome.trapped || outcome.InBand()) return Finish(j, outcome.InBand());
   }
-  return Finish(FirstTrap(std::max<std::int64_t>(j, 1)), false);
+  // 8.
+  return Finish(FirstTrap(std::max<std::int64_t>(j, 1)).j, false);
 }
 
 // The conditions under which d never decreases along the scan and the traps lie at its ends.
@@ -442,122 +427,33 @@ bool FastScanApplies(const CellFields& f, const RunConstants& rc) {
   if (!(f.Rs >= 0 && f.Rsh > 0 && rc.q > 0 && rc.k > 0)) return false;
   if (std::fabs(f.V) > 0x1p1000) return false;  // keeps V - Rs * I far from -DBL_MAX
   // The divisor of ExpArg, as the step forms it: zero traps at step 0.
-  const ext divisor = (static_cast<ext>(f.n) * rc.k) * f.T;
+  const ext divisor = ExpArgDivisor(f, rc);
   if (divisor == 0) return false;
   // Id falls as I rises when I0 has the sign of the divisor; with Rs = 0 nothing depends on I.
   return f.Rs == 0 || (divisor > 0 ? f.I0 >= 0 : f.I0 <= 0);
 }
 
-// The sequences of the latest scan start: a sweep rescans from the same Istart at every voltage
-// that finds no point.
-ScanSequence& SequenceFrom(double Istart) {
-  thread_local std::optional<ScanSequence> cached;
-  if (!cached || std::signbit(cached->Istart()) != std::signbit(Istart) ||
-      cached->Istart() != Istart)
-    cached.emplace(Istart);
-  return *cached;
-}
-
 }  // namespace
 
-ScanSequence::ScanSequence(double Istart) : Istart_(Istart) {
-  if (!(Istart < kCurrentBound)) {
-    end_ = 0;
-    runs_.push_back({0, 0, 0, 0});
-    return;
+ScanSequence& FastScanner::SequenceFrom(double Istart) {
+  if (!sequence_ || std::signbit(sequence_->Istart()) != std::signbit(Istart) ||
+      sequence_->Istart() != Istart)
+    sequence_.emplace(Istart);
+  return *sequence_;
+}
+
+ScanResult FastScanner::Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) {
+  if (!(f.I < kCurrentBound)) {
+    lastPath_ = ScanPath::kNoStep;
+    return {false, 0.0};
   }
-  if (!ScanCanAdvance(Istart))
-    throw std::invalid_argument("a scan from this current never advances");
-  nextIndex_ = 1;
-  nextUnits_ = CeilUnits(static_cast<double>(static_cast<ext>(kScanStep) + Istart));
-}
-
-void ScanSequence::ExtendTo(std::int64_t j) {
-  while (end_ < 0 && nextIndex_ <= j) {
-    const Units start = nextUnits_;
-    if (start >= kBoundUnits) {
-      end_ = nextIndex_;
-      runs_.push_back({nextIndex_, start, 0, 0});
-      return;
-    }
-    const Units step = NextUnits(start) - start;
-    std::int64_t count = 1;
-    // The step stays the same while the unrounded sum stays in one binade and the current is a
-    // whole number of its units there: both roundings then depend only on the parity of the
-    // current in units of the double grid, and two equal steps in a row show that it does not
-    // matter (an even step keeps the parity, an odd one alternates it).
-    const Units sum = start + kStepUnits;
-    if (sum != 0) {
-      const int length =
-          BitLength(sum < 0 ? -static_cast<UnsignedUnits>(sum) : static_cast<UnsignedUnits>(sum));
-      const Units grid = length > 53 ? static_cast<Units>(1) << (length - 53) : 1;
-      if (start % grid == 0) {
-        // The last t with start + t * step + 1e-08 still in that binade.
-        const Units room = sum > 0 ? (static_cast<Units>(1) << length) - 1 - sum
-                                   : -sum - (static_cast<Units>(1) << (length - 1));
-        const Units lastT = room / step;
-        if (lastT >= 1 && NextUnits(start + step) - (start + step) == step)
-          count = static_cast<std::int64_t>(lastT + 1);
-      }
-    }
-    // The run ends where the currents reach 0.01.
-    if (start + count * step >= kBoundUnits)
-      count = static_cast<std::int64_t>((kBoundUnits - start + step - 1) / step);
-    runs_.push_back({nextIndex_, start, step, count});
-    nextIndex_ += count;
-    nextUnits_ = start + count * step;
+  if (!FastScanApplies(f, rc)) {
+    lastPath_ = ScanPath::kExhaustive;
+    ExhaustiveScanner exhaustive;
+    return exhaustive.Scan(f, rc, events);
   }
-}
-
-const ScanSequence::Run& ScanSequence::RunOf(std::int64_t j) const {
-  auto after =
-      std::upper_bound(runs_.begin(), runs_.end(), j,
-                       [](std::int64_t index, const Run& run) { return index < run.first; });
-  return *(after - 1);
-}
-
-double ScanSequence::Current(std::int64_t j) {
-  if (j == 0) return Istart_;
-  ExtendTo(j);
-  if (j < 0 || (end_ >= 0 && j > end_)) throw std::out_of_range("beyond the end of the scan");
-  const Run& run = RunOf(j);
-  return FromUnits(run.startUnits + static_cast<Units>(j - run.first) * run.stepUnits);
-}
-
-std::int64_t ScanSequence::EndIndex() {
-  ExtendTo(INT64_MAX);
-  return end_;
-}
-
-bool ScanSequence::Scans(std::int64_t j) {
-  ExtendTo(j);
-  return end_ < 0 || j < end_;
-}
-
-std::int64_t ScanSequence::FirstIndexAtOrAbove(double current) {
-  if (!(current > Istart_)) return 0;
-  if (current > kCurrentBound) return EndIndex();
-  const Units units = CeilUnits(current);
-  while (end_ < 0 && nextUnits_ < units) ExtendTo(nextIndex_);
-  if (nextUnits_ < units) return end_;
-  // The last run that starts below the current holds the answer (or its successor starts it).
-  auto after = std::partition_point(runs_.begin(), runs_.end(),
-                                    [&](const Run& run) { return run.startUnits < units; });
-  if (after == runs_.begin()) return 1;  // I(1) is already at or above it
-  const Run& run = *(after - 1);
-  return run.first +
-         static_cast<std::int64_t>((units - run.startUnits + run.stepUnits - 1) / run.stepUnits);
-}
-
-std::int64_t ScanSequence::IndexOf(double current) {
-  const std::int64_t j = FirstIndexAtOrAbove(current);
-  return Current(j) == current ? j : -1;
-}
-
-ScanResult ScanFast(CellFields& f, const RunConstants& rc, SweepEvents& events) {
-  if (!(f.I < kCurrentBound)) return {false, 0.0};  // no step at all
-  if (!FastScanApplies(f, rc)) return ScanExhaustive(f, rc, events);
-  FastScan scan(f, rc, events, SequenceFrom(f.I));
+  lastPath_ = ScanPath::kFast;
+  FastScan scan(f, rc, events, SequenceFrom(f.I), lastPath_);
   return scan.Run();
 }
 

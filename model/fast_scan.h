@@ -21,61 +21,40 @@
 //    with probes (the real scan step on a copy of the fields), and the real scan step is run (or
 //    its probe replayed) where the exhaustive scan ends.
 //
-// Where these conditions do not hold ScanFast runs the exhaustive scan.
+// Where these conditions do not hold FastScanner runs the exhaustive scan.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "model/scan_sequence.h"
 #include "model/sweep.h"
 
 namespace velkid {
 
-// The currents of one scan: I(0) = Istart and I(j+1) = double(ext(1e-08) + I(j)), up to the end
-// index, the first j with I(j) >= 0.01 (the scan evaluates the steps 0 .. EndIndex() - 1).
-// Istart must be below 0.01 with room for the step to advance it (ScanCanAdvance), or at or
-// above 0.01 (an empty scan). Runs are computed as they are needed.
-class ScanSequence {
+// The fast scan: the same found point (f.I, ZModel) or none, the same exp overflow report, the
+// same trapping error at the same step with the same fields stored (f.I, f.Vj, f.Id), and the
+// same f.I after a scan without a point, as the exhaustive scan.
+class FastScanner : public Scanner {
  public:
-  explicit ScanSequence(double Istart);
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override;
 
-  double Istart() const { return Istart_; }
-  // I(j) for 0 <= j <= EndIndex().
-  double Current(std::int64_t j);
-  // The number of steps of the scan: the index of the first current at or above 0.01.
-  std::int64_t EndIndex();
-  // True when j < EndIndex(), computing no more of the sequence than needed to tell.
-  bool Scans(std::int64_t j);
-  // The first index whose current is at or above `current`, EndIndex() when none is before it.
-  std::int64_t FirstIndexAtOrAbove(double current);
-  // The index of a current of the sequence, or -1 when the sequence does not pass through it
-  // up to its end.
-  std::int64_t IndexOf(double current);
-  // Number of arithmetic runs computed so far (for tests and measurements).
-  std::size_t RunCount() const { return runs_.size(); }
+  // The way the latest scan went (for tests and measurements).
+  enum class ScanPath {
+    kNoStep,                // the start was at or above 0.01
+    kExhaustive,            // the conditions of the fast scan do not hold: every step in turn
+    kFast,                  // probes and the real steps where the scan ends
+    kExhaustiveAfterStep0,  // step 0 showed a window too wide to probe: every step after it
+  };
+  ScanPath LastPath() const { return lastPath_; }
 
  private:
-  // I(first + t) = startUnits + t * stepUnits for 0 <= t <= count, in units of 2^-80 A.
-  struct Run {
-    std::int64_t first;
-    __int128 startUnits;
-    __int128 stepUnits;
-    std::int64_t count;
-  };
-  // Computes runs until index j is covered or the end is reached.
-  void ExtendTo(std::int64_t j);
-  const Run& RunOf(std::int64_t j) const;
-
-  double Istart_;
-  std::vector<Run> runs_;
-  std::int64_t nextIndex_ = 0;  // first index not covered by runs_ (from 1 on)
-  __int128 nextUnits_ = 0;      // I(nextIndex_) in units
-  std::int64_t end_ = -1;       // EndIndex() once known
+  // The currents of the latest scan start: a sweep rescans from the same Istart at every
+  // voltage that finds no point.
+  ScanSequence& SequenceFrom(double Istart);
+  std::optional<ScanSequence> sequence_;
+  ScanPath lastPath_ = ScanPath::kNoStep;
 };
-
-// The fast scan, with the ScanFunction signature: the same found point (f.I, ZModel) or none, the
-// same exp overflow report, the same trapping error at the same step with the same fields stored
-// (f.I, f.Vj, f.Id), and the same f.I after a scan without a point, as ScanExhaustive.
-ScanResult ScanFast(CellFields& f, const RunConstants& rc, SweepEvents& events);
 
 }  // namespace velkid

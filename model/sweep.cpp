@@ -6,20 +6,20 @@
 
 namespace velkid {
 
-ext ModelExp(double expArg, SweepEvents& events) {
+ext ModelExp(double expArg, SweepEvents& events, ExpFunction exp) {
   if (expArg >= kExpOverflowArg) {
     events.ExpOverflow();
     return Extended::Infinity();
   }
   if (expArg <= kExpUnderflowArg) return 0.0;
+  if (exp != nullptr) return exp(static_cast<ext>(expArg));
   return ExpExtended(expArg);
 }
 
 StepResult ScanStep(CellFields& f, const RunConstants& rc, SweepEvents& events) {
   f.Vj = Store(static_cast<ext>(f.V) - static_cast<ext>(f.Rs) * f.I);
-  const double ExpArg =
-      Store((static_cast<ext>(rc.q) * f.Vj) / ((static_cast<ext>(f.n) * rc.k) * f.T));
-  const ext e = ModelExp(ExpArg, events);
+  const double ExpArg = Store((static_cast<ext>(rc.q) * f.Vj) / ExpArgDivisor(f, rc));
+  const ext e = ModelExp(ExpArg, events, rc.exp);
   f.Id = Store((e - 1.0) * f.I0);
   const double ZModel = Store((static_cast<ext>(f.Id) - static_cast<ext>(f.Jph) * f.S) +
                               static_cast<ext>(f.Vj) / f.Rsh);
@@ -27,25 +27,26 @@ StepResult ScanStep(CellFields& f, const RunConstants& rc, SweepEvents& events) 
   return {ZModel, std::fabs(d) <= kScanTolerance};
 }
 
-ScanResult ScanExhaustive(CellFields& f, const RunConstants& rc, SweepEvents& events) {
+ScanResult ExhaustiveScanner::Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) {
   while (f.I < kCurrentBound) {
+    if (steps_ >= stepLimit_) {
+      limitReached_ = true;
+      break;
+    }
+    ++steps_;
     StepResult step = ScanStep(f, rc, events);
     if (step.found) return {true, step.ZModel};
-    f.I = Store(static_cast<ext>(kScanStep) + f.I);
+    f.I = NextScanCurrent(f.I);
   }
   return {false, 0.0};
 }
 
-bool ScanCanAdvance(double Istart) {
-  return static_cast<double>(static_cast<ext>(kScanStep) + Istart) != Istart;
-}
-
-void RunSweep(CellFields& f, const RunConstants& rc, SweepEvents& events, ScanFunction scan) {
+void RunSweep(CellFields& f, const RunConstants& rc, SweepEvents& events, Scanner& scanner) {
   while (f.V < kVoltageBound) {
     f.I = f.Istart;
-    ScanResult result = scan(f, rc, events);
+    ScanResult result = scanner.Scan(f, rc, events);
     if (result.found) {
-      events.FoundPoint();
+      events.FoundPoint({f.V, f.I, result.ZModel});
       f.Istart = result.ZModel;
     }
     f.V = Store(static_cast<ext>(kVoltageStep) + f.V);

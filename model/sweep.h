@@ -6,27 +6,19 @@
 // ZModel becomes the start of the next voltage's scan.
 #pragma once
 
+#include <cstdint>
+
 #include "model/cell_fields.h"
 #include "model/fp_environment.h"
+#include "model/run.h"
 
 namespace velkid {
 
-inline constexpr double kFirstVoltage = -0.2;           // V
-inline constexpr double kVoltageBound = 1.6;            // V, exclusive
-inline constexpr double kVoltageStep = 0.001;           // V
-inline constexpr double kCurrentBound = 0.01;           // A, exclusive
-inline constexpr double kScanStep = 1e-08;              // A
-inline constexpr double kScanTolerance = 5e-08;         // A, inclusive
-inline constexpr double kElementaryCharge = 1.602e-19;  // C, q
-inline constexpr double kBoltzmann = 1.381e-23;         // J/K, k
-// exp reports an overflow from this argument on and returns 0 at or below the other.
-inline constexpr double kExpOverflowArg = 709.7822265625;
-inline constexpr double kExpUnderflowArg = -708.39599609375;
-
-// The constants of one START run.
-struct RunConstants {
-  double q = kElementaryCharge;
-  double k = kBoltzmann;
+// A point the scan found: the sweep voltage, the scanned current and the model current there.
+struct ScanPoint {
+  double V;
+  double I;
+  double ZModel;
 };
 
 // What the sweep tells the command while it runs.
@@ -35,13 +27,13 @@ class SweepEvents {
   virtual ~SweepEvents() = default;
   // A scan step met the exp overflow threshold; the step goes on with e = +infinity.
   virtual void ExpOverflow() = 0;
-  // The scan found a point (fields V and I hold it): plot it, update the figures, list it.
-  virtual void FoundPoint() = 0;
+  // The scan found a point: plot it, update the figures, list it.
+  virtual void FoundPoint(const ScanPoint& point) = 0;
 };
 
 // exp as the model takes it: +infinity with a report at or above kExpOverflowArg, 0 at or
-// below kExpUnderflowArg, else e^x rounded to nearest at 64 bits.
-ext ModelExp(double expArg, SweepEvents& events);
+// below kExpUnderflowArg, else e^x rounded to nearest at 64 bits (from `exp` when it is given).
+ext ModelExp(double expArg, SweepEvents& events, ExpFunction exp = nullptr);
 
 struct StepResult {
   double ZModel;
@@ -58,16 +50,34 @@ struct ScanResult {
 };
 
 // The scan of one voltage, starting from f.I (= Istart). On return f.I, f.Vj and f.Id hold
-// what its last step left. A scan that reaches 0.01 finds nothing.
-using ScanFunction = ScanResult (*)(CellFields& f, const RunConstants& rc, SweepEvents& events);
+// what its last step left; a trapping error leaves them as the failing step stored them. A scan
+// that reaches 0.01 finds nothing.
+class Scanner {
+ public:
+  virtual ~Scanner() = default;
+  virtual ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) = 0;
+};
 
-// The reference scan: every 1e-08 A step in turn.
-ScanResult ScanExhaustive(CellFields& f, const RunConstants& rc, SweepEvents& events);
+// The reference scan: every 1e-08 A step in turn. It counts the steps it takes; a scan that
+// would take a step beyond the step limit ends there without a point (a bound for tests and
+// fuzzing; a START has none).
+class ExhaustiveScanner : public Scanner {
+ public:
+  explicit ExhaustiveScanner(std::int64_t stepLimit = INT64_MAX) : stepLimit_(stepLimit) {}
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override;
 
-// False when 1e-08 + Istart rounds back to Istart: a scan from there would never end.
-bool ScanCanAdvance(double Istart);
+  // Scan steps taken by all scans so far.
+  std::int64_t Steps() const { return steps_; }
+  // True once a scan was cut off by the step limit.
+  bool LimitReached() const { return limitReached_; }
+
+ private:
+  std::int64_t stepLimit_;
+  std::int64_t steps_ = 0;
+  bool limitReached_ = false;
+};
 
 // The voltage loop from f.V = -0.2 until V >= 1.6; FinishFigures follows it in the command.
-void RunSweep(CellFields& f, const RunConstants& rc, SweepEvents& events, ScanFunction scan);
+void RunSweep(CellFields& f, const RunConstants& rc, SweepEvents& events, Scanner& scanner);
 
 }  // namespace velkid

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,18 @@ plot::PixelPoint ToPixelPoint(QPoint p) { return plot::PixelPoint{p.x(), p.y()};
 
 }  // namespace
 
+ChartScene DesignChartScene() {
+  ChartScene scene;
+  scene.titleFont = ChartFont();
+  scene.axisFont = ChartFont();
+  return scene;
+}
+
+void AddSeriesPoint(std::vector<plot::SeriesPoint>& points, double x, double y) {
+  const std::size_t index = plot::SeriesInsertionIndex(points, x);
+  points.insert(points.begin() + static_cast<std::ptrdiff_t>(index), plot::SeriesPoint{x, y});
+}
+
 TChart::TChart(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -79,8 +92,12 @@ void TChart::Clear() {
 }
 
 void TChart::AddXY(double x, double y) {
-  const std::size_t index = plot::SeriesInsertionIndex(points_, x);
-  points_.insert(points_.begin() + static_cast<std::ptrdiff_t>(index), plot::SeriesPoint{x, y});
+  AddSeriesPoint(points_, x, y);
+  update();
+}
+
+void TChart::SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces) {
+  exactPieces_ = std::move(pieces);
   update();
 }
 
@@ -91,10 +108,18 @@ QPointF TChart::Point(int index) const {
   return QPointF(p.x, p.y);
 }
 
-plot::PixelRect TChart::PlotRect() const {
-  return plot::PlotRectFor(width(), height(), QFontMetrics(titleFont_).height(),
-                           QFontMetrics(axisFont_).height());
+ChartScene TChart::Scene() const { return ChartScene{points_, exactPieces_, ranges_, titleFont_, axisFont_}; }
+
+namespace {
+
+plot::PixelRect ScenePlotRect(QSize size, const QFont& titleFont, const QFont& axisFont) {
+  return plot::PlotRectFor(size.width(), size.height(), QFontMetrics(titleFont).height(),
+                           QFontMetrics(axisFont).height());
 }
+
+}  // namespace
+
+plot::PixelRect TChart::PlotRect() const { return ScenePlotRect(size(), titleFont_, axisFont_); }
 
 QRect TChart::PlotRectangle() const {
   const plot::PixelRect plot = PlotRect();
@@ -103,55 +128,61 @@ QRect TChart::PlotRectangle() const {
 
 // ---- Painting ---------------------------------------------------------------------------------
 
-void TChart::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
+void PaintChart(QPainter& painter, QSize size, const ChartScene& scene) {
+  const QRect rect(QPoint(0, 0), size);
+  const int width = size.width();
+  const plot::PlotRanges& ranges = scene.ranges;
+  const std::vector<plot::SeriesPoint>& points = scene.points;
+  const QFont& titleFont = scene.titleFont;
+  const QFont& axisFont = scene.axisFont;
+  painter.fillRect(rect, Qt::white);
 
-  const plot::PixelRect plot = PlotRect();
-  const QRect plotRect = PlotRectangle();
-  const QFontMetrics titleMetrics(titleFont_);
-  const QFontMetrics axisMetrics(axisFont_);
-  const plot::AxisScale horizontal = plot::HorizontalScale(ranges_.bottom, plot);
-  const plot::AxisScale vertical = plot::VerticalScale(ranges_.left, plot);
+  const plot::PixelRect plot = ScenePlotRect(size, titleFont, axisFont);
+  const QRect plotRect(QPoint(plot.left, plot.top), QPoint(plot.right, plot.bottom));
+  const QFontMetrics titleMetrics(titleFont);
+  const QFontMetrics axisMetrics(axisFont);
+  const plot::AxisScale horizontal = plot::HorizontalScale(ranges.bottom, plot);
+  const plot::AxisScale vertical = plot::VerticalScale(ranges.left, plot);
   const int axisX = plot::VerticalAxisLineX(plot);
   const int axisY = plot::HorizontalAxisLineY(plot);
   auto pixelX = [&](double value) { return qRound(plot::ToPixel(horizontal, value)); };
   auto pixelY = [&](double value) { return qRound(plot::ToPixel(vertical, value)); };
 
   const plot::AxisLabels bottomLabels = plot::ChooseAxisLabels(
-      ranges_.bottom, plot.Width(), plot::kBottomAxisIncrement, [&](const std::string& text) {
+      ranges.bottom, plot.Width(), plot::kBottomAxisIncrement, [&](const std::string& text) {
         return static_cast<double>(axisMetrics.horizontalAdvance(QString::fromStdString(text)));
       });
   const plot::AxisLabels leftLabels = plot::ChooseAxisLabels(
-      ranges_.left, plot.Height(), plot::kLeftAxisIncrement,
+      ranges.left, plot.Height(), plot::kLeftAxisIncrement,
       [&](const std::string&) { return static_cast<double>(axisMetrics.height()); });
 
   // The control's single-line border.
   painter.setPen(QPen(Qt::black, 0));
   painter.setBrush(Qt::NoBrush);
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  painter.drawRect(rect.adjusted(0, 0, -1, -1));
 
   // Title, centred above the plot.
-  painter.setFont(titleFont_);
+  painter.setFont(titleFont);
   painter.setPen(Qt::blue);
-  painter.drawText(plot::TitleLeft(width(), titleMetrics.horizontalAdvance(kTitle)),
+  painter.drawText(plot::TitleLeft(width, titleMetrics.horizontalAdvance(kTitle)),
                    plot::kTitleTop + titleMetrics.ascent(), kTitle);
 
   // The grid stays inside the plot frame.
   painter.save();
   painter.setClipRect(plotRect);
-  // Dotted grid at every label: single pixels on and off.
-  QPen gridPen(kGray, 1);
-  gridPen.setDashPattern({1.0, 1.0});
-  painter.setPen(gridPen);
+  // Dotted grid at every label: single pixels on and off, from the top and the left end. The
+  // dots are drawn one by one as pixel squares, which scale with the screen (QT_SCALE_FACTOR
+  // 1.5 or 2); a dashed pen of the same pattern comes out solid there.
   for (const double value : bottomLabels.values)
-    painter.drawLine(pixelX(value), plot.top, pixelX(value), plot.bottom);
+    for (int y = plot.top; y <= plot.bottom; y += 2)
+      painter.fillRect(pixelX(value), y, 1, 1, kGray);
   for (const double value : leftLabels.values)
-    painter.drawLine(plot.left, pixelY(value), plot.right, pixelY(value));
+    for (int x = plot.left; x <= plot.right; x += 2)
+      painter.fillRect(x, pixelY(value), 1, 1, kGray);
   painter.restore();
 
   // Texts on the plot blank out the grid dots behind them so that they stay readable.
-  painter.setFont(axisFont_);
+  painter.setFont(axisFont);
   painter.setPen(Qt::black);
   auto drawText = [&](int left, int top, const QString& text, int blankedFrom) {
     const int textWidth = axisMetrics.horizontalAdvance(text);
@@ -235,22 +266,44 @@ void TChart::paintEvent(QPaintEvent*) {
   painter.restore();
 
   // Series1: a thin red line through the points in x order, cut at the plot frame.
+  auto appendSegments = [&](const std::vector<plot::SeriesPoint>& line, QList<QLineF>& segments) {
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      const auto clipped = plot::ClipSegment(line[i - 1], line[i], ranges);
+      if (!clipped) continue;
+      segments.append(QLineF(
+          plot::ToPixel(horizontal, clipped->from.x), plot::ToPixel(vertical, clipped->from.y),
+          plot::ToPixel(horizontal, clipped->to.x), plot::ToPixel(vertical, clipped->to.y)));
+    }
+  };
   QList<QLineF> segments;
-  for (std::size_t i = 1; i < points_.size(); ++i) {
-    const auto clipped = plot::ClipSegment(points_[i - 1], points_[i], ranges_);
-    if (!clipped) continue;
-    segments.append(
-        QLineF(plot::ToPixel(horizontal, clipped->from.x), plot::ToPixel(vertical, clipped->from.y),
-               plot::ToPixel(horizontal, clipped->to.x), plot::ToPixel(vertical, clipped->to.y)));
-  }
+  appendSegments(points, segments);
   painter.save();
   painter.setClipRect(plotRect);
   painter.setPen(QPen(Qt::red, 0, Qt::SolidLine));
   painter.drawLines(segments);
+  // The exact curve, when shown: thin, dashed and blue, so that the scan's line shows through.
+  if (!scene.exactPieces.empty()) {
+    QList<QLineF> exactSegments;
+    for (const auto& piece : scene.exactPieces) appendSegments(piece, exactSegments);
+    QPen exactPen(QColor(0, 0, 255), 0, Qt::CustomDashLine);
+    exactPen.setDashPattern({4.0, 3.0});
+    painter.setPen(exactPen);
+    QPainterPath path;
+    for (const QLineF& line : exactSegments) {
+      if (path.elementCount() == 0 || path.currentPosition() != line.p1()) path.moveTo(line.p1());
+      path.lineTo(line.p2());
+    }
+    painter.drawPath(path);
+  }
   painter.restore();
+}
+
+void TChart::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintChart(painter, size(), Scene());
 
   // The rubber band of a left drag that started on the plot.
-  if (dragButton_ == Qt::LeftButton && plotRect.contains(dragStart_)) {
+  if (dragButton_ == Qt::LeftButton && PlotRectangle().contains(dragStart_)) {
     painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
     painter.drawRect(QRect(dragStart_, dragLast_).normalized());
   }

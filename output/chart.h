@@ -10,9 +10,11 @@
 #pragma once
 
 #include <QFont>
+#include <QPainter>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -21,6 +23,28 @@
 #include "output/plot_geometry.h"
 
 namespace velkid {
+
+// What the chart shows, apart from the rubber band of a mouse drag: Series1's points in x order
+// (V, mA), the axis ranges and the two fonts. The widget, the saved picture and velkid-cli's
+// --plot all paint it with PaintChart.
+struct ChartScene {
+  std::vector<plot::SeriesPoint> points;
+  // The model's exact curve when it is shown: pieces of points in x order, else empty.
+  std::vector<std::vector<plot::SeriesPoint>> exactPieces;
+  plot::PlotRanges ranges = plot::kDesignRanges;
+  QFont titleFont;
+  QFont axisFont;
+};
+
+// The scene of an empty chart at the design ranges, with the chart's fonts.
+ChartScene DesignChartScene();
+
+// Series1's rule: stores a point (x in V, y in mA) after the last point whose x is at most x.
+void AddSeriesPoint(std::vector<plot::SeriesPoint>& points, double x, double y);
+
+// Paints the whole chart control of the given size onto the painter, from (0, 0): background,
+// border, title, grid, axes with their labels and titles, and the series cut at the plot frame.
+void PaintChart(QPainter& painter, QSize size, const ChartScene& scene);
 
 class TChart : public QWidget {
   Q_OBJECT
@@ -32,6 +56,11 @@ class TChart : public QWidget {
   // Series1: store a point (x in V, y in mA) after the last point whose x is at most x.
   void AddXY(double x, double y);
   int PointCount() const;
+
+  // A second, optional line: the model's exact curve (pieces of points in x order, x in V, y in
+  // mA), drawn thin and dashed in blue over Series1. Empty, as at creation: nothing is drawn.
+  void SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces);
+  bool HasExactCurve() const { return !exactPieces_.empty(); }
   // Series1's point at a position of its x order (0 .. PointCount() - 1).
   QPointF Point(int index) const;
 
@@ -57,6 +86,9 @@ class TChart : public QWidget {
   const QFont& TitleFont() const { return titleFont_; }
   const QFont& AxisFont() const { return axisFont_; }
 
+  // What the chart shows now, to be painted elsewhere at any size (a saved picture).
+  ChartScene Scene() const;
+
   QSize sizeHint() const override;
 
  protected:
@@ -76,6 +108,7 @@ class TChart : public QWidget {
   void SaveRangesOnce();
 
   std::vector<plot::SeriesPoint> points_;
+  std::vector<std::vector<plot::SeriesPoint>> exactPieces_;
   plot::PlotRanges ranges_ = plot::kDesignRanges;
   // The ranges before the first zoom or scroll; restored by undo.
   std::optional<plot::PlotRanges> savedRanges_;

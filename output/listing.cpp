@@ -4,49 +4,18 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <QByteArray>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QString>
 #include <cctype>
 #include <cerrno>
 
-#include "model/error.h"
 #include "model/fp_environment.h"
+#include "output/atomic_file.h"
 #include "output/number_text.h"
+#include "output/utf8.h"
 
 namespace velkid {
 namespace {
 
 constexpr char kColumnGap[] = "     ";  // five blanks between voltage and current
-
-// Length of the well-formed UTF-8 sequence at the start of `text`, 0 when it is not one
-// (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut off at the end).
-std::size_t Utf8SequenceLength(const char* text, std::size_t available) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (available < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  return length;
-}
 
 // Without a converter only ASCII can be written safely: every other character becomes "?".
 std::string AsciiOnly(std::string_view utf8) {
@@ -141,39 +110,7 @@ std::string EncodeListing(std::string_view utf8, const char* charset) {
 }
 
 void SaveListing(const std::string& fileName, std::string_view listing) {
-  const std::string bytes = EncodeListing(listing, LocaleFileCharset());
-  const QString name = QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));
-  auto cannotCreate = [&] { return Error(FormatMessage(kMsgCannotCreate, fileName)); };
-  // A name that does not survive as text (broken UTF-8) or that the system would cut short (a
-  // NUL byte) would create some other file than the one asked for: refuse it.
-  if (name.isEmpty() || fileName.find('\0') != std::string::npos ||
-      name.toUtf8() != QByteArray::fromStdString(fileName))
-    throw cannotCreate();
-
-  // The file is replaced by renaming a new file over it, which the folder's permission allows
-  // even for a file the user may not write. So an existing target must be a regular file
-  // (through symbolic links) that the user may write; a directory, device or pipe is refused
-  // too, never replaced.
-  const QFileInfo target(name);
-  if (target.exists() && (!target.isFile() || !target.isWritable())) throw cannotCreate();
-
-  // The text goes to a temporary file in the target's folder, which replaces the target only
-  // after a complete write; until then the old file stays as it was. A symbolic link is written
-  // through: the link stays and its target gets the new content. The temporary file is removed
-  // on every failure (cancelWriting/commit, or the destructor when an exception leaves).
-  // Without a writable folder no temporary file can be made, and the save is refused rather
-  // than writing into the old file in place.
-  QSaveFile file(name);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw cannotCreate();
-  const auto size = static_cast<qint64>(bytes.size());
-  if (file.write(bytes.data(), size) != size) {
-    // A short write does not mark the file as failed: without cancelWriting the commit would
-    // install the part that was written.
-    file.cancelWriting();
-    file.commit();  // discards the temporary file
-    throw Error(kMsgWriteError);
-  }
-  if (!file.commit()) throw Error(kMsgWriteError);
+  WriteFileAtomically(fileName, EncodeListing(listing, LocaleFileCharset()));
 }
 
 }  // namespace velkid

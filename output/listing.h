@@ -27,7 +27,11 @@ std::size_t CountListingLines(std::string_view listing);
 //   Error("ストリームへの書き込みエラー") when writing fails;
 // in both cases an existing file keeps its content and no temporary file stays behind. The
 // target must be a regular file the user may write, or not exist yet (a symbolic link is written
-// through to its target); the folder must allow a new file in it.
+// through to its target; a loop of links cannot be created); the folder must allow a new file
+// in it. The new file keeps the replaced file's mode, and its owner and group where the process
+// may set them; a hard link to the old file keeps the old content. Where the folder lets the
+// user write the file but not replace it (another user's file in a folder with the sticky bit),
+// the file is written in place instead: a write error may then leave part of the text in it.
 void SaveListing(const std::string& fileName, std::string_view listing);
 
 // The character set of the saved file for a locale codeset name (nl_langinfo(CODESET)): "CP932"

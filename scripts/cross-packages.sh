@@ -14,7 +14,7 @@ arch="$1"
 packages=(
   "g++-$arch-linux-gnu" qemu-user cmake pkg-config
   "libgtest-dev:$debian" "libmpfr-dev:$debian" "libgmp-dev:$debian"
-  "qt6-base-dev:$debian"
+  "qt6-base-dev:$debian" "qt6-svg-dev:$debian"
 )
 
 sudo=""

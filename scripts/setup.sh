@@ -5,11 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-translations-l10n
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n
   libgtest-dev libbenchmark-dev libmpfr-dev
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool
+  dpkg-dev lintian
   fonts-ipafont-gothic fonts-ipafont-mincho
   clang libclang-rt-14-dev
+  time python3 python3-jsonschema
 )
 
 missing=()

@@ -25,7 +25,7 @@ class Batch : public testing::TestWithParam<Exchange> {};
 
 TEST_P(Batch, AnswersTheLastLine) {
   const Exchange& row = GetParam();
-  BatchSession session(ScanExhaustive);
+  BatchSession session(ScanMethod::kExhaustive);
   std::string result;
   for (const std::string& line : row.lines) result = session.RunLine(line);
   EXPECT_EQ(result, row.lastResult) << row.label;
@@ -72,7 +72,7 @@ TEST(Batch, StateCarriesOverAndSaveWritesTheListing) {
   std::string path = testing::TempDir() + "/velkid_batch_save.txt";
   std::istringstream in(std::string(kDefaultStart) + "\n\nbogus\nsave\t" + path + "\nclear\n");
   std::ostringstream out;
-  EXPECT_EQ(RunBatch(in, out, ScanExhaustive), 0);
+  EXPECT_EQ(RunBatch(in, out, ScanMethod::kExhaustive), 0);
   std::string saveLine = std::string(kDefaultResult);
   saveLine.replace(0, 5, "save");
   EXPECT_EQ(out.str(), std::string(kDefaultResult) + "\n" +

@@ -159,12 +159,12 @@ TEST_P(Refusal, KeepsOrEmptiesThePreviousRun) {
   session.Start(kDefaults);
   session.Start(row.texts);
   EXPECT_EQ(session.view.boxes, std::vector<std::string>{row.box}) << row.label;
-  EXPECT_EQ(session.core.S, row.S) << row.label;
-  EXPECT_EQ(session.core.Rsh, row.Rsh) << row.label;
+  EXPECT_EQ(session.core.Fields().S, row.S) << row.label;
+  EXPECT_EQ(session.core.Fields().Rsh, row.Rsh) << row.label;
   EXPECT_EQ(session.view.points, row.points) << row.label;
   EXPECT_EQ(session.view.listing.empty(), row.points == 0) << row.label;
   EXPECT_EQ(session.view.results, kDefaultResults) << row.label;
-  if (row.points == 0) EXPECT_EQ(session.core.Pmax, 0.0) << row.label;
+  if (row.points == 0) EXPECT_EQ(session.core.Fields().Pmax, 0.0) << row.label;
 }
 
 const char kCannot[] = "message:計算できません。パラメータを設定し直して下さい。";
@@ -216,8 +216,8 @@ TEST(Clear, EmptiesResultsPlotAndListingButKeepsFields) {
   EXPECT_EQ(session.view.results, Results{});
   EXPECT_EQ(session.view.points, 0u);
   EXPECT_TRUE(session.view.listing.empty());
-  EXPECT_NEAR(session.core.Voc, 0.656, 1e-12);  // the accumulated sweep voltage
-  EXPECT_EQ(session.core.V, 1.6009999999999347);
+  EXPECT_NEAR(session.core.Fields().Voc, 0.656, 1e-12);  // the accumulated sweep voltage
+  EXPECT_EQ(session.core.Fields().V, 1.6009999999999347);
   EXPECT_EQ(session.view.edits[0], "0.5");
 }
 

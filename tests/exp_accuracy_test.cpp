@@ -13,7 +13,7 @@ namespace {
 
 class NoReports : public SweepEvents {
   void ExpOverflow() override { ADD_FAILURE() << "no overflow expected"; }
-  void FoundPoint() override {}
+  void FoundPoint(const ScanPoint&) override {}
 };
 
 bool Faithful(double x, ext result) {
@@ -36,7 +36,7 @@ TEST(ModelExp, ThresholdsReportAndFlush) {
   struct Counter : SweepEvents {
     int reports = 0;
     void ExpOverflow() override { ++reports; }
-    void FoundPoint() override {}
+    void FoundPoint(const ScanPoint&) override {}
   } counter;
   EXPECT_TRUE(ModelExp(kExpOverflowArg, counter) == INFINITY);
   EXPECT_EQ(counter.reports, 1);

@@ -13,13 +13,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "model/error.h"
+#include "model/exp_extended.h"
+#include "model/scanner.h"
 #include "model/sweep.h"
+#include "row_name.h"
 
 namespace velkid {
 namespace {
@@ -48,16 +52,13 @@ CellFields FieldsOf(const Cell& c) {
 
 // Prepares the sweep as START does after validation; false where START would not sweep (an
 // overflow of I0 or Istart, or a first scan that could not advance).
-bool PrepareRun(CellFields& f) {
+bool PrepareSweep(CellFields& f) {
   InstallFpEnvironment();
   try {
-    f.I0 = Store(static_cast<ext>(f.Jo) * f.S);
-    f.Istart = Store(-((static_cast<ext>(f.Jph) * f.S) * 2.0L));
+    return PrepareRun(f);
   } catch (const Error&) {
     return false;
   }
-  f.V = kFirstVoltage;
-  return !(f.Istart < kCurrentBound) || ScanCanAdvance(f.Istart);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -88,24 +89,19 @@ bool operator==(const ScanRecord& a, const ScanRecord& b) {
 class NoteReports : public SweepEvents {
  public:
   void ExpOverflow() override { reported = true; }
-  void FoundPoint() override {}
+  void FoundPoint(const ScanPoint&) override {}
   bool reported = false;
 };
 
 #ifndef VELKID_DIFFERENTIAL
 
-// One scan step of the exhaustive scan, on the current alone.
-double NextCurrent(double current) {
-  return static_cast<double>(static_cast<ext>(kScanStep) + current);
-}
-
-ScanRecord ScanOnce(CellFields f, ScanFunction scan) {
+ScanRecord ScanOnce(CellFields f, Scanner& scanner, const RunConstants& rc = {}) {
   InstallFpEnvironment();
   NoteReports events;
   ScanRecord record;
   record.V = f.V;
   try {
-    ScanResult result = scan(f, RunConstants{}, events);
+    ScanResult result = scanner.Scan(f, rc, events);
     record.found = result.found;
     record.ZModel = result.ZModel;
   } catch (const Error& error) {
@@ -120,10 +116,10 @@ ScanRecord ScanOnce(CellFields f, ScanFunction scan) {
 // The closed form of the scanned currents.
 // ---------------------------------------------------------------------------------------------
 
-// Checks I(j+1) = NextCurrent(I(j)) around index j.
+// Checks I(j+1) = NextScanCurrent(I(j)) around index j.
 void ExpectStepsAround(ScanSequence& sequence, std::int64_t j, std::int64_t end) {
   for (std::int64_t k = std::max<std::int64_t>(0, j - 3); k < std::min(j + 4, end); ++k)
-    ASSERT_TRUE(Same(sequence.Current(k + 1), NextCurrent(sequence.Current(k))))
+    ASSERT_TRUE(Same(sequence.Current(k + 1), NextScanCurrent(sequence.Current(k))))
         << "start " << Hex(sequence.Istart()) << " index " << k << " current "
         << Hex(sequence.Current(k));
 }
@@ -143,7 +139,7 @@ TEST_P(ClosedForm, MatchesSteppingAtTheStartAcrossEveryBinadeAndAtTheEnd) {
   double current = start;
   for (std::int64_t j = 0; j <= std::min<std::int64_t>(end, 3000); ++j) {
     ASSERT_TRUE(Same(sequence.Current(j), current)) << "start " << Hex(start) << " index " << j;
-    current = NextCurrent(current);
+    current = NextScanCurrent(current);
   }
   // Both sides of every binade boundary of the currents and of the sums, both signs.
   for (int exponent = -80; exponent <= 27; ++exponent)
@@ -188,7 +184,7 @@ TEST(ClosedForm, MatchesSteppingAtEveryStepOfWholeScans) {
     const std::int64_t end = sequence.EndIndex();
     double current = start;
     std::int64_t j = 0;
-    for (; current < kCurrentBound; ++j, current = NextCurrent(current))
+    for (; current < kCurrentBound; ++j, current = NextScanCurrent(current))
       ASSERT_TRUE(Same(sequence.Current(j), current)) << "start " << Hex(start) << " index " << j;
     EXPECT_EQ(j, end) << "start " << Hex(start);
     EXPECT_TRUE(Same(sequence.Current(end), current));
@@ -212,11 +208,14 @@ TEST(ClosedForm, RefusesAStartThatCannotAdvance) {
 // Single scans at chosen starts and voltages.
 // ---------------------------------------------------------------------------------------------
 
+using Path = FastScanner::ScanPath;
+
 struct ScanCase {
   const char* label;
   Cell cell;
   double V;
   double Istart;  // NaN: -2 Jph S, as START sets it
+  Path path;      // the way the fast scan goes
 };
 
 class SingleScan : public testing::TestWithParam<ScanCase> {};
@@ -224,14 +223,17 @@ class SingleScan : public testing::TestWithParam<ScanCase> {};
 TEST_P(SingleScan, AgreesWithTheExhaustiveScan) {
   const ScanCase& row = GetParam();
   CellFields f = FieldsOf(row.cell);
-  ASSERT_TRUE(PrepareRun(f)) << row.label;
+  ASSERT_TRUE(PrepareSweep(f)) << row.label;
   f.V = row.V;
   f.I = std::isnan(row.Istart) ? f.Istart : row.Istart;
   f.Vj = 12345.0, f.Id = -6789.0;  // what the previous scan left
-  const ScanRecord fast = ScanOnce(f, ScanFast);
-  const ScanRecord reference = ScanOnce(f, ScanExhaustive);
+  FastScanner fastScanner;
+  ExhaustiveScanner exhaustiveScanner;
+  const ScanRecord fast = ScanOnce(f, fastScanner);
+  const ScanRecord reference = ScanOnce(f, exhaustiveScanner);
   EXPECT_EQ(fast, reference) << row.label << "\n  fast       " << Describe(fast)
                              << "\n  exhaustive " << Describe(reference);
+  EXPECT_EQ(fastScanner.LastPath(), row.path) << row.label;
 }
 
 constexpr Cell kDefaultCell = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
@@ -244,44 +246,55 @@ Cell With(Cell c, double Jph, double Rs, double Rsh, double Jo, double n, double
 INSTANTIATE_TEST_SUITE_P(
     Scans, SingleScan,
     testing::Values(
-        ScanCase{"first voltage of the defaults", kDefaultCell, -0.2, NAN},
-        ScanCase{"point at step 0", kDefaultCell, -0.2, -0.005003040000029676},
-        ScanCase{"point right after step 0", kDefaultCell, -0.2, -0.00500305},
-        ScanCase{"no step: start at the bound", kDefaultCell, 0.3, 0.01},
-        ScanCase{"one step only", kDefaultCell, 0.3, std::nextafter(0.01, 0.0)},
-        ScanCase{"solution below the start", kDefaultCell, 0.3, 0.0099},
-        ScanCase{"solution above the bound", kDefaultCell, 1.0, 0.0099},
-        ScanCase{"through zero current", kDefaultCell, 0.655, -1e-4},
+        ScanCase{"first voltage of the defaults", kDefaultCell, -0.2, NAN, Path::kFast},
+        ScanCase{"point at step 0", kDefaultCell, -0.2, -0.005003040000029676, Path::kFast},
+        ScanCase{"point right after step 0", kDefaultCell, -0.2, -0.00500305, Path::kFast},
+        ScanCase{"no step: start at the bound", kDefaultCell, 0.3, 0.01, Path::kNoStep},
+        ScanCase{"one step only", kDefaultCell, 0.3, std::nextafter(0.01, 0.0), Path::kFast},
+        ScanCase{"solution below the start", kDefaultCell, 0.3, 0.0099, Path::kFast},
+        ScanCase{"solution above the bound", kDefaultCell, 1.0, 0.0099, Path::kFast},
+        ScanCase{"through zero current", kDefaultCell, 0.655, -1e-4, Path::kFast},
         // Rs large against Rsh: one step moves d by 1e-4, far more than the band.
         ScanCase{"jump over the band", With(kDefaultCell, 0.01, 1e5, 10, 1e-13, 1, 300), 949.95,
-                 0.0094},
+                 0.0094, Path::kFast},
         // Tiny n: ExpArg overflows when Vj falls far enough, in the middle of the scan.
         ScanCase{"ExpArg overflow after reports",
-                 With(kDefaultCell, 1e-9, 1e9, 50000, 1e-13, 1e-300, 300), -0.2, NAN},
+                 With(kDefaultCell, 1e-9, 1e9, 50000, 1e-13, 1e-300, 300), -0.2, NAN, Path::kFast},
         // n < 0: ExpArg rises along the scan; reports begin in the middle and go on to the end.
         ScanCase{"reports from the middle on",
-                 With(kDefaultCell, 0.01, 10, 50000, -1e-13, -0.01, 300), -0.09, 0.0093},
+                 With(kDefaultCell, 0.01, 10, 50000, -1e-13, -0.01, 300), -0.09, 0.0093,
+                 Path::kFast},
         ScanCase{"report then invalid in the middle",
-                 With(kDefaultCell, 0.01, 10, 50000, 0.0, -0.01, 300), -0.09, 0.0093},
+                 With(kDefaultCell, 0.01, 10, 50000, 0.0, -0.01, 300), -0.09, 0.0093, Path::kFast},
         // n > 0 with I0 = 5e4: the reports come first, then finite e overflows Id.
         ScanCase{"Id overflow right after the reports",
-                 With(kDefaultCell, 0.01, 10, 50000, 1e5, 1, 300), 18.4, 0.0055},
+                 With(kDefaultCell, 0.01, 10, 50000, 1e5, 1, 300), 18.4, 0.0055, Path::kFast},
         ScanCase{"Id overflow in the middle", With(kDefaultCell, 0.01, 10, 50000, -1e5, -0.01, 300),
-                 -0.09, 0.009},
+                 -0.09, 0.009, Path::kFast},
         // n and Jo of opposite signs: d need not rise; the exhaustive scan runs.
         ScanCase{"n negative, Jo positive", With(kDefaultCell, 0.01, 10, 50000, 1e-13, -1, 300),
-                 0.3, 0.0099},
+                 0.3, 0.0099, Path::kExhaustive},
         ScanCase{"n positive, Jo negative", With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, 300),
-                 0.3, 0.0099},
+                 0.3, 0.0099, Path::kExhaustive},
         ScanCase{"Rs = 0 with n negative, Jo positive",
-                 With(kDefaultCell, 0.01, 0, 50000, 1e-13, -1, 300), 0.3, -0.005},
-        ScanCase{"Rs = -0", With(kDefaultCell, 0.01, -0.0, 50000, 1e-13, 1, 300), 0.3, -0.005},
+                 With(kDefaultCell, 0.01, 0, 50000, 1e-13, -1, 300), 0.3, -0.005, Path::kFast},
+        ScanCase{"Rs = -0", With(kDefaultCell, 0.01, -0.0, 50000, 1e-13, 1, 300), 0.3, -0.005,
+                 Path::kFast},
         // A saturation current large enough for exp's last bit to need a window of steps.
         ScanCase{"window of steps", With(kDefaultCell, 0.01, 1e-9, 50000, 2e9, 1e3, 300), 0.0,
-                 -0.0051},
-        ScanCase{"n = 0", With(kDefaultCell, 0.01, 10, 50000, 1e-13, 0, 300), 0.3, NAN},
+                 -0.0051, Path::kFast},
+        ScanCase{"n = 0", With(kDefaultCell, 0.01, 10, 50000, 1e-13, 0, 300), 0.3, NAN,
+                 Path::kExhaustive},
         ScanCase{"Rsh tiny: Vj / Rsh near the double range",
-                 With(kDefaultCell, 0.01, 1e250, 1e-70, 1e-13, 1, 300), 0.3, -1e-4}),
+                 With(kDefaultCell, 0.01, 1e250, 1e-70, 1e-13, 1, 300), 0.3, -1e-4,
+                 Path::kExhaustiveAfterStep0},
+        // Step 0 stores Vj / Rsh = -1.6e308; V - Rs * 0.01 would give -2e308, which traps later.
+        ScanCase{"Vj / Rsh reaches the double range after step 0",
+                 With(kDefaultCell, 0.01, 2e10, 1e-300, 1e-13, 1e10, 300), 0.3, 0.008,
+                 Path::kExhaustiveAfterStep0},
+        // I0 = 5e12 A: exp's last bit could put some 40,000 steps out of order.
+        ScanCase{"window too wide to probe", With(kDefaultCell, 0.01, 10, 50000, 1e13, 1, 300), 0.3,
+                 0.0099, Path::kExhaustiveAfterStep0}),
     [](const auto& info) {
       std::string name = info.param.label;
       for (char& c : name)
@@ -289,17 +302,158 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Each condition of the fast scan on the values of a step, broken by one row: the exhaustive
+// scan runs, and both agree.
+struct FallbackCase {
+  const char* label;
+  Cell cell;
+  double V;
+  double Istart;
+  RunConstants rc;
+};
+
+class FallbackCondition : public testing::TestWithParam<FallbackCase> {};
+
+TEST_P(FallbackCondition, RunsTheExhaustiveScan) {
+  const FallbackCase& row = GetParam();
+  CellFields f = FieldsOf(row.cell);
+  ASSERT_TRUE(PrepareSweep(f)) << row.label;
+  f.V = row.V;
+  f.I = row.Istart;
+  FastScanner fastScanner;
+  ExhaustiveScanner exhaustiveScanner;
+  const ScanRecord fast = ScanOnce(f, fastScanner, row.rc);
+  const ScanRecord reference = ScanOnce(f, exhaustiveScanner, row.rc);
+  EXPECT_EQ(fast, reference) << row.label << "\n  fast       " << Describe(fast)
+                             << "\n  exhaustive " << Describe(reference);
+  EXPECT_EQ(fastScanner.LastPath(), Path::kExhaustive) << row.label;
+}
+
+RunConstants Constants(double q, double k) {
+  RunConstants rc;
+  rc.q = q;
+  rc.k = k;
+  return rc;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, FallbackCondition,
+    testing::Values(
+        FallbackCase{"V not a number", kDefaultCell, NAN, 0.0099, {}},
+        FallbackCase{"q infinite", kDefaultCell, 0.3, 0.0099, Constants(INFINITY, kBoltzmann)},
+        FallbackCase{"q zero", kDefaultCell, 0.3, 0.0099, Constants(0.0, kBoltzmann)},
+        FallbackCase{"k negative", kDefaultCell, 0.3, 0.0099,
+                     Constants(kElementaryCharge, -kBoltzmann)},
+        FallbackCase{
+            "Rs negative", With(kDefaultCell, 0.01, -10, 50000, 1e-13, 1, 300), 0.3, 0.0099, {}},
+        FallbackCase{
+            "Rsh negative", With(kDefaultCell, 0.01, 10, -50000, 1e-13, 1, 300), 0.3, 0.0099, {}},
+        FallbackCase{"V beyond 2^1000", kDefaultCell, 1e302, 0.0099, {}}),
+    RowName());
+
+// ---------------------------------------------------------------------------------------------
+// An exp that errs in its last bit, in either direction. Where a saturation current of 1e10 to
+// 3e11 A meets an ExpArg near 0, one unit of e moves ZModel by about one scan step, so d can fall
+// from one step to the next: the fast scan then has to look through its window of steps around
+// the step it reached.
+// ---------------------------------------------------------------------------------------------
+
+// The neighbour one unit up or down of a positive normal extended value.
+ext OneUnit(ext value, bool up) {
+  std::uint64_t significand = value.Significand();
+  std::uint16_t signExponent = value.SignExponent();
+  constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+  if (up) {
+    if (++significand == 0) significand = kIntegerBit, ++signExponent;
+  } else if (significand == kIntegerBit) {
+    significand = ~std::uint64_t{0}, --signExponent;
+  } else {
+    --significand;
+  }
+  return Extended::FromBits(signExponent, significand);
+}
+ext ExpOneUnitUp(ext x) { return OneUnit(ExpExtended(x.ToDouble()), true); }
+ext ExpOneUnitDown(ext x) { return OneUnit(ExpExtended(x.ToDouble()), false); }
+// Up or down by a hash of the argument's bits: neighbouring steps err in opposite directions.
+ext ExpOneUnitEitherWay(ext x) {
+  const std::uint64_t hash =
+      std::bit_cast<std::uint64_t>(static_cast<double>(x)) * UINT64_C(0x9E3779B97F4A7C15);
+  return (hash >> 63) != 0 ? ExpOneUnitUp(x) : ExpOneUnitDown(x);
+}
+
+TEST(LastBitExp, ErrsByOneUnitInTheChosenDirection) {
+  NoteReports events;
+  const ext exact = ModelExp(0.001, events);
+  EXPECT_EQ(ModelExp(0.001, events, ExpOneUnitUp), OneUnit(exact, true));
+  EXPECT_EQ(ModelExp(0.001, events, ExpOneUnitDown), OneUnit(exact, false));
+  int up = 0, down = 0;
+  double x = 0.001;
+  for (int i = 0; i < 1000; ++i, x = std::nextafter(x, 1.0)) {
+    up += ModelExp(x, events, ExpOneUnitEitherWay) > ModelExp(x, events);
+    down += ModelExp(x, events, ExpOneUnitEitherWay) < ModelExp(x, events);
+  }
+  EXPECT_EQ(up + down, 1000);
+  EXPECT_GT(up, 400);
+  EXPECT_GT(down, 400);
+}
+
+struct ErringExp {
+  const char* label;
+  ExpFunction exp;
+};
+
+class LastBitErrors : public testing::TestWithParam<ErringExp> {};
+
+TEST_P(LastBitErrors, FastScanAgreesWithTheExhaustiveScan) {
+  RunConstants rc;
+  rc.exp = GetParam().exp;
+  std::mt19937_64 random(1);
+  auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  int windowed = 0;
+  for (int i = 0; i < 400; ++i) {
+    // ExpArg = c Vj with c of 1e-13 to 1e-11 per volt, Id = I0 (e - 1) about I0 c V, and Jph
+    // within 5 mA of Id: the point lies within 5 mA of zero; the scan starts up to 3e-5 A below.
+    CellFields f;
+    f.S = 1, f.Rsh = 50000, f.T = 300;
+    f.Rs = std::pow(10.0, uniform(-9, -6));
+    f.I0 = f.Jo = std::pow(10.0, uniform(10, 11.5));
+    f.V = uniform(0.01, 0.2);
+    const double c = std::pow(10.0, uniform(-13, -11));
+    f.n = kElementaryCharge / (c * kBoltzmann * f.T);
+    f.Jph = f.I0 * c * f.V + uniform(-0.005, 0.005);
+    const double point = f.I0 * c * f.V - f.Jph + f.V / f.Rsh;
+    f.I = point - uniform(1e-7, 3e-5);
+    FastScanner fastScanner;
+    ExhaustiveScanner exhaustiveScanner;
+    const ScanRecord fast = ScanOnce(f, fastScanner, rc);
+    const ScanRecord reference = ScanOnce(f, exhaustiveScanner, rc);
+    ASSERT_EQ(fast, reference) << GetParam().label << " cell " << i << "\n  fast       "
+                               << Describe(fast) << "\n  exhaustive " << Describe(reference);
+    ASSERT_EQ(fastScanner.LastPath(), Path::kFast) << GetParam().label << " cell " << i;
+    windowed += reference.found;
+  }
+  EXPECT_GT(windowed, 300) << "most scans find their point";
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, LastBitErrors,
+                         testing::Values(ErringExp{"up", ExpOneUnitUp},
+                                         ErringExp{"down", ExpOneUnitDown},
+                                         ErringExp{"either way", ExpOneUnitEitherWay}),
+                         RowName());
+
 // Scans far too long for the exhaustive scan: the found step is checked on its own, with the
 // steps before it.
 TEST(SingleScan, FindsPointsOfHugeScansExactly) {
   for (double Rs : {0.0, 1e-9}) {
     CellFields f = FieldsOf({1.0, 5.0e6, Rs, 50000, 1e-13, 1, 300});
-    ASSERT_TRUE(PrepareRun(f));
+    ASSERT_TRUE(PrepareSweep(f));
     ASSERT_EQ(f.Istart, -1.0e7);
     f.V = 0.1;
     f.I = f.Istart;
     NoteReports events;
-    ScanResult result = ScanFast(f, RunConstants{}, events);
+    ScanResult result = FastScanner().Scan(f, RunConstants{}, events);
     ASSERT_TRUE(result.found) << "Rs " << Rs;
     ScanSequence sequence(f.Istart);
     const std::int64_t j = sequence.IndexOf(f.I);
@@ -324,7 +478,7 @@ TEST(SingleScan, FindsPointsOfHugeScansExactly) {
 TEST(ModelExpOrder, IsMonotoneEverywhere) {
   class Silent : public SweepEvents {
     void ExpOverflow() override {}
-    void FoundPoint() override {}
+    void FoundPoint(const ScanPoint&) override {}
   } silent;
   std::mt19937_64 random(4);
   std::uniform_real_distribution<double> anywhere(-708.0, 709.0);
@@ -364,39 +518,42 @@ struct SweepRecord {
 class SweepRecorder : public SweepEvents {
  public:
   void ExpOverflow() override { record.scans.back().reported = true; }
-  void FoundPoint() override {}
+  void FoundPoint(const ScanPoint&) override {}
   SweepRecord record;
-  ScanFunction inner = nullptr;
 };
 
-thread_local SweepRecorder* activeRecorder = nullptr;
+// Runs a scanner and records each scan of the sweep it runs in.
+class RecordingScanner : public Scanner {
+ public:
+  RecordingScanner(Scanner& inner, SweepRecord& record) : inner_(inner), record_(record) {}
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override {
+    record_.scans.push_back({});
+    record_.scans.back().V = f.V;
+    ScanResult result = inner_.Scan(f, rc, events);
+    ScanRecord& scan = record_.scans.back();
+    scan.found = result.found;
+    scan.ZModel = result.ZModel;
+    scan.I = f.I, scan.Vj = f.Vj, scan.Id = f.Id;
+    return result;
+  }
 
-// A scan function that records each scan of the sweep it runs in.
-ScanResult RecordingScan(CellFields& f, const RunConstants& rc, SweepEvents& events) {
-  SweepRecorder& recorder = *activeRecorder;
-  recorder.record.scans.push_back({});
-  ScanRecord& scan = recorder.record.scans.back();
-  scan.V = f.V;
-  ScanResult result = recorder.inner(f, rc, events);
-  scan.found = result.found;
-  scan.ZModel = result.ZModel;
-  scan.I = f.I, scan.Vj = f.Vj, scan.Id = f.Id;
-  return result;
-}
+ private:
+  Scanner& inner_;
+  SweepRecord& record_;
+};
 
-SweepRecord RunRecorded(CellFields f, ScanFunction scan) {
+SweepRecord RunRecorded(CellFields f, ScanMethod method) {
   SweepRecorder recorder;
-  recorder.inner = scan;
-  activeRecorder = &recorder;
+  const std::unique_ptr<Scanner> inner = MakeScanner(method);
+  RecordingScanner scanner(*inner, recorder.record);
   InstallFpEnvironment();
   try {
-    RunSweep(f, RunConstants{}, recorder, RecordingScan);
+    RunSweep(f, RunConstants{}, recorder, scanner);
   } catch (const Error& error) {
     recorder.record.error = error.message();
     ScanRecord& failing = recorder.record.scans.back();
     failing.I = f.I, failing.Vj = f.Vj, failing.Id = f.Id, failing.error = error.message();
   }
-  activeRecorder = nullptr;
   SweepRecord& r = recorder.record;
   r.V = f.V, r.I = f.I, r.Vj = f.Vj, r.Id = f.Id, r.Istart = f.Istart;
   return r;
@@ -404,8 +561,8 @@ SweepRecord RunRecorded(CellFields f, ScanFunction scan) {
 
 // Compares the sweeps of both scans; an empty text when they agree, else the first difference.
 std::string CompareSweeps(const CellFields& f) {
-  const SweepRecord fast = RunRecorded(f, ScanFast);
-  const SweepRecord reference = RunRecorded(f, ScanExhaustive);
+  const SweepRecord fast = RunRecorded(f, ScanMethod::kFast);
+  const SweepRecord reference = RunRecorded(f, ScanMethod::kExhaustive);
   const std::size_t common = std::min(fast.scans.size(), reference.scans.size());
   for (std::size_t i = 0; i < common; ++i)
     if (!(fast.scans[i] == reference.scans[i]))
@@ -438,7 +595,7 @@ class NamedSweep : public testing::TestWithParam<NamedCell> {};
 
 TEST_P(NamedSweep, AgreesWithTheExhaustiveScan) {
   CellFields f = FieldsOf(GetParam().cell);
-  ASSERT_TRUE(PrepareRun(f));
+  ASSERT_TRUE(PrepareSweep(f));
   EXPECT_EQ(CompareSweeps(f), "") << GetParam().label << ": " << Describe(GetParam().cell);
 }
 
@@ -476,38 +633,30 @@ constexpr std::int64_t kStepBudget = 150000;
 constexpr int kShards = 24;
 constexpr int kSetsPerShard = 90;  // 2160 sets in all
 
-struct OverBudget {};
-
-thread_local std::int64_t countedSteps = 0;
-
-// The exhaustive scan, counting its steps and giving up beyond the budget.
-ScanResult CappedExhaustive(CellFields& f, const RunConstants& rc, SweepEvents& events) {
-  while (f.I < kCurrentBound) {
-    if (++countedSteps > kStepBudget) throw OverBudget{};
-    StepResult step = ScanStep(f, rc, events);
-    if (step.found) return {true, step.ZModel};
-    f.I = Store(static_cast<ext>(kScanStep) + f.I);
-  }
-  return {false, 0.0};
-}
-
 // The fast scan, adding the steps the exhaustive scan would take.
-ScanResult CountingFast(CellFields& f, const RunConstants& rc, SweepEvents& events) {
-  if (!(f.I < kCurrentBound)) return ScanFast(f, rc, events);
-  ScanSequence sequence(f.I);
-  try {
-    ScanResult result = ScanFast(f, rc, events);
-    countedSteps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
-    return result;
-  } catch (const Error&) {
-    countedSteps += sequence.IndexOf(f.I) + 1;
-    throw;
+class CountingFastScanner : public Scanner {
+ public:
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override {
+    if (!(f.I < kCurrentBound)) return fast_.Scan(f, rc, events);
+    ScanSequence sequence(f.I);
+    try {
+      ScanResult result = fast_.Scan(f, rc, events);
+      steps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
+      return result;
+    } catch (const Error&) {
+      steps += sequence.IndexOf(f.I) + 1;
+      throw;
+    }
   }
-}
+  std::int64_t steps = 0;
+
+ private:
+  FastScanner fast_;
+};
 
 class Silent : public SweepEvents {
   void ExpOverflow() override {}
-  void FoundPoint() override {}
+  void FoundPoint(const ScanPoint&) override {}
 };
 
 // The number of steps of the exhaustive sweep, or -1 beyond the budget.
@@ -516,15 +665,21 @@ std::int64_t ExhaustiveSteps(const CellFields& start) {
   const bool opposite = f.Rs != 0 && ((f.n > 0 && f.I0 < 0) || (f.n < 0 && f.I0 > 0));
   const bool extreme = std::fabs(f.I0) > 1e11 || f.Rsh < 1e-40 || f.Rs > 1e250;
   Silent silent;
-  countedSteps = 0;
   InstallFpEnvironment();
-  try {
-    RunSweep(f, RunConstants{}, silent, opposite || extreme ? CappedExhaustive : CountingFast);
-  } catch (const Error&) {
-  } catch (const OverBudget&) {
-    return -1;
+  if (opposite || extreme) {
+    ExhaustiveScanner capped(kStepBudget);
+    try {
+      RunSweep(f, RunConstants{}, silent, capped);
+    } catch (const Error&) {
+    }
+    return capped.LimitReached() ? -1 : capped.Steps();
   }
-  return countedSteps <= kStepBudget ? countedSteps : -1;
+  CountingFastScanner counting;
+  try {
+    RunSweep(f, RunConstants{}, silent, counting);
+  } catch (const Error&) {
+  }
+  return counting.steps <= kStepBudget ? counting.steps : -1;
 }
 
 double LogUniform(std::mt19937_64& random, double low, double high) {
@@ -606,10 +761,10 @@ TEST_P(Corpus, SweepsAgreeWithTheExhaustiveScan) {
     ASSERT_LT(drawn, 40 * kSetsPerShard) << "the generator keeps drawing costly cells";
     const Cell cell = Candidate(random);
     CellFields f = FieldsOf(cell);
-    if (!(f.Rsh > 0 && f.Rs >= 0 && f.T > 0 && f.S > 0) || !PrepareRun(f)) continue;
+    if (!ParametersAccepted(f) || !PrepareSweep(f)) continue;
     if (ExhaustiveSteps(f) < 0) continue;
     ++accepted;
-    const SweepRecord fast = RunRecorded(f, ScanFast);
+    const SweepRecord fast = RunRecorded(f, ScanMethod::kFast);
     withPoints += std::count_if(fast.scans.begin(), fast.scans.end(),
                                 [](const ScanRecord& s) { return s.found; }) > 0;
     withReports += std::count_if(fast.scans.begin(), fast.scans.end(),

@@ -18,6 +18,11 @@ inline std::string ReadBytes(const std::string& path) {
   return bytes.str();
 }
 
+// Writes a file with exactly these bytes.
+inline void WriteBytesForTest(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // The character set of the environment's locale, which decides how a listing is encoded.
 inline std::string EnvironmentCodeset() {
   locale_t ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));

@@ -63,8 +63,8 @@ TEST_P(HostileParameter, GetsItsErrorReportOrItsValue) {
   core.Button1Click();
   if (row.value) {
     EXPECT_EQ(view.boxes, std::vector<std::string>{kCannotCompute});
-    EXPECT_EQ(core.S, *row.value);
-    EXPECT_EQ(std::signbit(core.S), std::signbit(*row.value));
+    EXPECT_EQ(core.Fields().S, *row.value);
+    EXPECT_EQ(std::signbit(core.Fields().S), std::signbit(*row.value));
     EXPECT_EQ(view.listing, "");
   } else {
     ASSERT_EQ(view.boxes.size(), 1u);
@@ -72,7 +72,7 @@ TEST_P(HostileParameter, GetsItsErrorReportOrItsValue) {
     const std::string expected = row.refusal ? std::string(row.refusal) : NotAFloat(row.text);
     EXPECT_EQ(view.boxes[0].size(), expected.size());
     EXPECT_TRUE(view.boxes[0] == expected) << view.boxes[0].substr(0, 200);
-    EXPECT_EQ(core.S, 0.0) << "S keeps its value";
+    EXPECT_EQ(core.Fields().S, 0.0) << "S keeps its value";
     EXPECT_EQ(view.listing, "typed by the user") << "a refused text keeps the listing";
   }
   EXPECT_EQ(ReadFpFlags() & kTrappingFlags, 0);

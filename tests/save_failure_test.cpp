@@ -300,6 +300,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   return Scene{s + "/old.txt", s, s + "/old.txt"};
                                 },
                                 Expect::kWriteError, false, true},
+                    FailureCase{"name part longer than 255 bytes",
+                                [](const std::string& s) {
+                                  return Scene{s + "/" + std::string(256, 'n'), s, ""};
+                                },
+                                Expect::kCannotCreate, false, false},
+                    FailureCase{"loop of symbolic links",
+                                [](const std::string& s) {
+                                  symlink("lb", (s + "/la").c_str());
+                                  symlink("la", (s + "/lb").c_str());
+                                  return Scene{s + "/la", s, ""};
+                                },
+                                Expect::kCannotCreate, false, false},
                     FailureCase{"non-ASCII path into a missing folder",
                                 [](const std::string& s) {
                                   return Scene{s + "/測定/結果 1.txt", s, ""};
@@ -347,6 +359,105 @@ TEST(SaveAs, FailureLeavesTheListingForTheNextSave) {
   core.SaveAs(scratch.path() + "/out.txt");
   EXPECT_TRUE(view.boxes.empty());
   EXPECT_EQ(ReadBytes(scratch.path() + "/out.txt"), UserListing());
+}
+
+// Replacing a file whose name is as long as a folder allows (255 bytes) needs a temporary name
+// that fits too; a new file of such a name is made as well.
+class LongName : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongName, ReplacesAndCreatesTheFile) {
+  const std::size_t length = GetParam();
+  Scratch scratch;
+  const std::string name = std::string(length - 4, 'x') + ".txt";
+  const std::string target = scratch.path() + "/" + name;
+  for (bool existing : {false, true}) {
+    if (existing) MakeFile(target, 0644);
+    CliView view;
+    Form1Core core(view);
+    view.listing = UserListing();
+    core.SaveAs(target);
+    EXPECT_EQ(view.boxes, std::vector<std::string>{}) << (existing ? "replacing" : "creating");
+    EXPECT_EQ(ReadBytes(target), view.listing);
+    EXPECT_EQ(Entries(scratch.path()), std::set<std::string>{name});
+    fs::remove(target);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, LongName, testing::Values(249u, 250u, 254u, 255u));
+
+// The replaced file's mode stays, and as root its owner and group too: a read-only file that
+// root saves over stays read-only and stays the other user's.
+struct KeptAttributes {
+  const char* label;
+  mode_t mode;
+  bool otherOwner;  // owned by nobody:nogroup (needs root to set up and to keep)
+};
+
+void PrintTo(const KeptAttributes& row, std::ostream* os) { *os << row.label; }
+
+class ReplacedFile : public testing::TestWithParam<KeptAttributes> {};
+
+TEST_P(ReplacedFile, KeepsModeOwnerAndGroup) {
+  const KeptAttributes& row = GetParam();
+  if (row.otherOwner && geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  if (!(row.mode & S_IWUSR) && geteuid() != 0) GTEST_SKIP() << "only root may write this file";
+  Scratch scratch;
+  const std::string target = MakeFile(scratch.path() + "/old.txt", row.mode);
+  struct stat before {};
+  if (row.otherOwner) ASSERT_EQ(chown(target.c_str(), kNobody, kNogroup), 0);
+  chmod(target.c_str(), row.mode);  // a change of owner clears set-ID bits
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  CliView view;
+  Form1Core core(view);
+  view.listing = UserListing();
+  core.SaveAs(target);
+  EXPECT_EQ(view.boxes, std::vector<std::string>{});
+  EXPECT_EQ(ReadBytes(target), view.listing);
+  struct stat after {};
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReplacedFile,
+    testing::Values(KeptAttributes{"read-only for all", 0444, false},
+                    KeptAttributes{"owner only", 0400, false},
+                    KeptAttributes{"group readable", 0640, false},
+                    KeptAttributes{"executable with set-group-ID", 02755, false},
+                    KeptAttributes{"another user's read-only file", 0444, true},
+                    KeptAttributes{"another user's shared file", 0664, true}),
+    RowName());
+
+// In a folder with the sticky bit a user may write another user's file but not rename over it:
+// the save writes the file in place, and the file stays its owner's.
+TEST(SaveAs, StickyFolderWritesAnotherUsersFileInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to build another user's file";
+  Scratch scratch;
+  const std::string folder = MakeFolder(scratch.path() + "/shared", 01777);
+  const std::string target = MakeFile(folder + "/theirs.txt", 0666);
+  ASSERT_EQ(chown(target.c_str(), 0, 0), 0);
+  bool skipped;
+  const std::string problems = AsUnprivilegedUser(
+      [&] {
+        CliView view;
+        Form1Core core(view);
+        view.listing = UserListing();
+        core.SaveAs(target);
+        std::string found;
+        for (const std::string& box : view.boxes) found += "box [" + box + "]\n";
+        if (ReadBytes(target) != view.listing) found += "the file does not hold the listing\n";
+        if (Entries(folder) != std::set<std::string>{"theirs.txt"}) found += "stray entries\n";
+        return found;
+      },
+      skipped);
+  if (skipped) GTEST_SKIP() << "unable to become the user nobody (65534)";
+  EXPECT_EQ(problems, "");
+  struct stat after {};
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "model/error.h"
@@ -16,16 +17,23 @@ struct ListedPoint {
   double V, I;
 };
 
-// Records found points, exp overflow reports and scan steps; each point's ZModel becomes the
-// next Istart, which the sweep sets after FoundPoint returns.
+// Records found points and exp overflow reports; each point's ZModel becomes the next Istart,
+// which the sweep sets after FoundPoint returns.
 class Recorder : public SweepEvents {
  public:
   explicit Recorder(CellFields& fields) : fields_(fields) {}
   void ExpOverflow() override { ++expReports; }
-  void FoundPoint() override { points.push_back({fields_.V, fields_.I}); }
+  void FoundPoint(const ScanPoint& point) override {
+    points.push_back({point.V, point.I});
+    // The point travels as a value; the fields hold the same while the receiver runs.
+    EXPECT_EQ(point.V, fields_.V);
+    EXPECT_EQ(point.I, fields_.I);
+    lastZModel = point.ZModel;
+  }
 
   std::vector<ListedPoint> points;
   long expReports = 0;
+  double lastZModel = 0.0;
 
  private:
   CellFields& fields_;
@@ -37,38 +45,31 @@ CellFields DefaultCell() {
   return f;
 }
 
-// Prepares the sweep as START does after validation.
-void PrepareRun(CellFields& f) {
-  f.I0 = Store(static_cast<ext>(f.Jo) * f.S);
-  f.Istart = Store(-((static_cast<ext>(f.Jph) * f.S) * 2.0L));
-  f.V = kFirstVoltage;
-}
-
-// Counts the scan steps of the reference scan, voltage by voltage.
-std::vector<long> stepsPerVoltage;
-ScanResult CountingScan(CellFields& f, const RunConstants& rc, SweepEvents& events) {
-  long steps = 0;
-  while (f.I < kCurrentBound) {
-    ++steps;
-    StepResult step = ScanStep(f, rc, events);
-    if (step.found) {
-      stepsPerVoltage.push_back(steps);
-      return {true, step.ZModel};
-    }
-    f.I = Store(static_cast<ext>(kScanStep) + f.I);
+// The reference scan, noting its number of steps voltage by voltage.
+class CountingScanner : public Scanner {
+ public:
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override {
+    const std::int64_t before = exhaustive_.Steps();
+    ScanResult result = exhaustive_.Scan(f, rc, events);
+    stepsPerVoltage.push_back(exhaustive_.Steps() - before);
+    return result;
   }
-  stepsPerVoltage.push_back(steps);
-  return {false, 0.0};
-}
+  std::vector<std::int64_t> stepsPerVoltage;
+
+ private:
+  ExhaustiveScanner exhaustive_;
+};
 
 TEST(Sweep, DefaultCellFindsTheWorkedPoints) {
   CellFields f = DefaultCell();
-  PrepareRun(f);
+  ASSERT_TRUE(PrepareRun(f));
   EXPECT_EQ(f.I0, 5e-14);
   EXPECT_EQ(f.Istart, -0.01);
+  EXPECT_EQ(f.V, -0.2);
   Recorder recorder(f);
-  stepsPerVoltage.clear();
-  RunSweep(f, RunConstants{}, recorder, CountingScan);
+  CountingScanner scanner;
+  RunSweep(f, RunConstants{}, recorder, scanner);
+  const std::vector<std::int64_t>& stepsPerVoltage = scanner.stepsPerVoltage;
 
   ASSERT_EQ(recorder.points.size(), 984u);
   EXPECT_EQ(recorder.points[0].V, -0.2);
@@ -79,11 +80,12 @@ TEST(Sweep, DefaultCellFindsTheWorkedPoints) {
   EXPECT_EQ(recorder.points[983].V, 0.7830000000000008);
   EXPECT_EQ(recorder.points[983].I, 0.009964395078034512);
   EXPECT_EQ(f.Istart, 0.0099644285256803);
+  EXPECT_EQ(recorder.lastZModel, f.Istart) << "the last point's ZModel starts the next scans";
   EXPECT_EQ(f.V, 1.6009999999999347);
   EXPECT_EQ(recorder.expReports, 0);
 
   ASSERT_EQ(stepsPerVoltage.size(), 1801u);
-  long total = 0, middle = 0;
+  std::int64_t total = 0, middle = 0;
   for (std::size_t i = 0; i < stepsPerVoltage.size(); ++i) {
     total += stepsPerVoltage[i];
     if (i >= 1 && i <= 983) middle += stepsPerVoltage[i];
@@ -97,11 +99,11 @@ TEST(Sweep, DefaultCellFindsTheWorkedPoints) {
 
 TEST(Sweep, FirstPointModelCurrentStartsTheNextScan) {
   CellFields f = DefaultCell();
-  PrepareRun(f);
+  ASSERT_TRUE(PrepareRun(f));
   f.I = -0.005003040000029676;
   class NoEvents : public SweepEvents {
     void ExpOverflow() override { FAIL(); }
-    void FoundPoint() override {}
+    void FoundPoint(const ScanPoint&) override {}
   } none;
   StepResult step = ScanStep(f, RunConstants{}, none);
   EXPECT_TRUE(step.found);
@@ -122,10 +124,11 @@ TEST_P(SweepFailure, EndsAtTheFailingStore) {
   const FailingCell& row = GetParam();
   CellFields f = DefaultCell();
   f.Jph = row.Jph, f.Rs = row.Rs, f.Jo = row.Jo, f.n = row.n, f.T = row.T;
-  PrepareRun(f);
+  ASSERT_TRUE(PrepareRun(f));
   Recorder recorder(f);
+  ExhaustiveScanner exhaustive;
   try {
-    RunSweep(f, RunConstants{}, recorder, ScanExhaustive);
+    RunSweep(f, RunConstants{}, recorder, exhaustive);
     ADD_FAILURE() << row.label << ": the sweep ended without error";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), row.message) << row.label;
@@ -158,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Sweep, ExpOverflowGoesOnWithInfinity) {
   CellFields f = DefaultCell();
   f.n = 0.01;
-  PrepareRun(f);
+  ASSERT_TRUE(PrepareRun(f));
   Recorder recorder(f);
   f.I = f.Istart;
   // At V = -0.2 the junction voltage is -0.1 V: no overflow. Put the scan at 0.5 V.

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,23 +43,22 @@ namespace {
 constexpr std::size_t kMaxLines = 64;
 constexpr std::size_t kScanBudget = 3000;
 constexpr std::size_t kPointBudget = 40;
-std::size_t gScanSteps = 0;
-std::size_t gPoints = 0;
 
-// ScanExhaustive until the input's budget of scan steps or of found points is spent.
-velkid::ScanResult BudgetedScan(velkid::CellFields& f, const velkid::RunConstants& rc,
-                                velkid::SweepEvents& events) {
-  while (f.I < velkid::kCurrentBound && gScanSteps < kScanBudget && gPoints < kPointBudget) {
-    ++gScanSteps;
-    velkid::StepResult step = velkid::ScanStep(f, rc, events);
-    if (step.found) {
-      ++gPoints;
-      return {true, step.ZModel};
-    }
-    f.I = velkid::Store(static_cast<velkid::ext>(velkid::kScanStep) + f.I);
+// The exhaustive scan until the input's budget of scan steps or of found points is spent.
+class BudgetedScanner : public velkid::Scanner {
+ public:
+  velkid::ScanResult Scan(velkid::CellFields& f, const velkid::RunConstants& rc,
+                          velkid::SweepEvents& events) override {
+    if (points_ >= kPointBudget) return {false, 0.0};
+    const velkid::ScanResult result = steps_.Scan(f, rc, events);
+    points_ += result.found;
+    return result;
   }
-  return {false, 0.0};
-}
+
+ private:
+  velkid::ExhaustiveScanner steps_{kScanBudget};
+  std::size_t points_ = 0;
+};
 
 std::string gScratch;
 std::string gInput;
@@ -121,9 +121,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  gScanSteps = 0;
-  gPoints = 0;
-  velkid::BatchSession session(BudgetedScan);
+  velkid::BatchSession session(std::make_unique<BudgetedScanner>());
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   // The state shown after the last command: nine texts, points, lines (fresh window: empty, 0, 0).
   std::vector<std::string> state(11, "");

@@ -19,6 +19,7 @@
 #include "model/error.h"
 #include "model/fast_scan.h"
 #include "model/fp_environment.h"
+#include "model/run.h"
 #include "model/sweep.h"
 
 namespace {
@@ -27,24 +28,10 @@ using namespace velkid;
 
 constexpr std::int64_t kStepBudget = 20000;
 
-struct OverBudget {};
-
-std::int64_t gSteps = 0;
-
-ScanResult CappedExhaustive(CellFields& f, const RunConstants& rc, SweepEvents& events) {
-  while (f.I < kCurrentBound) {
-    if (++gSteps > kStepBudget) throw OverBudget{};
-    StepResult step = ScanStep(f, rc, events);
-    if (step.found) return {true, step.ZModel};
-    f.I = Store(static_cast<ext>(kScanStep) + f.I);
-  }
-  return {false, 0.0};
-}
-
 class NoteReports : public SweepEvents {
  public:
   void ExpOverflow() override { reported = true; }
-  void FoundPoint() override {}
+  void FoundPoint(const ScanPoint&) override {}
   bool reported = false;
 };
 
@@ -62,12 +49,12 @@ bool operator==(const Record& a, const Record& b) {
          Same(a.Id, b.Id) && a.reported == b.reported && a.error == b.error;
 }
 
-Record Scan(CellFields f, ScanFunction scan) {
+Record Scan(CellFields f, Scanner& scanner) {
   InstallFpEnvironment();
   NoteReports events;
   Record record;
   try {
-    ScanResult result = scan(f, RunConstants{}, events);
+    ScanResult result = scanner.Scan(f, RunConstants{}, events);
     record.found = result.found;
     record.ZModel = result.found ? result.ZModel : 0.0;
   } catch (const Error& error) {
@@ -94,25 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CellFields f;
   f.S = v[0], f.Jph = v[1], f.Rs = v[2], f.Rsh = v[3], f.Jo = v[4], f.n = v[5], f.T = v[6];
   f.V = v[7], f.Istart = v[8];
-  if (!(f.Rsh > 0.0 && f.Rs >= 0.0 && f.T > 0.0 && f.S > 0.0)) return 0;
-  if (f.Istart < kCurrentBound && !ScanCanAdvance(f.Istart)) return 0;
+  if (!ParametersAccepted(f)) return 0;
   InstallFpEnvironment();
+  if (f.Istart < kCurrentBound && !ScanCanAdvance(f.Istart)) return 0;
   try {
-    f.I0 = Store(static_cast<ext>(f.Jo) * f.S);
+    f.I0 = SaturationCurrent(f);
   } catch (const Error&) {
+    InstallFpEnvironment();
     return 0;
   }
   f.I = f.Istart;
 
-  gSteps = 0;
-  Record reference;
-  try {
-    reference = Scan(f, CappedExhaustive);
-  } catch (const OverBudget&) {
+  ExhaustiveScanner capped(kStepBudget);
+  const Record reference = Scan(f, capped);
+  if (capped.LimitReached()) {
     InstallFpEnvironment();
     return 0;
   }
-  const Record fast = Scan(f, ScanFast);
+  FastScanner fastScanner;
+  const Record fast = Scan(f, fastScanner);
   if (!(fast == reference)) {
     std::fprintf(stderr,
                  "fuzz_scan: the fast scan differs from the exhaustive one\n"

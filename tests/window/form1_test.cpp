@@ -99,6 +99,8 @@ class TestForm1 : public QObject {
 
   void appendRuleFollowsUserText_data();
   void appendRuleFollowsUserText();
+  void undoTakesBackOnlyTheUsersTyping_data();
+  void undoTakesBackOnlyTheUsersTyping();
 
   void windowMatchesDesign();
   void controlsMatchDesignGeometry_data();
@@ -146,7 +148,7 @@ void TestForm1::startUpLeavesPlotListingAndFieldsEmpty() {
   QCOMPARE(window.form.ListingText(), std::string());
   QCOMPARE(window.form.Chart1->PointCount(), 0);
   QCOMPARE(window.form.Core().FileName, std::string());
-  QCOMPARE(window.form.Core().Pmax, 0.0);
+  QCOMPARE(window.form.Core().Fields().Pmax, 0.0);
   QVERIFY(window.dialogs.boxes.isEmpty());
 }
 
@@ -273,7 +275,7 @@ void TestForm1::clearEmptiesResultsListingAndPlot() {
   for (int number = 1; number <= 7; ++number)
     QCOMPARE(window.Edit(number)->text(), QString::fromLatin1(kDefaultTexts[number - 1]));
   // The fields keep what START left.
-  QVERIFY(window.form.Core().Pmax != 0.0);
+  QVERIFY(window.form.Core().Fields().Pmax != 0.0);
   QVERIFY(window.dialogs.boxes.isEmpty());
 }
 
@@ -387,6 +389,51 @@ void TestForm1::appendRuleFollowsUserText() {
   QCOMPARE(QString::fromStdString(window.form.ListingText()), listing);
   // Reading the listing put the lines into the memo itself.
   QCOMPARE(window.form.Memo1->toPlainText(), QString(listing).replace("\r\n", "\n"));
+}
+
+// START's and CLEAR's changes of the listing are not steps that Ctrl+Z takes back: the listing
+// a Save As would write stays. The user's own typing is undone and redone as usual.
+void TestForm1::undoTakesBackOnlyTheUsersTyping_data() {
+  QTest::addColumn<bool>("clear");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("keys");   // u = Ctrl+Z, r = Ctrl+Y
+  QTest::addColumn<QString>("added");  // text left after the run's listing
+  QTest::newRow("undo after START") << false << ""
+                                    << "u"
+                                    << "";
+  QTest::newRow("undo and redo after START") << false << ""
+                                             << "uur"
+                                             << "";
+  QTest::newRow("undo after CLEAR") << true << ""
+                                    << "uu"
+                                    << "";
+  QTest::newRow("typing after START undone") << false << "note"
+                                             << "u"
+                                             << "";
+  QTest::newRow("typing undone then redone") << false << "note"
+                                             << "ur"
+                                             << "note";
+  QTest::newRow("more undo than typing") << false << "note"
+                                         << "uuu"
+                                         << "";
+}
+
+void TestForm1::undoTakesBackOnlyTheUsersTyping() {
+  QFETCH(bool, clear);
+  QFETCH(QString, typed);
+  QFETCH(QString, keys);
+  QFETCH(QString, added);
+  Window window;
+  window.Start();
+  if (clear) window.Clear();
+  const QString listing = QString::fromStdString(window.form.ListingText());
+  QPlainTextEdit* memo = window.form.Memo1;
+  memo->setFocus();
+  memo->moveCursor(QTextCursor::End);
+  Type(memo, typed);
+  for (QChar key : keys)
+    QTest::keyClick(memo, key == QLatin1Char('u') ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(QString::fromStdString(window.form.ListingText()), listing + added);
 }
 
 void TestForm1::windowMatchesDesign() {

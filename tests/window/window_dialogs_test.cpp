@@ -3,6 +3,11 @@
 // application title that the boxes show.
 #include "app/window_dialogs.h"
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -15,7 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app/form1.h"
 #include "test_support.h"
@@ -56,6 +64,8 @@ class TestWindowDialogs : public QObject {
   void boxesAreModalWithIconAndCaption_data();
   void boxesAreModalWithIconAndCaption();
 
+  void errorBoxShowsHugeTextElided_data();
+  void errorBoxShowsHugeTextElided();
   void nameFiltersFromFilterText_data();
   void nameFiltersFromFilterText();
   void dialogShowsDesignedEntriesAndFilters();
@@ -64,6 +74,7 @@ class TestWindowDialogs : public QObject {
   void dialogPositionOnScreen();
   void realDialogAnswers_data();
   void realDialogAnswers();
+  void dialogNeverOpensTheFilesItLists();
 
   void applicationTitleFromExecutableName_data();
   void applicationTitleFromExecutableName();
@@ -121,6 +132,43 @@ void TestWindowDialogs::boxesAreModalWithIconAndCaption() {
     QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
              qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
   }
+}
+
+// A text up to 1001 characters is shown whole; a longer one (a megabyte of parameter text quoted
+// in an error) shows its first and last 500 characters around "…", never half a character.
+void TestWindowDialogs::errorBoxShowsHugeTextElided_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shown");
+  const QString quoted = QStringLiteral("' は浮動小数点数ではありません.");
+  const QString ellipsis(QChar(0x2026));
+  QTest::newRow("short") << "'x" + quoted << "'x" + quoted;
+  QTest::newRow("at the limit") << QString(1001, QLatin1Char('a'))
+                                << QString(1001, QLatin1Char('a'));
+  QTest::newRow("one over the limit")
+      << QString(501, QLatin1Char('a')) + QString(501, QLatin1Char('b'))
+      << QString(500, QLatin1Char('a')) + ellipsis + QString(500, QLatin1Char('b'));
+  QTest::newRow("a megabyte quoted") << "'" + QString(1 << 20, QLatin1Char('7')) + quoted
+                                     << "'" + QString(499, QLatin1Char('7')) + ellipsis +
+                                            QString(500 - quoted.size(), QLatin1Char('7')) + quoted;
+  const QString clef = QString::fromUtf8("𝄞");  // two UTF-16 units
+  QTest::newRow("cut between two units")
+      << "a" + clef.repeated(600) << "a" + clef.repeated(249) + ellipsis + clef.repeated(250);
+  QTest::newRow("cut at the tail between two units")
+      << clef.repeated(600) + "a" << clef.repeated(250) + ellipsis + clef.repeated(249) + "a";
+}
+
+void TestWindowDialogs::errorBoxShowsHugeTextElided() {
+  QFETCH(QString, text);
+  QFETCH(QString, shown);
+  QString boxText;
+  WhenModalOpens<QMessageBox>([&](QMessageBox& box) {
+    boxText = box.text();
+    box.button(QMessageBox::Ok)->click();
+  });
+  velkid::WindowDialogs real;
+  real.ShowError(nullptr, QStringLiteral("Velkid"), text);
+  QCOMPARE(boxText.size(), shown.size());
+  QCOMPARE(boxText, shown);
 }
 
 void TestWindowDialogs::nameFiltersFromFilterText_data() {
@@ -239,6 +287,89 @@ void TestWindowDialogs::realDialogAnswers() {
   QCOMPARE(position, expectedPosition);
   QCOMPARE(settings.FileName, dir.filePath(chosen));
   QCOMPARE(settings.FilterIndex, filterIndex);
+}
+
+// Browsing a folder must not read the files in it: a file whose reading blocks (/proc/kmsg, a
+// named pipe) would freeze the window for good. The folder is watched for any file opened in it;
+// a watcher thread also looks, as a writer, whether anybody opened a pipe for reading, and
+// releases such a reader, so that the fault fails the test instead of hanging it.
+void TestWindowDialogs::dialogNeverOpensTheFilesItLists() {
+  QTemporaryDir dir;
+  QStringList pipes;
+  for (const char* name : {"pipe", "pipe.txt", "notes.cpp", "data.bin"}) {
+    pipes << dir.filePath(QLatin1String(name));
+    QVERIFY(mkfifo(QFile::encodeName(pipes.last()).constData(), 0666) == 0);
+  }
+  // Regular files whose type a name alone does not tell.
+  for (const char* name : {"plain", "listing.TXT~", "core"}) {
+    QFile regular(dir.filePath(QLatin1String(name)));
+    QVERIFY(regular.open(QIODevice::WriteOnly));
+    regular.write("0.1     2.3\r\n");
+  }
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  QVERIFY(watch >= 0);
+  QVERIFY(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_OPEN) >= 0);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> opened{0};
+  std::thread watcher([&] {
+    while (!done) {
+      for (const QString& pipe : pipes) {
+        // Opening for writing without blocking succeeds only while a reader has the pipe open
+        // (or waits in opening it); closing again gives that reader an end of file.
+        int fd = open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          ++opened;
+          close(fd);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+
+  TSaveDialog settings;
+  settings.Filter =
+      QStringLiteral("ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt");
+  settings.FilterIndex = 2;
+  settings.FileName = dir.filePath(QStringLiteral("out.txt"));
+  std::unique_ptr<QFileDialog> dialog = velkid::CreateSaveFileDialog(nullptr, settings);
+  dialog->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+  // Every entry shown with its icon and type, in the list and in the detail view, under both
+  // file-type entries and with all files.
+  for (const QString& filter : {velkid::QtNameFilters(settings.Filter)[0],
+                                velkid::QtNameFilters(settings.Filter)[1], QStringLiteral("*")}) {
+    dialog->selectNameFilter(filter);
+    if (filter == QLatin1String("*")) dialog->setNameFilter(filter);
+    for (auto mode : {QFileDialog::Detail, QFileDialog::List}) {
+      dialog->setViewMode(mode);
+      QTest::qWait(400);
+      auto* model = dialog->findChild<QFileSystemModel*>();
+      QVERIFY(model != nullptr);
+      const QModelIndex folder = model->index(dir.path());
+      for (int row = 0; row < model->rowCount(folder); ++row)
+        for (int column = 0; column < model->columnCount(folder); ++column) {
+          const QModelIndex entry = model->index(row, column, folder);
+          model->data(entry, Qt::DisplayRole);
+          model->data(entry, Qt::DecorationRole);
+        }
+    }
+  }
+  dialog->reject();
+  done = true;
+  watcher.join();
+  QCOMPARE(opened.load(), 0);
+  QStringList openedFiles;
+  alignas(inotify_event) char events[8192];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+    for (char* at = events; at < events + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (!(event->mask & IN_ISDIR) && event->len > 0)
+        openedFiles << QFile::decodeName(event->name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  close(watch);
+  QCOMPARE(openedFiles, QStringList());
 }
 
 void TestWindowDialogs::applicationTitleFromExecutableName_data() {

@@ -1,0 +1,135 @@
+// The model's own answer, beside the scan: the single-diode equation that the scan scans,
+//
+//   I = I0·(exp(q·(V − Rs·I)/(n·k·T)) − 1) − Jph·S + (V − Rs·I)/Rsh,   I0 = Jo·S,
+//
+// solved to full double precision with the same constants q and k and the same sign (the
+// current is negative under light at 0 V). Plain double arithmetic, no trapping environment: a
+// value that leaves the double range is reported as a gap, never as inf or NaN.
+//
+// Method. The curve is walked along the junction voltage Vj = V − Rs·I in units of the thermal
+// voltage Vt = n·k·T/q, x = Vj/Vt, where both current and voltage are explicit:
+//   I(x) = I0·expm1(x) − Jph·S + (Vt/Rsh)·x,   V(x) = Vt·x + Rs·I(x),
+// both strictly increasing in x. Each figure is a root in x. A Lambert-W closed form (in its
+// logarithmic form when the argument of W would overflow) gives the start, and a safeguarded
+// Newton iteration on the monotone residual, kept inside a sign bracket with bisection as its
+// fallback, polishes it; every loop has a fixed iteration bound.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "model/cell_fields.h"
+
+namespace velkid {
+
+// The seven cell parameters as START converted them: cm^2, A/cm^2, Ω, Ω, A/cm^2, -, K.
+struct ExactCell {
+  double S = 0.0;
+  double Jph = 0.0;
+  double Rs = 0.0;
+  double Rsh = 0.0;
+  double Jo = 0.0;
+  double n = 0.0;
+  double T = 0.0;
+};
+
+inline ExactCell ExactCellOf(const CellFields& f) {
+  return {f.S, f.Jph, f.Rs, f.Rsh, f.Jo, f.n, f.T};
+}
+
+// Why a figure has no value.
+enum class ExactGap {
+  None,             // the figure exists; its value is valid
+  Refused,          // the parameters fail START's own validation (S, T, Rsh > 0, Rs >= 0)
+  NoForwardDiode,   // n <= 0 or Jo < 0: the diode does not rise with voltage, the curve is not one
+  NoPower,          // Jph·S <= 0: no open circuit above 0 V, so no power quadrant
+  OutOfRange,       // the value (or the thermal voltage) lies outside the double range
+  BeyondPrecision,  // light and diode currents cancel below double resolution (a cell limited by
+                    // its series resistance with a tiny n·T): no 1e-12 answer in double
+  NoConvergence,    // the bounded iteration ended without a root (not met on any tested cell)
+};
+
+struct ExactValue {
+  double value = 0.0;  // meaningful only when gap == None
+  ExactGap gap = ExactGap::None;
+  bool exists() const { return gap == ExactGap::None; }
+};
+
+// The nine figures in the order of the result boxes Edit8..Edit16.
+enum class ExactFigure { Voc, Isc, Pmax, Vmax, Imax, FF, Eta, Roc, Rsc };
+inline constexpr std::size_t kExactFigureCount = 9;
+
+// In SI units: V, A, W (positive), V, A (negative under light), fraction, fraction (Pmax over
+// 0.1 W/cm^2 · S), Ω (dV/dI at I = 0), Ω (dV/dI at V = 0).
+struct ExactFigures {
+  std::array<ExactValue, kExactFigureCount> values;
+  const ExactValue& operator[](ExactFigure f) const { return values[static_cast<std::size_t>(f)]; }
+  ExactValue& operator[](ExactFigure f) { return values[static_cast<std::size_t>(f)]; }
+};
+
+class ExactModel {
+ public:
+  explicit ExactModel(const ExactCell& cell);
+
+  // ExactGap::None when the model has one increasing curve for these parameters.
+  ExactGap Validity() const { return validity_; }
+
+  // The current at the terminal voltage V (A), and the terminal voltage at the current I (V).
+  ExactValue CurrentAt(double V) const;
+  ExactValue VoltageAt(double I) const;
+
+  ExactFigures Figures() const;
+
+  // The exact currents (A) at the given voltages; a point outside the double range is a gap.
+  void Curve(std::span<const double> voltages, std::span<ExactValue> currents) const;
+
+  // The terms of the curve, for tests: thermal voltage and the root in x of the open circuit.
+  double ThermalVoltage() const { return Vt_; }
+
+ private:
+  struct Root {
+    double x;
+    ExactGap gap;
+  };
+  struct Terms {
+    double I, dI, d2I;  // I(x) and its derivatives in x
+  };
+  Terms CurrentTerms(double x) const;
+  // Estimate of the rounding error of I(x), A: a unit in the last digit of each term, and of
+  // e^x the error that x's own last digit makes (|x|·eps).
+  double CurrentRoundingA(double x, const Terms& t) const;
+  double CurrentOfX(double x) const { return CurrentTerms(x).I; }
+  double VoltageOfX(double x, double I) const { return Vt_ * x + Rs_ * I; }
+
+  Root SolveCurrent(double I) const;  // x where I(x) = I
+  // x where V(x) = V; with rootTerms, also I(x) and its derivatives there.
+  Root SolveVoltage(double V, Terms* rootTerms = nullptr) const;
+  Root SolveMaxPower(double xsc, double xoc) const;
+  double StartForCurrent(double I) const;
+  double StartForVoltage(double V) const;
+
+  double Rs_ = 0.0;
+  double G_ = 0.0;   // 1/Rsh, S
+  double IL_ = 0.0;  // Jph·S, A
+  double I0_ = 0.0;  // Jo·S, A
+  double lnI0_ = 0.0;
+  double lnKCurrent_ = 0.0;  // ln(I0/(G·Vt)), of the Lambert-W start for V(I)
+  double lnKVoltage_ = 0.0;  // ln(Rs·I0/(Vt·(1 + Rs·G))), of the start for I(V)
+  double Vt_ = 0.0;          // n·k·T/q, V
+  double GVt_ = 0.0;         // G·Vt, A
+  double S_ = 0.0;
+  ExactGap validity_ = ExactGap::None;
+};
+
+// The exact curve across the chart's voltage axis: -0.2 V to 1.6 V by 1 mV, both ends included.
+inline constexpr std::size_t kExactCurvePoints = 1801;
+inline double ExactCurveVoltage(std::size_t index) {
+  return (static_cast<double>(index) - 200.0) / 1000.0;
+}
+
+// W0(e^L): the principal branch of Lambert's W at e^L, for any L, without forming e^L where it
+// would overflow (it solves w + ln w = L there). LambertW0OfExp(1) = 1, LambertW0OfExp(-inf) = 0.
+double LambertW0OfExp(double L);
+
+}  // namespace velkid

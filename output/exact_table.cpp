@@ -1,0 +1,146 @@
+#include "output/exact_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "model/error.h"
+#include "model/str_to_float.h"
+
+namespace velkid {
+namespace {
+
+std::string Chars(double value, int precision) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+  return std::string(buffer, result.ptr);
+}
+
+std::string Signed(double value, int precision) {
+  if (value == 0.0) return "0";
+  return (value > 0.0 ? "+" : "") + Chars(value, precision);
+}
+
+// Terminal columns of a UTF-8 text: East Asian characters take two.
+std::size_t DisplayWidth(const std::string& text) {
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = 0;
+    if (length == 1) code = lead;
+    if (length == 3 && i + 2 < text.size())
+      code = ((lead & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
+    width += (length >= 3 && code >= 0x1100) || length == 4 ? 2 : 1;
+    i += length;
+  }
+  return width;
+}
+
+}  // namespace
+
+double InWindowUnits(std::size_t figure, double si) { return si * kExactFigureUnits[figure].scale; }
+
+std::string ExactNumberText(double value) {
+  if (value == 0.0) return "0";
+  return Chars(value, 15);
+}
+
+const char* ExactGapText(ExactGap gap, TableLanguage language) {
+  const bool ja = language == TableLanguage::Japanese;
+  switch (gap) {
+    case ExactGap::None:
+      return "";
+    case ExactGap::Refused:
+      return ja ? "計算できないパラメータ" : "START refuses these parameters";
+    case ExactGap::NoForwardDiode:
+      return ja ? "n ≦ 0 または Jo < 0 (ダイオードが順方向に流れない)"
+                : "n <= 0 or Jo < 0: the diode does not conduct forward";
+    case ExactGap::NoPower:
+      return ja ? "Jph·S ≦ 0 (発電する領域がない)" : "Jph*S <= 0: no power quadrant";
+    case ExactGap::OutOfRange:
+      return ja ? "倍精度の範囲外" : "beyond the double range";
+    case ExactGap::BeyondPrecision:
+      return ja ? "倍精度では 1e-12 の精度で求まらない"
+                : "not resolvable to 1e-12 in double arithmetic";
+    case ExactGap::NoConvergence:
+      return ja ? "反復が収束しない" : "the iteration did not converge";
+  }
+  return "";
+}
+
+std::vector<ExactComparisonRow> CompareWithScan(const std::array<std::string, 9>& scanTexts,
+                                                const std::string& scanError,
+                                                const ExactFigures& exact, TableLanguage language) {
+  const bool ja = language == TableLanguage::Japanese;
+  std::vector<ExactComparisonRow> rows;
+  for (std::size_t i = 0; i < kExactFigureCount; ++i) {
+    const ExactFigureUnit& figure = kExactFigureUnits[i];
+    ExactComparisonRow row;
+    row.figure = ja && i == 6 ? "η" : figure.name;
+    row.unit = figure.unit;
+    row.difference = row.relative = "-";
+    const std::string& text = scanTexts[i];
+    if (!text.empty())
+      row.scan = text;
+    else if (!scanError.empty())
+      row.scan = (ja ? "エラー: " : "error: ") + scanError;
+    else
+      row.scan = ja ? "(空欄)" : "(empty)";
+
+    const ExactValue& value = exact.values[i];
+    if (!value.exists()) {
+      row.exact = std::string(ja ? "なし: " : "none: ") + ExactGapText(value.gap, language);
+      rows.push_back(row);
+      continue;
+    }
+    const double exactValue = InWindowUnits(i, value.value);
+    row.exact = ExactNumberText(exactValue);
+    if (!text.empty() && std::isfinite(exactValue)) {
+      try {
+        const double scanValue = static_cast<double>(StrToFloat(text));
+        const double difference = scanValue - exactValue;
+        if (std::isfinite(difference)) {
+          row.difference = Signed(difference, 6);
+          if (exactValue != 0.0)
+            row.relative = Signed(difference / std::fabs(exactValue) * 100.0, 4) + " %";
+        }
+      } catch (const Error&) {
+        // A text that is not a number (never written by the figure rules) has no difference.
+      }
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::array<const char*, 6> ComparisonHeaders(TableLanguage language) {
+  if (language == TableLanguage::Japanese)
+    return {"特性値", "単位", "スキャン", "厳密解", "差 (スキャン − 厳密解)", "相対差"};
+  return {"figure", "unit", "scan", "exact", "scan - exact", "relative"};
+}
+
+std::string ComparisonText(const std::vector<ExactComparisonRow>& rows, TableLanguage language) {
+  const auto headers = ComparisonHeaders(language);
+  std::vector<std::array<std::string, 6>> cells;
+  cells.push_back({headers[0], headers[1], headers[2], headers[3], headers[4], headers[5]});
+  for (const ExactComparisonRow& r : rows)
+    cells.push_back({r.figure, r.unit, r.scan, r.exact, r.difference, r.relative});
+  std::array<std::size_t, 6> widths{};
+  for (const auto& line : cells)
+    for (std::size_t c = 0; c < 6; ++c) widths[c] = std::max(widths[c], DisplayWidth(line[c]));
+  std::string out;
+  for (const auto& line : cells) {
+    std::string text;
+    for (std::size_t c = 0; c < 6; ++c) {
+      text += line[c];
+      if (c + 1 < 6) text += std::string(widths[c] - DisplayWidth(line[c]) + 2, ' ');
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out += text + '\n';
+  }
+  return out;
+}
+
+}  // namespace velkid

@@ -1,0 +1,189 @@
+// The chart as a picture: the PNG holds exactly the widget's own pixels at the same size and
+// zoom, the SVG keeps its texts as text and draws the same curve, and saving keeps an old file
+// when it fails.
+#include "output/chart_image.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <string>
+
+#include "app/form1_core.h"
+#include "cli/cli_view.h"
+#include "file_support.h"
+#include "model/error.h"
+#include "output/chart.h"
+#include "row_name.h"
+
+namespace velkid {
+namespace {
+
+// Fills the chart with the curve of START for the seven parameter texts.
+void PlotRun(TChart& chart, const std::array<const char*, 7>& parameters) {
+  CliView view;
+  Form1Core core(view);
+  for (std::size_t i = 0; i < parameters.size(); ++i) view.edits[i] = parameters[i];
+  core.Button1Click();
+  for (const auto& [x, y] : view.plotted) chart.AddXY(x, y);
+}
+
+QImage WidgetPixels(TChart& chart) {
+  return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+struct PictureCase {
+  std::string label;
+  QSize size;
+  bool curve;
+  bool zoom;
+  friend void PrintTo(const PictureCase& row, std::ostream* out) { *out << row.label; }
+};
+
+class ChartPicture : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(ChartPicture, PngHoldsTheWidgetsOwnPixels) {
+  const PictureCase& row = GetParam();
+  TChart chart;
+  chart.resize(row.size);
+  if (row.curve) PlotRun(chart, kDefaultParameterTexts);
+  if (row.zoom) {
+    const QRect plot = chart.PlotRectangle();
+    chart.Drag(Qt::LeftButton, plot.topLeft() + QPoint(90, 20), plot.center() + QPoint(60, 40));
+    chart.FinishZoomAnimation();
+    ASSERT_TRUE(chart.IsZoomedOrScrolled());
+  }
+  const QImage shown = WidgetPixels(chart);
+  ASSERT_EQ(shown.size(), row.size);
+
+  EXPECT_EQ(RenderChartImage(chart.Scene(), chart.size()), shown);
+  const QByteArray png = ChartImageBytes(chart.Scene(), chart.size(), ChartImageFormat::kPng);
+  QImage decoded = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(decoded, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charts, ChartPicture,
+    testing::Values(PictureCase{"empty chart at design size", QSize(345, 321), false, false},
+                    PictureCase{"default curve at design size", QSize(345, 321), true, false},
+                    PictureCase{"default curve zoomed", QSize(345, 321), true, true},
+                    PictureCase{"default curve enlarged", QSize(800, 600), true, false}),
+    RowName());
+
+// The pixels the widget paints in the series' pure red.
+bool IsSeriesRed(QRgb pixel) {
+  return qRed(pixel) == 255 && qGreen(pixel) == 0 && qBlue(pixel) == 0;
+}
+
+TEST(ChartSvg, KeepsTextsAsTextAndDrawsTheSameCurve) {
+  TChart chart;
+  chart.resize(345, 321);
+  PlotRun(chart, kDefaultParameterTexts);
+  const QByteArray svg = ChartImageBytes(chart.Scene(), chart.size(), ChartImageFormat::kSvg);
+  const QString text = QString::fromUtf8(svg);
+  EXPECT_TRUE(text.contains(QStringLiteral("viewBox=\"0 0 345 321\"")))
+      << text.left(400).toStdString();
+  // Texts are <text> elements, not outlines: the title's words and the axis words are there.
+  for (const char* words : {"太陽電池", "電流[", "mA]", "電圧[", ">-14<", ">1.6<"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words;
+  EXPECT_TRUE(text.contains(QStringLiteral("<text")));
+  EXPECT_TRUE(text.contains(QStringLiteral("font-family=\"") + chart.AxisFont().family()));
+
+  // Drawn again from the SVG, every red pixel of the widget's curve has red ink at most one
+  // pixel away.
+  QSvgRenderer renderer(svg);
+  ASSERT_TRUE(renderer.isValid());
+  QImage drawn(chart.size(), QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  QPainter painter(&drawn);
+  renderer.render(&painter);
+  painter.end();
+  const QImage shown = WidgetPixels(chart);
+  auto reddish = [&](int x, int y) {
+    if (!drawn.rect().contains(x, y)) return false;
+    const QRgb pixel = drawn.pixel(x, y);
+    return qRed(pixel) > 150 && qGreen(pixel) < 150 && qBlue(pixel) < 150;
+  };
+  int redPixels = 0, unmatched = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      if (!IsSeriesRed(shown.pixel(x, y))) continue;
+      ++redPixels;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) near = reddish(x + dx, y + dy);
+      if (!near) ++unmatched;
+    }
+  }
+  EXPECT_GT(redPixels, 200);
+  EXPECT_EQ(unmatched, 0);
+}
+
+TEST(ChartImageFormat, ComesFromTheExtensionInAnyCase) {
+  EXPECT_EQ(ChartImageFormatOf("iv.png"), ChartImageFormat::kPng);
+  EXPECT_EQ(ChartImageFormatOf("/tmp/IV.PNG"), ChartImageFormat::kPng);
+  EXPECT_EQ(ChartImageFormatOf("iv.Svg"), ChartImageFormat::kSvg);
+  EXPECT_EQ(ChartImageFormatOf("iv.jpg"), std::nullopt);
+  EXPECT_EQ(ChartImageFormatOf("png"), std::nullopt);
+  EXPECT_EQ(ChartImageFormatOf(".svg.txt"), std::nullopt);
+}
+
+std::string SaveMessage(const std::string& fileName, const ChartScene& scene) {
+  try {
+    SaveChartImage(fileName, scene, QSize(345, 321), ChartImageFormat::kPng);
+  } catch (const Error& error) {
+    return error.message();
+  }
+  return "";
+}
+
+TEST(ChartImageSave, WritesThePictureAndReplacesAnOldFile) {
+  QTemporaryDir folder;
+  const std::string file = folder.filePath("iv.png").toStdString();
+  WriteBytesForTest(file, "old content");
+  TChart chart;
+  chart.resize(345, 321);
+  PlotRun(chart, kDefaultParameterTexts);
+  EXPECT_EQ(SaveMessage(file, chart.Scene()), "");
+  EXPECT_EQ(QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32),
+            WidgetPixels(chart));
+}
+
+// A full disk, made by a file size limit (with SIGXFSZ ignored a write past it fails): the old
+// file keeps its content. A folder in the way is never replaced.
+TEST(ChartImageSave, FailureKeepsTheOldFile) {
+  QTemporaryDir folder;
+  const std::string file = folder.filePath("iv.png").toStdString();
+  WriteBytesForTest(file, "old content");
+  const ChartScene scene = DesignChartScene();
+
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct sigaction ignore {
+  }, savedAction{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &savedAction), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = SaveMessage(file, scene);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &savedAction, nullptr);
+  EXPECT_EQ(message, kMsgWriteError);
+  EXPECT_EQ(ReadBytes(file), "old content");
+
+  const std::string directory = folder.filePath("sub").toStdString();
+  ASSERT_TRUE(QDir().mkdir(QString::fromStdString(directory)));
+  EXPECT_EQ(SaveMessage(directory, scene), FormatMessage(kMsgCannotCreate, directory));
+  EXPECT_EQ(SaveMessage(folder.filePath("missing/iv.png").toStdString(), scene),
+            FormatMessage(kMsgCannotCreate, folder.filePath("missing/iv.png").toStdString()));
+}
+
+}  // namespace
+}  // namespace velkid

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""velkid-cli --json and --csv end to end: every output validates against the schema in docs/,
+the numbers are those of the listing, and the exit status tells the end of START apart."""
+import csv
+import io
+import json
+import subprocess
+import sys
+
+import jsonschema
+
+cli, schema_path = sys.argv[1], sys.argv[2]
+with open(schema_path, encoding="utf-8") as f:
+    schema = json.load(f)
+jsonschema.Draft202012Validator.check_schema(schema)
+validator = jsonschema.Draft202012Validator(schema)
+failures = []
+
+
+def check(label, condition, detail=""):
+    if not condition:
+        failures.append(f"{label} {detail}")
+
+
+def run(*args):
+    done = subprocess.run([cli, *args], capture_output=True, timeout=120)
+    return done.returncode, done.stdout
+
+
+def run_json(label, args, status, end):
+    """Runs --json, validates and returns the object; `end` is None, "error" or "message"."""
+    code, out = run("--json", *args)
+    check(label + ": exit status", code == status, f"{code} != {status}")
+    try:
+        document = json.loads(out.decode("utf-8", errors="strict"))
+    except (UnicodeDecodeError, json.JSONDecodeError) as error:
+        check(label + ": parses as UTF-8 JSON", False, str(error))
+        return None
+    errors = [e.message for e in validator.iter_errors(document)]
+    check(label + ": matches the schema", not errors, "; ".join(errors))
+    scan = document["scan"]
+    for other in ("error", "message"):
+        check(f"{label}: {other} present", (other in scan) == (end == other), str(scan))
+    return document
+
+
+defaults = run_json("defaults", [], 0, None)
+if defaults:
+    scan, points = defaults["scan"], defaults["points"]
+    check("defaults: figure texts",
+          [scan[k] for k in "Voc Isc Pmax Vmax Imax FF Eta Roc Rsc".split()] ==
+          ["0.656", "-4.999", "2.512", "0.531", "-4.731", "0.766", "5.024", "12.865", "50009.968"])
+    check("defaults: 984 points", len(points) == 984, str(len(points)))
+    check("defaults: first point", points[0] == {
+        "V": -0.2, "I": -0.005003040000029676, "line": "-0.2     -5.00304000002968"}, str(points[0]))
+    check("defaults: the voltage near zero keeps all its digits",
+          points[200]["line"] == "1.59594559789866E-16     -4.99902019168005"
+          and points[200]["V"] == 1.5959455978986625e-16, str(points[200]))
+    check("defaults: last voltage", points[-1]["V"] == 0.7830000000000008, str(points[-1]))
+    code, listing = run("--listing", "-")
+    lines = listing.decode().split("\n", 10)[10].split("\r\n")
+    check("defaults: lines are the listing's", [p["line"] for p in points] == lines[:-1])
+    check("defaults: voltages rise", all(a["V"] < b["V"] for a, b in zip(points, points[1:])))
+
+    code, out = run("--csv")
+    rows = list(csv.reader(io.StringIO(out.decode())))
+    check("csv: exit 0", code == 0)
+    check("csv: header", rows[0] == ["V", "I"], str(rows[0]))
+    check("csv: the JSON's numbers, exactly",
+          [(float(v), float(i)) for v, i in rows[1:]] == [(p["V"], p["I"]) for p in points])
+
+run_json("refused values", ["0.5", "0.01", "10", "0", "1e-13", "1", "300"], 3, "message")
+bad_text = run_json("text that is not a number, with broken UTF-8 and controls",
+                    ["0.5", b"x\xff\"\\\x01\t", "10", "50000", "1e-13", "1", "300"], 3, "error")
+if bad_text:
+    check("bad text: quoted with a replacement character",
+          bad_text["scan"]["error"] == "'x\ufffd\"\\\x01\t' は浮動小数点数ではありません.",
+          repr(bad_text["scan"]["error"]))
+    check("bad text: no points", bad_text["points"] == [])
+run_json("division by zero (n = 0)", ["0.5", "0.01", "10", "50000", "1e-13", "0", "300"], 1, "error")
+overflow = run_json("exp overflow, then an invalid operation",
+                    ["0.5", "0.01", "10", "50000", "1e-13", "0.001", "300"], 1, "error")
+if overflow:
+    check("overflow: exp report", overflow["scan"].get("exp") == "exp: OVERFLOW error")
+    check("overflow: points before the error are kept", len(overflow["points"]) > 0)
+
+# --reference adds "exact": numbers in the window's units, or null with the reason under "why".
+names = "Voc Isc Pmax Vmax Imax FF Eta Roc Rsc".split()
+exact = run_json("defaults with --reference", ["--reference"], 0, None)
+if exact:
+    values = exact["exact"]
+    check("reference: no why when every figure exists", "why" not in values, str(values))
+    check("reference: Voc in V", abs(values["Voc"] - 0.654961561655695) < 1e-14, str(values["Voc"]))
+    check("reference: Isc in mA", abs(values["Isc"] + 4.99900019966456) < 1e-13, str(values["Isc"]))
+    check("reference: Eta in %", abs(values["Eta"] - 5.02439532795198) < 1e-13, str(values["Eta"]))
+    check("reference: scan and points unchanged", exact["scan"] == defaults["scan"]
+          and exact["points"] == defaults["points"])
+wafer = run_json("wafer with --reference",
+                 ["--reference", "243", "0.04", "0.005", "50", "1e-13", "1", "300"], 1, "error")
+if wafer:
+    check("wafer: exact Voc beside the failed scan", abs(wafer["exact"]["Voc"] - 0.69084416078768) < 1e-13
+          and wafer["scan"]["Voc"] == "", str(wafer["exact"]))
+dark = run_json("no light with --reference", ["--reference", "0.5", "0", "10", "50000", "1e-13", "1", "300"], 0, None)
+if dark:
+    check("no light: power figures null with a reason",
+          [dark["exact"][k] is None for k in names] == [False, False] + [True] * 5 + [False, False]
+          and sorted(dark["exact"]["why"]) == sorted(["Pmax", "Vmax", "Imax", "FF", "Eta"]),
+          str(dark["exact"]))
+refused = run_json("refused values with --reference",
+                   ["--reference", "0.5", "0.01", "10", "0", "1e-13", "1", "300"], 3, "message")
+if refused:
+    check("refused: every exact figure null", all(refused["exact"][k] is None for k in names)
+          and set(refused["exact"]["why"]) == set(names), str(refused["exact"]))
+code, _ = run("--csv", "--reference")
+check("--csv --reference: bad arguments exit 2", code == 2, str(code))
+
+code, _ = run("--csv", "0.5", "0.01", "10", "-1", "1e-13", "1", "300")
+check("csv refused values exit 3", code == 3, str(code))
+for args in (["--json", "--csv"], ["--json", "--listing", "-"]):
+    code, _ = run(*args)
+    check(f"{args}: bad arguments exit 2", code == 2, str(code))
+with open("/dev/full", "wb") as full:
+    code = subprocess.run([cli, "--json"], stdout=full, stderr=subprocess.PIPE, timeout=60).returncode
+check("--json to a full disk exits 1", code == 1, str(code))
+
+for failure in failures:
+    print("FAIL:", failure)
+print(f"json: {'all checks passed' if not failures else str(len(failures)) + ' checks failed'}")
+sys.exit(1 if failures else 0)

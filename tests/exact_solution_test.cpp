@@ -1,0 +1,458 @@
+// The exact solver against an independent 200-bit evaluation of the same equation: every figure
+// and a handful of curve points, on realistic and extreme cells, and the defined answers at the
+// edges of the model.
+#include "model/exact_solution.h"
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/run.h"
+#include "row_name.h"
+
+namespace velkid {
+namespace {
+
+// ---- The 200-bit reference: the equation at 200 bits, roots by plain bisection. ------------
+
+constexpr mpfr_prec_t kBits = 200;
+
+class Big {
+ public:
+  Big() { mpfr_init2(v_, kBits), mpfr_set_zero(v_, 1); }
+  Big(double d) { mpfr_init2(v_, kBits), mpfr_set_d(v_, d, MPFR_RNDN); }  // exact
+  Big(const Big& o) { mpfr_init2(v_, kBits), mpfr_set(v_, o.v_, MPFR_RNDN); }
+  Big& operator=(const Big& o) {
+    mpfr_set(v_, o.v_, MPFR_RNDN);
+    return *this;
+  }
+  ~Big() { mpfr_clear(v_); }
+  mpfr_ptr get() { return v_; }
+  mpfr_srcptr get() const { return v_; }
+  double ToDouble() const { return mpfr_get_d(v_, MPFR_RNDN); }
+  int Sign() const { return mpfr_sgn(v_); }
+
+ private:
+  mpfr_t v_;
+};
+
+using Op = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+Big Apply(Op op, const Big& a, const Big& b) {
+  Big r;
+  op(r.get(), a.get(), b.get(), MPFR_RNDN);
+  return r;
+}
+Big operator+(const Big& a, const Big& b) { return Apply(mpfr_add, a, b); }
+Big operator-(const Big& a, const Big& b) { return Apply(mpfr_sub, a, b); }
+Big operator*(const Big& a, const Big& b) { return Apply(mpfr_mul, a, b); }
+Big operator/(const Big& a, const Big& b) { return Apply(mpfr_div, a, b); }
+Big Exp(const Big& a) {
+  Big r;
+  mpfr_exp(r.get(), a.get(), MPFR_RNDN);
+  return r;
+}
+Big Expm1(const Big& a) {
+  Big r;
+  mpfr_expm1(r.get(), a.get(), MPFR_RNDN);
+  return r;
+}
+Big Half(const Big& a) {
+  Big r;
+  mpfr_div_2ui(r.get(), a.get(), 1, MPFR_RNDN);
+  return r;
+}
+
+// The root of an increasing sign function, by bisection: the bracket [-1, 1] is widened by
+// doubling until it holds a sign change, then halved until it is 2^-190 of the root wide.
+Big Bisect(const std::function<int(const Big&)>& sign, Big lo, Big hi) {
+  for (int i = 0; i < 3000 && sign(lo) > 0; ++i) lo = lo * Big(2.0);
+  for (int i = 0; i < 3000 && sign(hi) < 0; ++i) hi = hi * Big(2.0);
+  for (int i = 0; i < 4000; ++i) {
+    Big mid = Half(lo + hi);
+    Big width = hi - lo;
+    Big scale(std::ldexp(1.0, -190));
+    Big magnitude;
+    mpfr_abs(magnitude.get(), mid.get(), MPFR_RNDN);
+    if (mpfr_cmp(width.get(), (magnitude * scale).get()) <= 0 &&
+        mpfr_cmp_d(width.get(), 1e-300) <= 0)
+      break;
+    if (mpfr_cmp(width.get(), (magnitude * scale).get()) <= 0 && magnitude.Sign() != 0) break;
+    const int s = sign(mid);
+    if (s == 0) return mid;
+    (s < 0 ? lo : hi) = mid;
+  }
+  return Half(lo + hi);
+}
+
+struct ReferenceFigures {
+  double values[kExactFigureCount];
+};
+
+// The model with the double inputs taken exactly: I0 = Jo·S, IL = Jph·S, Vt = n·k·T/q.
+class Reference {
+ public:
+  explicit Reference(const ExactCell& c)
+      : IL_(Big(c.Jph) * Big(c.S)),
+        I0_(Big(c.Jo) * Big(c.S)),
+        Rs_(c.Rs),
+        G_(Big(1.0) / Big(c.Rsh)),
+        Vt_(Big(c.n) * Big(kBoltzmann) * Big(c.T) / Big(kElementaryCharge)),
+        S_(c.S) {}
+
+  Big Current(const Big& x) const {
+    Big diode = I0_.Sign() == 0 ? Big(0.0) : I0_ * Expm1(x);
+    return diode - IL_ + G_ * Vt_ * x;
+  }
+  Big Slope(const Big& x) const {  // dI/dx
+    Big diode = I0_.Sign() == 0 ? Big(0.0) : I0_ * Exp(x);
+    return diode + G_ * Vt_;
+  }
+  Big Voltage(const Big& x) const { return Vt_ * x + Rs_ * Current(x); }
+
+  Big RootOfCurrent(const Big& I) const {
+    return Bisect([&](const Big& x) { return (Current(x) - I).Sign(); }, Big(-1.0), Big(1.0));
+  }
+  Big RootOfVoltage(const Big& V) const {
+    return Bisect([&](const Big& x) { return (Voltage(x) - V).Sign(); }, Big(-1.0), Big(1.0));
+  }
+
+  double CurrentAt(double V) const { return Current(RootOfVoltage(Big(V))).ToDouble(); }
+  double VoltageAt(double I) const { return Voltage(RootOfCurrent(Big(I))).ToDouble(); }
+
+  ReferenceFigures Figures() const {
+    const Big xoc = RootOfCurrent(Big(0.0));
+    const Big xsc = RootOfVoltage(Big(0.0));
+    const Big Voc = Vt_ * xoc;
+    const Big Isc = Current(xsc);
+    // dP/dx = V'·I + V·I' changes sign once between the short and the open circuit.
+    auto dP = [&](const Big& x) {
+      const Big I = Current(x), dI = Slope(x);
+      return ((Vt_ + Rs_ * dI) * I + Voltage(x) * dI).Sign();
+    };
+    const Big xmp = Bisect(dP, xsc, xoc);
+    const Big Imax = Current(xmp), Vmax = Voltage(xmp);
+    const Big Pmax = Big(0.0) - Vmax * Imax;
+    const Big FF = Pmax / ((Big(0.0) - Isc) * Voc);
+    const Big Eta = Pmax / (Big(0.1) * S_);
+    const Big Roc = Rs_ + Vt_ / Slope(xoc);
+    const Big Rsc = Rs_ + Vt_ / Slope(xsc);
+    return {{Voc.ToDouble(), Isc.ToDouble(), Pmax.ToDouble(), Vmax.ToDouble(), Imax.ToDouble(),
+             FF.ToDouble(), Eta.ToDouble(), Roc.ToDouble(), Rsc.ToDouble()}};
+  }
+
+ private:
+  Big IL_, I0_, Rs_, G_, Vt_, S_;
+};
+
+// ---- The table. ----------------------------------------------------------------------------
+
+constexpr double kRelative = 1e-12;
+constexpr double kAbsolute = 1e-15;  // V, A, W, Ω near zero
+
+::testing::AssertionResult Near(const char* what, double got, double want) {
+  const double error = std::fabs(got - want);
+  if (std::isfinite(got) && (error <= kRelative * std::fabs(want) || error <= kAbsolute))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << what << ": got " << got << ", reference " << want
+                                       << ", relative error " << error / std::fabs(want);
+}
+
+constexpr const char* kNames[] = {"Voc", "Isc", "Pmax", "Vmax", "Imax", "FF", "Eta", "Roc", "Rsc"};
+
+struct CellRow {
+  std::string label;
+  ExactCell cell;
+};
+
+const ExactCell kDefaults{0.5, 0.01, 10, 50000, 1e-13, 1, 300};
+const ExactCell kWafer{243, 0.04, 0.005, 50, 1e-13, 1, 300};
+
+std::vector<CellRow> Cells() {
+  std::vector<CellRow> rows = {
+      {"defaults", kDefaults},
+      {"wafer 243 cm2", kWafer},
+      {"cell 100 cm2", {100, 0.035, 0.01, 100, 1e-12, 1, 300}},
+      {"thin film n 2", {1, 0.02, 5, 1000, 1e-9, 2, 300}},
+      {"high Rs 100", {0.5, 0.01, 100, 50000, 1e-13, 1, 300}},
+      {"high Rs 1000", {1, 0.03, 1000, 1e5, 1e-12, 1.3, 300}},
+      {"dim light", {0.5, 1e-6, 10, 50000, 1e-13, 1, 300}},
+      {"low shunt 1 Ohm", {1, 0.03, 0.1, 1, 1e-12, 1, 300}},
+      {"leaky diode Jo 1e-6", {1, 0.03, 1, 1000, 1e-6, 1.5, 300}},
+      {"Jph 0.005 Rsh 100", {0.5, 0.005, 10, 100, 1e-13, 1, 300}},
+      {"Jph 0.022 Rs 0", {0.5, 0.022, 0, 50000, 1e-13, 1, 300}},
+      {"Rs 0 defaults", {0.5, 0.01, 0, 50000, 1e-13, 1, 300}},
+      {"Rs 0 wafer", {243, 0.04, 0, 50, 1e-13, 1, 300}},
+      {"Rsh 1e30 defaults", {0.5, 0.01, 10, 1e30, 1e-13, 1, 300}},
+      {"Rsh 1e30 Jo 1e-20", {0.5, 0.01, 10, 1e30, 1e-20, 1, 300}},
+      {"Rsh 1e30 Rs 0", {0.5, 0.01, 0, 1e30, 1e-13, 1, 300}},
+      {"Rsh 1e30 wafer", {243, 0.04, 0.005, 1e30, 1e-13, 1, 300}},
+      {"Jo 0 linear", {0.5, 0.01, 10, 50000, 0, 1, 300}},
+      {"Jo 0 Rsh 1e30", {0.5, 0.01, 10, 1e30, 0, 1, 300}},
+      {"small n 0.05", {0.5, 0.01, 10, 50000, 1e-13, 0.05, 300}},
+      {"hot 1000 K", {0.5, 0.01, 10, 50000, 1e-13, 1, 1000}},
+      {"denormal Jo", {0.5, 0.01, 10, 50000, 1e-320, 1, 300}},
+  };
+  const double ns[] = {0.5, 1, 2, 3};
+  const double Ts[] = {200, 300, 400};
+  for (double n : ns)
+    for (double T : Ts) {
+      if (n == 1 && T == 300) continue;  // the two base cells themselves
+      ExactCell d = kDefaults, w = kWafer;
+      d.n = w.n = n;
+      d.T = w.T = T;
+      const std::string suffix =
+          " n " + std::to_string(n).substr(0, 3) + " T " + std::to_string(static_cast<int>(T));
+      rows.push_back({"defaults" + suffix, d});
+      rows.push_back({"wafer" + suffix, w});
+    }
+  return rows;
+}
+
+class ExactAgainstReference : public testing::TestWithParam<CellRow> {};
+
+TEST_P(ExactAgainstReference, EveryFigureWithinTheLastDigits) {
+  const ExactCell& cell = GetParam().cell;
+  const ExactFigures got = ExactModel(cell).Figures();
+  const ReferenceFigures want = Reference(cell).Figures();
+  double worst = 0.0;
+  for (std::size_t i = 0; i < kExactFigureCount; ++i) {
+    ASSERT_TRUE(got.values[i].exists()) << kNames[i] << " gap " << int(got.values[i].gap);
+    EXPECT_TRUE(Near(kNames[i], got.values[i].value, want.values[i]));
+    if (want.values[i] != 0.0)
+      worst = std::max(worst,
+                       std::fabs(got.values[i].value - want.values[i]) / std::fabs(want.values[i]));
+  }
+  RecordProperty("worst_relative_error", std::to_string(worst));
+  if (std::getenv("VELKID_SHOW_ERRORS"))
+    std::printf("%-28s worst relative error %.3g\n", GetParam().label.c_str(), worst);
+}
+
+TEST_P(ExactAgainstReference, CurvePointsBothWays) {
+  const ExactCell& cell = GetParam().cell;
+  const ExactModel model(cell);
+  const Reference reference(cell);
+  for (double V : {-0.2, 0.0, 0.3, 0.6, 1.0, 1.6}) {
+    const ExactValue I = model.CurrentAt(V);
+    if (!I.exists()) {  // only a current beyond the double range may be missing
+      EXPECT_EQ(I.gap, ExactGap::OutOfRange) << "V " << V;
+      EXPECT_FALSE(std::isfinite(reference.CurrentAt(V))) << "V " << V;
+      continue;
+    }
+    EXPECT_TRUE(Near(("I at V " + std::to_string(V)).c_str(), I.value, reference.CurrentAt(V)));
+  }
+  const double IL = cell.Jph * cell.S;
+  for (double I : {-0.5 * IL, 0.0, 0.005}) {
+    const ExactValue V = model.VoltageAt(I);
+    ASSERT_TRUE(V.exists()) << "I " << I;
+    EXPECT_TRUE(Near(("V at I " + std::to_string(I)).c_str(), V.value, reference.VoltageAt(I)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, ExactAgainstReference, testing::ValuesIn(Cells()), RowName());
+
+TEST(ExactTable, HoldsAtLeastFortyCells) { EXPECT_GE(Cells().size(), 40u); }
+
+// ---- Defined answers at the edges. ----------------------------------------------------------
+
+struct GapRow {
+  const char* label;
+  ExactCell cell;
+  ExactGap voc, isc, power, roc, rsc;
+};
+
+class ExactGaps : public testing::TestWithParam<GapRow> {};
+
+TEST_P(ExactGaps, MissingFiguresSayWhy) {
+  const GapRow& row = GetParam();
+  const ExactFigures f = ExactModel(row.cell).Figures();
+  using F = ExactFigure;
+  EXPECT_EQ(f[F::Voc].gap, row.voc);
+  EXPECT_EQ(f[F::Isc].gap, row.isc);
+  for (F p : {F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}) EXPECT_EQ(f[p].gap, row.power);
+  EXPECT_EQ(f[F::Roc].gap, row.roc);
+  EXPECT_EQ(f[F::Rsc].gap, row.rsc);
+  for (const ExactValue& v : f.values) EXPECT_TRUE(!v.exists() || std::isfinite(v.value));
+}
+
+constexpr ExactGap kNone = ExactGap::None;
+INSTANTIATE_TEST_SUITE_P(Edges, ExactGaps,
+                         testing::Values(GapRow{"no light",
+                                                {0.5, 0, 10, 50000, 1e-13, 1, 300},
+                                                kNone,
+                                                kNone,
+                                                ExactGap::NoPower,
+                                                kNone,
+                                                kNone},
+                                         GapRow{"negative light",
+                                                {0.5, -0.01, 10, 50000, 1e-13, 1, 300},
+                                                kNone,
+                                                kNone,
+                                                ExactGap::NoPower,
+                                                kNone,
+                                                kNone},
+                                         GapRow{"n zero",
+                                                {0.5, 0.01, 10, 50000, 1e-13, 0, 300},
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode},
+                                         GapRow{"n negative",
+                                                {0.5, 0.01, 10, 50000, 1e-13, -1, 300},
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode},
+                                         GapRow{"Jo negative",
+                                                {0.5, 0.01, 10, 50000, -1e-13, 1, 300},
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode,
+                                                ExactGap::NoForwardDiode},
+                                         GapRow{"Rsh zero refused",
+                                                {0.5, 0.01, 10, 0, 1e-13, 1, 300},
+                                                ExactGap::Refused,
+                                                ExactGap::Refused,
+                                                ExactGap::Refused,
+                                                ExactGap::Refused,
+                                                ExactGap::Refused},
+                                         GapRow{"Rs negative refused",
+                                                {0.5, 0.01, -1, 50000, 1e-13, 1, 300},
+                                                ExactGap::Refused,
+                                                ExactGap::Refused,
+                                                ExactGap::Refused,
+                                                ExactGap::Refused,
+                                                ExactGap::Refused},
+                                         GapRow{"open circuit beyond doubles",
+                                                {1e300, 1, 10, 1e300, 0, 1, 300},
+                                                ExactGap::OutOfRange,
+                                                kNone,
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange,
+                                                kNone},
+                                         // Rs·Jph·S far above the junction's few thermal voltages:
+                                         // the short-circuit current is the tiny difference of
+                                         // light and diode currents, below double resolution.
+                                         GapRow{"tiny n 1e-6",
+                                                {0.5, 0.01, 10, 50000, 1e-13, 1e-6, 300},
+                                                kNone,
+                                                kNone,
+                                                ExactGap::BeyondPrecision,
+                                                kNone,
+                                                kNone},
+                                         GapRow{"tiny n wafer",
+                                                {243, 0.04, 10, 50, 1e-13, 1e-6, 300},
+                                                kNone,
+                                                ExactGap::BeyondPrecision,
+                                                ExactGap::BeyondPrecision,
+                                                kNone,
+                                                kNone},
+                                         GapRow{"tiny n T",
+                                                {0.5, 0.01, 10, 50000, 1e-13, 1e-9, 1e-3},
+                                                kNone,
+                                                kNone,
+                                                ExactGap::BeyondPrecision,
+                                                kNone,
+                                                kNone},
+                                         GapRow{"n not a number",
+                                                {0.5, 0.01, 10, 50000, 1e-13, std::nan(""), 300},
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange},
+                                         GapRow{"thermal voltage underflows",
+                                                {0.5, 0.01, 10, 50000, 1e-13, 1e-300, 1e-30},
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange}),
+                         RowName());
+
+TEST(ExactEdges, NoLightGivesZeroOpenCircuitAndShortCircuit) {
+  const ExactCell dark{0.5, 0, 10, 50000, 1e-13, 1, 300};
+  const ExactFigures f = ExactModel(dark).Figures();
+  EXPECT_EQ(f[ExactFigure::Voc].value, 0.0);
+  EXPECT_EQ(f[ExactFigure::Isc].value, 0.0);
+  // Both slopes are taken at the origin, where the curve passes in the dark.
+  const ReferenceFigures want = Reference(dark).Figures();
+  EXPECT_TRUE(Near("Roc", f[ExactFigure::Roc].value, want.values[7]));
+  EXPECT_TRUE(Near("Rsc", f[ExactFigure::Rsc].value, want.values[8]));
+  EXPECT_EQ(f[ExactFigure::Roc].value, f[ExactFigure::Rsc].value);
+}
+
+TEST(ExactEdges, DarkDiodeNearTheOriginKeepsItsRelativeDigits) {
+  // No light, no shunt to speak of: the current at a microvolt is the diode's I0·(e^x − 1) alone,
+  // with x ~ 4e-8, where e^x − 1 formed by subtraction would keep only 8 digits.
+  const ExactCell dark{1, 0, 0, 1e30, 1e-3, 1, 300};
+  for (double V : {1e-9, -1e-9, 1e-6}) {
+    const double want = Reference(dark).CurrentAt(V);
+    const ExactValue got = ExactModel(dark).CurrentAt(V);
+    ASSERT_TRUE(got.exists());
+    EXPECT_LE(std::fabs(got.value - want), kRelative * std::fabs(want)) << "V " << V;
+  }
+}
+
+TEST(ExactEdges, LinearCellWithoutDiodeHasClosedForm) {
+  const ExactFigures f = ExactModel({0.5, 0.01, 10, 50000, 0, 1, 300}).Figures();
+  const double Voc = 0.005 * 50000, Isc = -0.005 * 50000 / 50010.0;
+  EXPECT_TRUE(Near("Voc", f[ExactFigure::Voc].value, Voc));
+  EXPECT_TRUE(Near("Isc", f[ExactFigure::Isc].value, Isc));
+  EXPECT_TRUE(Near("FF", f[ExactFigure::FF].value, 0.25));
+  EXPECT_TRUE(Near("Vmax", f[ExactFigure::Vmax].value, Voc / 2));
+  EXPECT_TRUE(Near("Roc", f[ExactFigure::Roc].value, 50010.0));
+  EXPECT_TRUE(Near("Rsc", f[ExactFigure::Rsc].value, 50010.0));
+}
+
+TEST(ExactEdges, CurrentBeyondDoublesIsAGapNotInfinity) {
+  // Rs = 0 and a tiny n·T: past the open circuit the current is e^(millions) A.
+  const ExactModel model({0.5, 0.01, 0, 50000, 1e-13, 1e-6, 300});
+  EXPECT_EQ(model.CurrentAt(1.5).gap, ExactGap::OutOfRange);
+  EXPECT_TRUE(model.CurrentAt(-0.2).exists());
+  EXPECT_EQ(model.CurrentAt(std::numeric_limits<double>::infinity()).gap, ExactGap::OutOfRange);
+}
+
+TEST(ExactEdges, RefusedParametersGiveNoCurve) {
+  const ExactModel model({0, 0.01, 10, 50000, 1e-13, 1, 300});
+  EXPECT_EQ(model.Validity(), ExactGap::Refused);
+  EXPECT_EQ(model.CurrentAt(0.5).gap, ExactGap::Refused);
+  EXPECT_EQ(model.VoltageAt(0.0).gap, ExactGap::Refused);
+}
+
+struct LambertRow {
+  const char* label;
+  double L, w;
+};
+class LambertOfExp : public testing::TestWithParam<LambertRow> {};
+TEST_P(LambertOfExp, SolvesWPlusLogW) {
+  const LambertRow& row = GetParam();
+  const double w = LambertW0OfExp(row.L);
+  if (std::isinf(row.L) || row.L < -40) {
+    EXPECT_EQ(w, row.w);
+  } else {
+    EXPECT_NEAR(w, row.w, 1e-14 * row.w);  // a start for Newton: 1e-14 is plenty
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Values, LambertOfExp,
+    testing::Values(LambertRow{"one", 1.0, 1.0}, LambertRow{"omega", 0.0, 0.56714329040978387},
+                    LambertRow{"small", -20.0, 2.0611536181902035e-09},
+                    LambertRow{"tiny", -50.0, 1.9287498479639178e-22},
+                    LambertRow{"minus infinity", -std::numeric_limits<double>::infinity(), 0.0},
+                    LambertRow{"e to the 1000", 1000.0, 993.09916947238910},
+                    LambertRow{"e to the 1e300", 1e300, 1e300}),
+    RowName());
+
+}  // namespace
+}  // namespace velkid

@@ -1,0 +1,143 @@
+// File > "グラフを画像で保存(I)..." through the window: the saved picture is the chart as shown
+// (its size and zoom), the name's extension or the chosen entry picks PNG or SVG, and a file that
+// cannot be created is reported with the old file left as it was.
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/form1.h"
+#include "app/window_dialogs.h"
+#include "output/chart.h"
+#include "test_support.h"
+
+using velkid::TForm1;
+using velkid::testing::RecordingDialogs;
+
+class TestSavePicture : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { velkid::testing::SilenceOffscreenPluginWarnings(); }
+  void menuItemFollowsSaveAs();
+  void savedPictureIsTheChartAsShown_data();
+  void savedPictureIsTheChartAsShown();
+  void formatFollowsNameOrEntry_data();
+  void formatFollowsNameOrEntry();
+  void uncreatableFileIsReported();
+  void cliPlotIsTheWindowsChart_data();
+  void cliPlotIsTheWindowsChart();
+};
+
+void TestSavePicture::menuItemFollowsSaveAs() {
+  RecordingDialogs dialogs;
+  TForm1 form(dialogs);
+  const QList<QAction*> actions = form.N1->actions();
+  QCOMPARE(actions.size(), 3);
+  QCOMPARE(actions[1], form.N3);
+  QCOMPARE(form.N3->text(), QStringLiteral("グラフを画像で保存(&I)..."));
+}
+
+void TestSavePicture::savedPictureIsTheChartAsShown_data() {
+  QTest::addColumn<bool>("zoom");
+  QTest::newRow("after START") << false;
+  QTest::newRow("after START and a zoom") << true;
+}
+
+void TestSavePicture::savedPictureIsTheChartAsShown() {
+  QFETCH(bool, zoom);
+  QTemporaryDir folder;
+  RecordingDialogs dialogs;
+  TForm1 form(dialogs);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.Button1->click();
+  if (zoom) {
+    const QRect plot = form.Chart1->PlotRectangle();
+    form.Chart1->Drag(Qt::LeftButton, plot.topLeft() + QPoint(90, 20),
+                      plot.center() + QPoint(60, 40));
+    form.Chart1->FinishZoomAnimation();
+  }
+  const QString file = folder.filePath(QStringLiteral("iv.png"));
+  dialogs.saveAnswer = file;
+  form.N3->trigger();
+  QVERIFY(dialogs.boxes.isEmpty());
+  const QImage shown = form.Chart1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage saved = QImage(file).convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(saved.size(), form.Chart1->size());
+  QVERIFY(saved == shown);
+}
+
+void TestSavePicture::formatFollowsNameOrEntry_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<int>("entry");
+  QTest::addColumn<QString>("written");
+  QTest::addColumn<QByteArray>("start");
+  QTest::newRow("png name") << "a.png" << 2 << "a.png" << QByteArray("\x89PNG");
+  QTest::newRow("svg name") << "a.SVG" << 1 << "a.SVG" << QByteArray("<?xml");
+  QTest::newRow("no extension, PNG entry") << "a" << 1 << "a.png" << QByteArray("\x89PNG");
+  QTest::newRow("no extension, SVG entry") << "a" << 2 << "a.svg" << QByteArray("<?xml");
+  QTest::newRow("other extension, SVG entry") << "a.pic" << 2 << "a.pic" << QByteArray("<?xml");
+}
+
+void TestSavePicture::formatFollowsNameOrEntry() {
+  QFETCH(QString, typed);
+  QFETCH(int, entry);
+  QFETCH(QString, written);
+  QFETCH(QByteArray, start);
+  QTemporaryDir folder;
+  RecordingDialogs dialogs;
+  TForm1 form(dialogs);
+  form.SaveDialog2->FilterIndex = entry;
+  dialogs.saveAnswer = folder.filePath(typed);
+  form.N3->trigger();
+  QFile file(folder.filePath(written));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QVERIFY(file.readAll().startsWith(start));
+}
+
+void TestSavePicture::uncreatableFileIsReported() {
+  QTemporaryDir folder;
+  RecordingDialogs dialogs;
+  TForm1 form(dialogs);
+  const QString file = folder.filePath(QStringLiteral("missing/iv.png"));
+  dialogs.saveAnswer = file;
+  form.N3->trigger();
+  QCOMPARE(dialogs.boxes.size(), 1);
+  QCOMPARE(dialogs.boxes[0].kind, QStringLiteral("error"));
+  QCOMPARE(dialogs.boxes[0].text, QStringLiteral("ファイル %1 を作成できません.").arg(file));
+}
+
+void TestSavePicture::cliPlotIsTheWindowsChart_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<QStringList>("sizeArguments");
+  QTest::newRow("the chart's own size") << QSize(345, 321) << QStringList();
+  QTest::newRow("--size 640x480") << QSize(640, 480) << QStringList{"--size", "640x480"};
+}
+
+// velkid-cli --plot draws without a window what the window's chart shows after START.
+void TestSavePicture::cliPlotIsTheWindowsChart() {
+  QFETCH(QSize, size);
+  QFETCH(QStringList, sizeArguments);
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("cli.png"));
+  QProcess cli;
+  cli.start(QStringLiteral(VELKID_CLI), QStringList{"--plot", file} + sizeArguments);
+  QVERIFY(cli.waitForFinished(60000));
+  QCOMPARE(cli.exitCode(), 0);
+
+  RecordingDialogs dialogs;
+  TForm1 form(dialogs);
+  form.Button1->click();
+  form.Chart1->resize(size);
+  const QImage shown = form.Chart1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage plotted = QImage(file).convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(plotted.size(), size);
+  QVERIFY(plotted == shown);
+}
+
+QTEST_MAIN(TestSavePicture)
+#include "save_picture_test.moc"
