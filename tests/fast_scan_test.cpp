@@ -293,8 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
                  With(kDefaultCell, 0.01, 2e10, 1e-300, 1e-13, 1e10, 300), 0.3, 0.008,
                  Path::kExhaustiveAfterStep0},
         // I0 = 5e12 A: exp's last bit could put some 40,000 steps out of order.
-        ScanCase{"window too wide to probe", With(kDefaultCell, 0.01, 10, 50000, 1e13, 1, 300), 0.3,
-                 0.0099, Path::kExhaustiveAfterStep0}),
+        // With exp rounded to nearest there is no window at all: this I0 scans fast
+        // (WideWindowOfAnErringExp below keeps the guard for an exp that errs).
+        ScanCase{"no window with exp rounded to nearest",
+                 With(kDefaultCell, 0.01, 10, 50000, 1e13, 1, 300), 0.3, 0.0099, Path::kFast}),
     [](const auto& info) {
       std::string name = info.param.label;
       for (char& c : name)
@@ -494,6 +496,24 @@ TEST(ModelExpOrder, IsMonotoneEverywhere) {
       x = next;
     }
   }
+}
+
+// An exp that errs in its last bit needs a window of steps; for I0 = 1e13 A it is too wide to
+// probe and the scan goes on exhaustively after step 0, with the exhaustive scan's result.
+TEST(SingleScan, WideWindowOfAnErringExp) {
+  CellFields f = FieldsOf(With(kDefaultCell, 0.01, 10, 50000, 1e13, 1, 300));
+  ASSERT_TRUE(PrepareSweep(f));
+  f.V = 0.3;
+  f.I = 0.0099;
+  RunConstants rc;
+  rc.exp = ExpOneUnitUp;
+  FastScanner fastScanner;
+  ExhaustiveScanner exhaustiveScanner;
+  const ScanRecord fast = ScanOnce(f, fastScanner, rc);
+  const ScanRecord reference = ScanOnce(f, exhaustiveScanner, rc);
+  EXPECT_EQ(fast, reference) << "\n  fast       " << Describe(fast) << "\n  exhaustive "
+                             << Describe(reference);
+  EXPECT_EQ(fastScanner.LastPath(), Path::kExhaustiveAfterStep0);
 }
 
 #else  // VELKID_DIFFERENTIAL
