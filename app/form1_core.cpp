@@ -29,7 +29,7 @@ class StartRun : public SweepEvents, public FigureTexts {
 
   // The figures read the point from the fields, where the sweep left it.
   void FoundPoint(const ScanPoint& point) override {
-    view_.AddPlotPoint(point.V, Store(static_cast<ext>(point.I) * 1000.0L));
+    view_.AddPlotPoint(point.V, Store(static_cast<ext>(point.I) * 1000.0));
     UpdatePointFigures(fields_, pairs_, *this);
     const std::string line = PointLine(point.V, point.I);
     view_.AppendListingLine(line);

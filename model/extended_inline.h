@@ -572,4 +572,11 @@ inline std::int64_t TruncateToInt64(Extended x) {
   return p.negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
+inline Extended FromInt64(std::int64_t j) {
+  // Both halves are exact doubles, and their sum has at most 64 significant bits.
+  const double high = static_cast<double>(j >> 32) * 0x1p32;
+  const double low = static_cast<double>(j & 0xFFFFFFFF);
+  return Extended(high) + low;
+}
+
 }  // namespace velkid

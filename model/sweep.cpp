@@ -2,23 +2,25 @@
 
 #include <cmath>
 
+#include "model/exp_extended.h"
+
 namespace velkid {
 
 ext ModelExp(double expArg, SweepEvents& events, ExpFunction exp) {
   if (expArg >= kExpOverflowArg) {
     events.ExpOverflow();
-    return __builtin_infl();
+    return Extended::Infinity();
   }
-  if (expArg <= kExpUnderflowArg) return 0.0L;
+  if (expArg <= kExpUnderflowArg) return 0.0;
   if (exp != nullptr) return exp(static_cast<ext>(expArg));
-  return std::exp(static_cast<ext>(expArg));
+  return ExpExtended(expArg);
 }
 
 StepResult ScanStep(CellFields& f, const RunConstants& rc, SweepEvents& events) {
   f.Vj = Store(static_cast<ext>(f.V) - static_cast<ext>(f.Rs) * f.I);
   const double ExpArg = Store((static_cast<ext>(rc.q) * f.Vj) / ExpArgDivisor(f, rc));
   const ext e = ModelExp(ExpArg, events, rc.exp);
-  f.Id = Store((e - 1.0L) * f.I0);
+  f.Id = Store((e - 1.0) * f.I0);
   const double ZModel = Store((static_cast<ext>(f.Id) - static_cast<ext>(f.Jph) * f.S) +
                               static_cast<ext>(f.Vj) / f.Rsh);
   const double d = Store(static_cast<ext>(f.I) - ZModel);

@@ -41,7 +41,7 @@ const char* LocaleFileCharset() {
 
 std::string PointLine(double V, double I) {
   // The current is shown in mA: I * 1000 at extended precision, rounded to double where stored.
-  double currentMilliamps = Store(static_cast<ext>(I) * 1000.0L);
+  double currentMilliamps = Store(static_cast<ext>(I) * 1000.0);
   return FloatToStr(V) + kColumnGap + FloatToStr(currentMilliamps);
 }
 
