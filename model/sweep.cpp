@@ -48,6 +48,9 @@ ext ModelExp(double expArg, SweepEvents& events, ExpFunction exp) {
     return Extended::Infinity();
   }
   if (expArg <= kExpUnderflowArg) return 0.0;
+  // Only a NaN is left outside the routine's domain (a quiet one: it comes from a store). It
+  // passes through, as through every operation.
+  if (std::isnan(expArg)) return static_cast<ext>(expArg);
   if (exp != nullptr) return exp(static_cast<ext>(expArg));
   return ExpExtended(expArg);
 }

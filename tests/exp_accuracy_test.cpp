@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "model/sweep.h"
@@ -47,6 +48,20 @@ TEST(ModelExp, IsExactlyOneForArgumentsBelowTwoToTheMinus66) {
   EXPECT_EQ(ModelExp(-std::nextafter(0x1p-66, 0.0), events), 1.0);
   EXPECT_EQ(ModelExp(0.0, events), 1.0);
   EXPECT_EQ(ModelExp(-0.0, events), 1.0);
+}
+
+// A step whose voltage is not a number carries a quiet NaN to exp, which passes it on without a
+// flag or a report, as the operations do.
+TEST(ModelExp, PassesANaNThrough) {
+  NoReports events;
+  InstallFpEnvironment();
+  for (double nan :
+       {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
+    const ext e = ModelExp(nan, events);
+    EXPECT_TRUE(e.IsNaN());
+    EXPECT_EQ(e.SignBit(), std::signbit(nan));
+  }
+  EXPECT_EQ(ReadFpFlags() & kTrappingFlags, 0);
 }
 
 TEST(ModelExp, ThresholdsReportAndFlush) {
