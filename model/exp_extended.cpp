@@ -2,6 +2,7 @@
 
 #include <mpfr.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -35,12 +36,14 @@ U128 MulShift124(U128 a, U128 b) {
   return {(p.w[0] << 4) | (p.w[1] >> 60), (p.w[1] << 4) | (p.w[2] >> 60)};
 }
 
-// |x| * 2^116 truncated, for |x| < 2^11.
+// |x| * 2^116 truncated, for |x| < 2^11: from the bits of x (a value below 2^-1022 gives 0).
 U128 FixedMagnitude(double x) {
-  int exponent;
-  const double fraction = std::frexp(std::fabs(x), &exponent);
-  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 53));  // exact
-  const int shift = exponent - 53 + 116;
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (biased == 0) return U128{};
+  const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1}
+                                                                                  << 52;
+  const int shift = biased - 1075 + 116;  // x = significand * 2^(biased - 1075)
   if (shift >= 0) return wide::ShiftLeft(U128{0, significand}, shift);
   if (shift <= -64) return U128{};
   return U128{0, significand >> -shift};

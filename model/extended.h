@@ -132,6 +132,8 @@ inline Extended Ceil(Extended x);
 inline int BinaryExponent(Extended x);
 // A finite x of magnitude below 2^63, without its fraction (toward zero).
 inline std::int64_t TruncateToInt64(Extended x);
+// j, exactly (a double holds only 53 of its bits).
+inline Extended FromInt64(std::int64_t j);
 
 }  // namespace velkid
 

@@ -9,12 +9,17 @@
 
 // The paths for special operands and results stay out of line, so that the usual path of an
 // operation is a short leaf of code.
+// The usual paths of the four operations, the store and the conversion from double are inlined
+// wherever the formulas use them.
 #if defined(__GNUC__) || defined(__clang__)
 #define VELKID_COLD [[gnu::noinline, gnu::cold]]
+#define VELKID_HOT [[gnu::always_inline]]
 #elif defined(_MSC_VER)
 #define VELKID_COLD __declspec(noinline)
+#define VELKID_HOT __forceinline
 #else
 #define VELKID_COLD
+#define VELKID_HOT
 #endif
 
 namespace velkid {
@@ -112,7 +117,7 @@ inline Rounded RoundTo(int precision, int minLsbExponent, int exponent, U128 man
 Extended RoundPackGeneral(bool negative, int exponent, U128 mantissa, bool sticky);
 
 // Rounds to the extended format; an exponent beyond the range gives infinity with overflow.
-inline Extended RoundPack(bool negative, int exponent, U128 mantissa, bool sticky) {
+VELKID_HOT inline Extended RoundPack(bool negative, int exponent, U128 mantissa, bool sticky) {
   if (mantissa.hi != 0) {
     // The usual case, a normal result from a mantissa of more than 64 bits: the top 64 bits are
     // kept, the next one is the rounding bit, and the rest and the sticky bit break a tie.
@@ -242,8 +247,8 @@ inline bool BothNormal(Extended x, Extended y) {
 inline int LsbExponent(Extended x) { return (x.SignExponent() & 0x7FFF) - kBias - 63; }
 
 // The sum of two normal values, by the same steps as AddParts.
-inline Extended AddNormal(bool negA, int expA, std::uint64_t ma, bool negB, int expB,
-                          std::uint64_t mb) {
+VELKID_HOT inline Extended AddNormal(bool negA, int expA, std::uint64_t ma, bool negB, int expB,
+                                     std::uint64_t mb) {
   if (expA < expB || (expA == expB && ma < mb)) {
     std::swap(negA, negB);
     std::swap(expA, expB);
@@ -281,8 +286,8 @@ inline Extended AddNormal(bool negA, int expA, std::uint64_t ma, bool negB, int 
 
 // The quotient of two finite non-zero values given as significand * 2^exponent, significands in
 // [2^63, 2^64).
-inline Extended DivideSignificands(bool negative, int expA, std::uint64_t ma, int expB,
-                                   std::uint64_t mb) {
+VELKID_HOT inline Extended DivideSignificands(bool negative, int expA, std::uint64_t ma, int expB,
+                                              std::uint64_t mb) {
   // ma * 2^64 / mb has 64 or 65 bits, and one more bit with the remainder settles the rounding.
   const bool wholeBit = ma >= mb;
   const wide::QuotientRemainder q = wide::DivideShifted(wholeBit ? ma - mb : ma, mb);
@@ -384,7 +389,7 @@ VELKID_COLD inline double ToDoubleGeneral(Extended x) {
 
 }  // namespace extended_detail
 
-inline double Extended::ToDouble() const {
+VELKID_HOT inline double Extended::ToDouble() const {
   using namespace extended_detail;
   // A normal double: round off the last 11 bits of the significand.
   const int biased = (signExponent_ & 0x7FFF) - kBias + 1023;
@@ -453,7 +458,7 @@ VELKID_COLD inline Extended DivideGeneral(Extended x, Extended y) {
 
 }  // namespace extended_detail
 
-inline Extended operator+(Extended a, Extended b) {
+VELKID_HOT inline Extended operator+(Extended a, Extended b) {
   using namespace extended_detail;
   if (BothNormal(a, b)) [[likely]]
     return AddNormal(a.SignBit(), LsbExponent(a), a.Significand(), b.SignBit(), LsbExponent(b),
@@ -461,7 +466,7 @@ inline Extended operator+(Extended a, Extended b) {
   return AddGeneral(a, b);
 }
 
-inline Extended operator-(Extended a, Extended b) {
+VELKID_HOT inline Extended operator-(Extended a, Extended b) {
   using namespace extended_detail;
   if (BothNormal(a, b)) [[likely]]
     return AddNormal(a.SignBit(), LsbExponent(a), a.Significand(), !b.SignBit(), LsbExponent(b),
@@ -469,7 +474,7 @@ inline Extended operator-(Extended a, Extended b) {
   return SubtractGeneral(a, b);
 }
 
-inline Extended operator*(Extended x, Extended y) {
+VELKID_HOT inline Extended operator*(Extended x, Extended y) {
   using namespace extended_detail;
   if (BothNormal(x, y)) [[likely]]
     return RoundPack(x.SignBit() != y.SignBit(), LsbExponent(x) + LsbExponent(y),
@@ -477,7 +482,7 @@ inline Extended operator*(Extended x, Extended y) {
   return MultiplyGeneral(x, y);
 }
 
-inline Extended operator/(Extended x, Extended y) {
+VELKID_HOT inline Extended operator/(Extended x, Extended y) {
   using namespace extended_detail;
   if (BothNormal(x, y)) [[likely]]
     return DivideSignificands(x.SignBit() != y.SignBit(), LsbExponent(x), x.Significand(),
@@ -570,6 +575,13 @@ inline std::int64_t TruncateToInt64(Extended x) {
   const std::uint64_t magnitude =
       p.exponent >= 0 ? p.significand << p.exponent : p.significand >> -p.exponent;
   return p.negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+inline Extended FromInt64(std::int64_t j) {
+  // Both halves are exact doubles, and their sum has at most 64 significant bits.
+  const double high = static_cast<double>(j >> 32) * 0x1p32;
+  const double low = static_cast<double>(j & 0xFFFFFFFF);
+  return Extended(high) + low;
 }
 
 }  // namespace velkid

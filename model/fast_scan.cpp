@@ -242,12 +242,11 @@ ProbedStep FastScan::FirstReached(double d0) {
     const ext dHi = hi.outcome.d;
     std::int64_t j = lo.j + (hi.j - lo.j) / 2;
     const bool interpolate =
-        !bisect && !hi.outcome.trapped && std::isfinite(dLo) && std::isfinite(dHi) && dHi > dLo;
+        !bisect && !hi.outcome.trapped && dLo.IsFinite() && dHi.IsFinite() && dHi > dLo;
     if (interpolate) {
       const ext fraction = (static_cast<ext>(-kScanTolerance) - dLo) / (dHi - dLo);
-      const ext at = std::ceil(static_cast<ext>(lo.j) + fraction * static_cast<ext>(hi.j - lo.j));
-      j = static_cast<std::int64_t>(
-          std::clamp(at, static_cast<ext>(lo.j + 1), static_cast<ext>(hi.j - 1)));
+      const ext at = Ceil(FromInt64(lo.j) + fraction * FromInt64(hi.j - lo.j));
+      j = TruncateToInt64(std::clamp(at, FromInt64(lo.j + 1), FromInt64(hi.j - 1)));
     }
     const StepOutcome probe = Probe(j);
     if (probe.Reached()) {
@@ -378,10 +377,12 @@ ScanResult FastScan::Run() {
   // 2. ZModel can overflow only where Id is close to the double range, far from where exp is
   // close to 1 (where its order is exact), when Vj / Rsh is. Vj lies between its value at step 0
   // and V - Rs * 0.01.
-  const ext vjBound = std::fabs(static_cast<ext>(f_.Vj)) + std::fabs(static_cast<ext>(f_.V)) +
+  const ext vjBound = Abs(static_cast<ext>(f_.Vj)) + Abs(static_cast<ext>(f_.V)) +
                       static_cast<ext>(f_.Rs) * kCurrentBound;
-  if (!(vjBound / f_.Rsh <= 0x1p1000L)) return ContinueExhaustively();
-  const std::int64_t window = WindowSteps(ExpDisorderBoundA(f_, f_.I));
+  if (!(vjBound / f_.Rsh <= 0x1p1000)) return ContinueExhaustively();
+  // The model's exp is rounded to nearest, so it keeps every two arguments in order and the
+  // window is empty; only an exp put in by a test (RunConstants::exp) may err in its last bit.
+  const std::int64_t window = rc_.exp == nullptr ? 0 : WindowSteps(ExpDisorderBoundA(f_, f_.I));
   if (window < 0) return ContinueExhaustively();
 
   // 3. Where ExpArg falls along the scan and step 0 reported, the reports go on up to some

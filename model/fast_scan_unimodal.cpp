@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -14,12 +15,40 @@
 namespace velkid {
 namespace {
 
-constexpr ext kInfinity = std::numeric_limits<ext>::infinity();
+constexpr ext kInfinity = Extended::Infinity();
 // Stretches of at most this many steps are probed step by step.
 constexpr std::int64_t kLeafSteps = 8;
 // Id and ZModel stay at most this large where no store overflows (the largest double, less a
 // margin for the last rounding).
-constexpr ext kStoreLimit = static_cast<ext>(std::numeric_limits<double>::max()) * (1 - 0x1p-40L);
+const ext kStoreLimit = static_cast<ext>(std::numeric_limits<double>::max()) * (1 - 0x1p-40);
+
+// ln |x| of a finite non-zero x, within 2^-51 |ln |x|| + 2^-51: its binary exponent in whole and
+// its significand in [1, 2) through the double logarithm. NaN for values the double routine cannot
+// take this way (zero, infinity, NaN, an extended denormal); the callers then know nothing.
+double LogAbs(ext x) {
+  if (!x.IsFinite() || x.IsZero() || (x.SignExponent() & 0x7FFF) == 0) return NAN;
+  const double significand = Extended::FromBits(0x3FFF, x.Significand()).ToDouble();
+  return std::log(significand) + BinaryExponent(x) * std::numbers::ln2;
+}
+
+// ln(1 + x) for x >= 0, within 2^-51 of its size plus 2^-1000.
+double Log1pOfNonNegative(ext x) {
+  // Beyond 2^1000, ln(1 + x) and ln x differ by less than 2^-1000.
+  if (x > 0x1p1000) return LogAbs(x);
+  return std::log1p(x.ToDouble());
+}
+
+// An upper bound on e^x - 1 for x >= 0 (infinity for x beyond 2800): the double routines at an
+// argument rounded up, with their results raised by a margin for their own error.
+ext Expm1Above(ext x) {
+  const double up = (x * (1 + 0x1p-50)).ToDouble();  // at or above x
+  if (!(up <= 2800)) return kInfinity;
+  if (up <= 700) return static_cast<ext>(std::expm1(up)) * (1 + 0x1p-48);
+  // e^x = (e^(x/4))^4, each factor finite in a double and their product in the extended range.
+  const ext quarter = std::exp(up / 4);
+  const ext half = quarter * quarter;
+  return half * half * (1 + 0x1p-46);
+}
 
 // What a probe of one step stored, or that it trapped.
 struct Probe {
@@ -84,7 +113,7 @@ const Probe& Search::At(std::int64_t j) {
   if (++probes_ > kProbeLimit) throw OutOfProbes{};
   Probe probe;
   scratch_.I = probe.I = sequence_.Current(j);
-  // The bounds' own long double arithmetic may have raised sticky flags (an overflow to infinity
+  // The bounds' own extended arithmetic may have raised sticky flags (an overflow to infinity
   // is a valid bound there); the step must start as the scan's steps do, with none.
   InstallFpEnvironment();
   Silent reports;
@@ -129,46 +158,46 @@ std::int64_t Search::FirstWhere(std::int64_t from, std::int64_t end, Predicate h
 //   ZModel: Id - Jph*S and Vj / Rsh to 64 bits, their sum to 64, the store to 53
 //   d:      I - ZModel to 64, then 53 bits.
 // The margins (2^-62 for a 64-bit rounding, 2^-52 for one to 53 bits, the final factor) cover the
-// roundings of the bound's own long double arithmetic.
+// roundings of the bound's own extended arithmetic (and of the double expm1 it takes).
 ext Search::NoiseBound(const Probe& a, const Probe& b, bool* straight) const {
-  const ext I0 = std::fabs(static_cast<ext>(f_.I0));
-  const ext Imax = std::max(std::fabs(static_cast<ext>(a.I)), std::fabs(static_cast<ext>(b.I)));
-  const ext Vjmax = std::max(std::fabs(static_cast<ext>(a.Vj)), std::fabs(static_cast<ext>(b.Vj)));
-  const ext Idmax = std::max(std::fabs(static_cast<ext>(a.Id)), std::fabs(static_cast<ext>(b.Id)));
-  const ext cAbs = std::fabs(c_);
-  const ext emax = I0 > 0 ? Idmax / I0 * (1 + 0x1p-40L) + 1 : 1;
-  const ext ExpArgMax = cAbs * Vjmax * (1 + 0x1p-40L);
+  const ext I0 = Abs(static_cast<ext>(f_.I0));
+  const ext Imax = std::max(Abs(static_cast<ext>(a.I)), Abs(static_cast<ext>(b.I)));
+  const ext Vjmax = std::max(Abs(static_cast<ext>(a.Vj)), Abs(static_cast<ext>(b.Vj)));
+  const ext Idmax = std::max(Abs(static_cast<ext>(a.Id)), Abs(static_cast<ext>(b.Id)));
+  const ext cAbs = Abs(c_);
+  const ext emax = I0 > 0 ? Idmax / I0 * (1 + 0x1p-40) + 1 : 1;
+  const ext ExpArgMax = cAbs * Vjmax * (1 + 0x1p-40);
 
-  const ext dVj = 0x1p-62L * static_cast<ext>(f_.Rs) * Imax + 0x1p-52L * Vjmax;
-  const ext dExpArg = 0x1p-51L * ExpArgMax + cAbs * dVj * (1 + 0x1p-40L);
+  const ext dVj = 0x1p-62 * static_cast<ext>(f_.Rs) * Imax + 0x1p-52 * Vjmax;
+  const ext dExpArg = 0x1p-51 * ExpArgMax + cAbs * dVj * (1 + 0x1p-40);
   // The largest ExpArg of the stretch (at one of its ends). Far below the underflow argument the
   // routine gives 0 at every step, and where every ExpArg is below 2^-66 in size exactly 1: Id is
   // then the same at every step (-I0 or 0), and d follows the straight line with Id fixed at it,
   // which rises with I.
   const ext ExpArgHigh = std::max(c_ * a.Vj, c_ * b.Vj);
-  *straight = ExpArgHigh + 0x1p-50L * std::fabs(ExpArgHigh) + dExpArg < -740 ||
-              ExpArgMax * (1 + 0x1p-50L) < 0x1p-66L;
+  *straight = ExpArgHigh + 0x1p-50 * Abs(ExpArgHigh) + dExpArg < -740 ||
+              ExpArgMax * (1 + 0x1p-50) < 0x1p-66;
   ext dId = 0, em1max = emax - 1;
   if (!*straight) {
     // Near e = 1 the error is also at most |e - 1| of the routine (its larger value at the ends,
     // plus its last-bit error in between) plus that of the exact value.
     const ext nearOne =
-        (emax - 1) + std::expm1(ExpArgMax * (1 + 0x1p-50L) + dExpArg) + 0x1p-61L * emax;
-    const ext de = dExpArg <= 0x1p-20L
-                       ? std::min(emax * (1.02L * dExpArg + 0x1p-61L) + 0x1p-1000L, nearOne)
+        (emax - 1) + Expm1Above(ExpArgMax * (1 + 0x1p-50) + dExpArg) + 0x1p-61 * emax;
+    const ext de = dExpArg <= 0x1p-20
+                       ? std::min(emax * (1.02 * dExpArg + 0x1p-61) + 0x1p-1000, nearOne)
                        : nearOne;
-    if (!std::isfinite(de)) return kInfinity;
+    if (!de.IsFinite()) return kInfinity;
     // |e - 1| and |Id| are at most their larger values at the ends, up to the exp error.
     em1max = emax - 1 + de;
-    dId = I0 * (de + 0x1p-62L * em1max) + 0x1p-52L * I0 * em1max * (1 + 0x1p-40L);
+    dId = I0 * (de + 0x1p-62 * em1max) + 0x1p-52 * I0 * em1max * (1 + 0x1p-40);
   }
-  const ext JphS = std::fabs(static_cast<ext>(f_.Jph) * f_.S);
-  const ext Pmax = I0 * em1max * (1 + 0x1p-40L) + JphS * (1 + 0x1p-60L);
-  const ext Qmax = Vjmax / f_.Rsh * (1 + 0x1p-60L);
-  const ext dZ = dId + 0x1p-62L * Pmax + dVj / f_.Rsh * (1 + 0x1p-60L) + 0x1p-62L * Qmax +
-                 0x1p-51L * (Pmax + Qmax);
-  const ext dd = dZ + 0x1p-52L * (Imax + Pmax + Qmax);
-  return dd * (1 + 0x1p-30L);
+  const ext JphS = Abs(static_cast<ext>(f_.Jph) * f_.S);
+  const ext Pmax = I0 * em1max * (1 + 0x1p-40) + JphS * (1 + 0x1p-60);
+  const ext Qmax = Vjmax / f_.Rsh * (1 + 0x1p-60);
+  const ext dZ = dId + 0x1p-62 * Pmax + dVj / f_.Rsh * (1 + 0x1p-60) + 0x1p-62 * Qmax +
+                 0x1p-51 * (Pmax + Qmax);
+  const ext dd = dZ + 0x1p-52 * (Imax + Pmax + Qmax);
+  return dd * (1 + 0x1p-30);
 }
 
 // True when every d between the probes a and b (neither trapped nor reported) lies on one side of
@@ -178,13 +207,13 @@ ext Search::NoiseBound(const Probe& a, const Probe& b, bool* straight) const {
 // Vj / Rsh, and for the largest I with the smallest ones. Strong where one term dominates, as far
 // from the extremum; F's bound (NoiseBound) serves near it.
 bool Search::OutsideTheBand(const Probe& a, const Probe& b) const {
-  const ext I0 = std::fabs(static_cast<ext>(f_.I0));
+  const ext I0 = Abs(static_cast<ext>(f_.I0));
   const ext IdHigh = std::max<ext>(a.Id, b.Id), IdLow = std::min<ext>(a.Id, b.Id);
   // Id moves with e, so the largest Id belongs to one end's e and the smallest to the other's;
   // between them Id can pass either by the exp error (below 2^-63 e at each step, so 2^-62 e
   // between two steps, e <= |Id| / |I0| + 1) and then by one unit in the last place of its store,
   // plus the roundings of this bound's own arithmetic.
-  auto margin = [&](ext Id) { return std::fabs(Id) * 0x1p-50L + (std::fabs(Id) + I0) * 0x1p-58L; };
+  auto margin = [&](ext Id) { return Abs(Id) * 0x1p-50 + (Abs(Id) + I0) * 0x1p-58; };
   const ext JphS = static_cast<ext>(f_.Jph) * f_.S;
   auto ZModel = [&](ext Id, double Vj) {
     return static_cast<double>((Id - JphS) + static_cast<ext>(Vj) / f_.Rsh);
@@ -200,19 +229,19 @@ bool Search::OutsideTheBand(const Probe& a, const Probe& b) const {
 // lie between their values at the ends, |Id| below |I0| (|e - 1| at the ends, plus the exp error),
 // and ZModel below the sum of the bounds of its terms.
 bool Search::StoresStayFinite(const Probe& a, const Probe& b) const {
-  const ext I0 = std::fabs(static_cast<ext>(f_.I0));
-  const ext Idmax = std::max(std::fabs(static_cast<ext>(a.Id)), std::fabs(static_cast<ext>(b.Id))) *
-                        (1 + 0x1p-40L) +
-                    I0 * 0x1p-50L;
-  const ext Vjmax = std::max(std::fabs(static_cast<ext>(a.Vj)), std::fabs(static_cast<ext>(b.Vj)));
-  const ext Zmax = Idmax + std::fabs(static_cast<ext>(f_.Jph) * f_.S) * (1 + 0x1p-60L) +
-                   Vjmax / f_.Rsh * (1 + 0x1p-60L);
-  return Idmax <= kStoreLimit && Zmax + std::fabs(static_cast<ext>(f_.I)) + 1 <= kStoreLimit;
+  const ext I0 = Abs(static_cast<ext>(f_.I0));
+  const ext Idmax =
+      std::max(Abs(static_cast<ext>(a.Id)), Abs(static_cast<ext>(b.Id))) * (1 + 0x1p-40) +
+      I0 * 0x1p-50;
+  const ext Vjmax = std::max(Abs(static_cast<ext>(a.Vj)), Abs(static_cast<ext>(b.Vj)));
+  const ext Zmax =
+      Idmax + Abs(static_cast<ext>(f_.Jph) * f_.S) * (1 + 0x1p-60) + Vjmax / f_.Rsh * (1 + 0x1p-60);
+  return Idmax <= kStoreLimit && Zmax + Abs(static_cast<ext>(f_.I)) + 1 <= kStoreLimit;
 }
 
 // Where G falls and where it rises. A current more than `margin` below the computed extremum is
-// on the falling side; the margin covers the long double errors of the logarithms and quotients
-// (each a few units of 2^-64 of the terms it is made of).
+// on the falling side; the margin covers the errors of the logarithms (double, a few units of
+// 2^-53 of each) and of the quotients (extended, a few units of 2^-64 of the terms).
 void Search::PlaceExtremum() {
   const ext I0 = static_cast<ext>(f_.I0);
   const ext Rs = static_cast<ext>(f_.Rs);
@@ -222,16 +251,18 @@ void Search::PlaceExtremum() {
     return;
   }
   sigma_ = I0 < 0 ? 1 : -1;
-  const ext lnA = std::log(std::fabs(c_)) + std::log(std::fabs(I0)) + std::log(Rs);
-  const ext lnB = std::log1p(Rs / f_.Rsh);
+  const double lnC = LogAbs(c_), lnI0 = LogAbs(I0), lnRs = LogAbs(Rs);
+  const ext lnA = static_cast<ext>(lnC) + lnI0 + lnRs;
+  const ext lnB = Log1pOfNonNegative(Rs / f_.Rsh);
   const ext L = (lnB - lnA) / c_;  // V - Rs I* = L
   const ext V = static_cast<ext>(f_.V);
   const ext Istar = (V - L) / Rs;
-  const ext margin =
-      0x1p-45L *
-      ((std::fabs(V) + std::fabs(L) + (std::fabs(lnA) + std::fabs(lnB) + 4) / std::fabs(c_)) / Rs +
-       std::fabs(Istar));
-  if (std::isfinite(Istar) && std::isfinite(margin)) {
+  // The logarithms err by up to 2^-51 of their sizes each (which may cancel in lnA), the
+  // extended quotients by a few units of 2^-64.
+  const ext logSizes = Abs(static_cast<ext>(lnC)) + Abs(static_cast<ext>(lnI0)) +
+                       Abs(static_cast<ext>(lnRs)) + Abs(lnB) + 4;
+  const ext margin = 0x1p-40 * ((Abs(V) + Abs(L) + logSizes / Abs(c_)) / Rs + Abs(Istar));
+  if (Istar.IsFinite() && margin.IsFinite()) {
     fallsUpTo_ = Istar - margin;
     risesFrom_ = Istar + margin;
   } else {  // nothing known: no stretch is ruled out from below
@@ -304,14 +335,13 @@ std::int64_t Search::FirstInBand(std::int64_t a, std::int64_t b) {
     // Where G rises or falls by orders of magnitude over the stretch (e grows by a large factor),
     // the line through its ends meets the band right beside the near end, and the three steps
     // there would be probed at every level: such a stretch is halved instead.
-    if (!stretch.bisect && std::isfinite(ga) && std::isfinite(gb) &&
-        std::fabs(gb - ga) <= 1e3L * (std::fabs(ga) + tolerance)) {
+    if (!stretch.bisect && ga.IsFinite() && gb.IsFinite() &&
+        Abs(gb - ga) <= 1e3 * (Abs(ga) + tolerance)) {
       const ext edge = ga > tolerance && gb < ga ? tolerance : -tolerance;
       if ((edge > 0 && gb < edge) || (edge < 0 && ga < edge && gb > edge)) {
-        const ext at =
-            static_cast<ext>(lo) + std::ceil((edge - ga) / (gb - ga) * static_cast<ext>(hi - lo));
-        const auto j = static_cast<std::int64_t>(
-            std::clamp(at, static_cast<ext>(lo + 2), static_cast<ext>(hi - 2)));
+        const ext at = FromInt64(lo) + Ceil((edge - ga) / (gb - ga) * FromInt64(hi - lo));
+        const std::int64_t j =
+            TruncateToInt64(std::clamp(at, FromInt64(lo + 2), FromInt64(hi - 2)));
         stretches.push_back({j + 2, hi, true});
         stretches.push_back({j - 1, j + 1, true});
         stretches.push_back({lo, j - 2, true});
@@ -322,7 +352,7 @@ std::int64_t Search::FirstInBand(std::int64_t a, std::int64_t b) {
     // noise bound (e grows by e^(|c| Rs) per ampere): cut off the part near the other end over
     // which ExpArg changes by at most 16.
     std::int64_t mid = lo + (hi - lo) / 2;
-    const ext reach = 16 / (std::fabs(c_) * static_cast<ext>(f_.Rs));
+    const ext reach = 16 / (Abs(c_) * static_cast<ext>(f_.Rs));
     if (rising && ga > tolerance && pb.I - pa.I > 2 * reach)
       mid = std::clamp(FirstPast(pa.I + reach, false, lo, hi) - 1, lo + 1, hi - 1);
     if (falling && gb > tolerance && pb.I - pa.I > 2 * reach)

@@ -11,7 +11,7 @@ constexpr double kIscWindowV = 0.00001;
 // The Roc pairs take currents up to 0.5 A on either side, the Rsc pairs voltages up to 1 mV.
 constexpr double kRocWindowA = 0.5;
 constexpr double kRscWindowV = 0.001;
-constexpr ext kPercent = 100.0L;
+constexpr ext kPercent = 100.0;
 
 double Chord(const ChordPoint& before, const ChordPoint& after) {
   return Store((static_cast<ext>(after.V) - before.V) / (static_cast<ext>(after.I) - before.I));
@@ -62,7 +62,7 @@ void UpdatePointFigures(CellFields& f, ChordPairs& pairs, FigureTexts& texts) {
 }
 
 void FinishFigures(CellFields& f, FigureTexts& texts) {
-  f.FF = Store(static_cast<ext>(f.Pmax) / (std::fabs(static_cast<ext>(f.Isc)) * f.Voc));
+  f.FF = Store(static_cast<ext>(f.Pmax) / (Abs(static_cast<ext>(f.Isc)) * f.Voc));
   texts.ShowFigure(ResultBox::FF, kPatternWideFigure, f.FF);
   f.Pin = kIncidentPower;
   f.Eta = Store(static_cast<ext>(f.Pmax) / (static_cast<ext>(f.Pin) * f.S));

@@ -2,12 +2,7 @@
 
 namespace velkid {
 
-void InstallFpEnvironment() {
-  // 0x1332 without the three unmasked exceptions: the traps are emulated by testing the flags,
-  // so every exception stays masked here. Precision control 11 (64 bits), rounding 00 (nearest).
-  std::uint16_t control = 0x137F;
-  asm volatile("fnclex\n\tfldcw %0" ::"m"(control) : "memory");
-}
+void InstallFpEnvironment() { ClearExtendedFlags(); }
 
 void RaiseFpError(std::uint16_t flags) {
   InstallFpEnvironment();

@@ -1,35 +1,23 @@
-// The arithmetic of the computation: a 64-bit significand (x87 extended), round to nearest even,
-// with invalid operation, division by zero and overflow ending the command. The traps are
-// emulated: the x87 status flags are sticky, so every store tests them and raises the error of
-// the first trapping condition it finds.
+// The arithmetic of the computation: the extended format (64-bit significand), round to nearest
+// even, with invalid operation, division by zero and overflow ending the command. The traps are
+// emulated: the flags are sticky, so every store tests them and raises the error of the first
+// trapping condition it finds.
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 #include "model/error.h"
+#include "model/extended.h"
 
 namespace velkid {
 
-using ext = long double;
-static_assert(std::numeric_limits<ext>::digits == 64,
-              "the computation needs the x87 extended format (64-bit significand)");
+using ext = Extended;
 
-// x87 status word bits that stand for trapping conditions.
-inline constexpr std::uint16_t kFlagInvalid = 0x01;
-inline constexpr std::uint16_t kFlagZeroDivide = 0x04;
-inline constexpr std::uint16_t kFlagOverflow = 0x08;
-inline constexpr std::uint16_t kTrappingFlags = kFlagInvalid | kFlagZeroDivide | kFlagOverflow;
-
-// Sets precision control 64 bits and round to nearest, and clears every sticky flag.
-// Runs at start-up, at the start of every command and after every reported error.
+// Clears every sticky flag. Runs at start-up, at the start of every command and after every
+// reported error.
 void InstallFpEnvironment();
 
-inline std::uint16_t ReadFpFlags() {
-  std::uint16_t status;
-  asm volatile("fnstsw %0" : "=am"(status)::"memory");
-  return status;
-}
+inline std::uint16_t ReadFpFlags() { return ExtendedFlags(); }
 
 // Throws the error of the trapping condition that the flags show (clearing them first, so the
 // next command begins in a clean environment).
@@ -45,7 +33,7 @@ inline void CheckFp() {
 // Rounds an extended value to the double that is stored, trapping overflow (and any earlier
 // trapping condition of the formula that made the value).
 inline double Store(ext value) {
-  volatile double stored = static_cast<double>(value);
+  const double stored = value.ToDouble();
   CheckFp();
   return stored;
 }

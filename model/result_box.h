@@ -30,6 +30,6 @@ inline constexpr std::array<const char*, kResultBoxCount> kFigureNames = {
 
 // Currents and powers are shown in mA and mW: the value times 1000 at extended precision,
 // rounded to double where it is stored.
-inline constexpr ext kMilli = 1000.0L;
+inline constexpr ext kMilli = 1000.0;
 
 }  // namespace velkid

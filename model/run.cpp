@@ -9,7 +9,7 @@ bool ParametersAccepted(const CellFields& f) {
 double SaturationCurrent(const CellFields& f) { return Store(static_cast<ext>(f.Jo) * f.S); }
 
 double FirstScanStart(const CellFields& f) {
-  return Store(-((static_cast<ext>(f.Jph) * f.S) * 2.0L));
+  return Store(-((static_cast<ext>(f.Jph) * f.S) * 2.0));
 }
 
 bool PrepareRun(CellFields& f) {

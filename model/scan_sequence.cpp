@@ -1,6 +1,7 @@
 #include "model/scan_sequence.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -52,8 +53,8 @@ double FromUnits(Units units) {
 int BitLength(UnsignedUnits a) {
   const auto high = static_cast<unsigned long long>(a >> 64);
   const auto low = static_cast<unsigned long long>(a);
-  if (high != 0) return 128 - __builtin_clzll(high);
-  return low != 0 ? 64 - __builtin_clzll(low) : 0;
+  if (high != 0) return 128 - std::countl_zero(high);
+  return low != 0 ? 64 - std::countl_zero(low) : 0;
 }
 
 // x rounded to `bits` significant bits, to nearest, ties to even.

@@ -1,6 +1,5 @@
 #include "model/str_to_float.h"
 
-#include <cmath>
 #include <string>
 
 #include "model/power_of_ten.h"
@@ -28,18 +27,18 @@ ext StrToFloat(std::string_view text, const std::string& decimalSeparator) {
   bool negative = false;
   if (at < end && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
 
-  ext integer = 0.0L;
+  ext integer = 0.0;
   long long fractionDigits = 0;
   bool mantissa = false;
   for (; at < end && IsDigit(text[at]); ++at) {
-    integer = integer * 10.0L + static_cast<ext>(text[at] - '0');
+    integer = integer * 10.0 + static_cast<double>(text[at] - '0');
     mantissa = true;
   }
   if (!decimalSeparator.empty() && text.substr(at, decimalSeparator.size()) == decimalSeparator) {
     at += decimalSeparator.size();
     mantissa = true;
     for (; at < end && IsDigit(text[at]); ++at) {
-      integer = integer * 10.0L + static_cast<ext>(text[at] - '0');
+      integer = integer * 10.0 + static_cast<double>(text[at] - '0');
       ++fractionDigits;
     }
   }
@@ -59,11 +58,10 @@ ext StrToFloat(std::string_view text, const std::string& decimalSeparator) {
   while (at < end && text[at] == ' ') ++at;
   if (at != end) Refuse(text);
 
-  ext value =
-      std::isfinite(integer) ? ScaleByPowerOfTen(integer, exponent - fractionDigits) : integer;
+  ext value = integer.IsFinite() ? ScaleByPowerOfTen(integer, exponent - fractionDigits) : integer;
   // Overflow of the accumulation and underflow of the scaling leave flags that must not reach
   // the stores of the command; a refused text has changed nothing either.
-  bool finite = std::isfinite(value);
+  bool finite = value.IsFinite();
   InstallFpEnvironment();
   if (!finite) Refuse(text);
   return negative ? -value : value;

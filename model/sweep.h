@@ -32,7 +32,7 @@ class SweepEvents {
 };
 
 // exp as the model takes it: +infinity with a report at or above kExpOverflowArg, 0 at or
-// below kExpUnderflowArg, else e^x at 64-bit precision (from `exp` when it is given).
+// below kExpUnderflowArg, else e^x rounded to nearest at 64 bits (from `exp` when it is given).
 ext ModelExp(double expArg, SweepEvents& events, ExpFunction exp = nullptr);
 
 struct StepResult {

@@ -1,9 +1,7 @@
 #include "output/number_text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "model/error.h"
 #include "model/power_of_ten.h"
@@ -18,9 +16,9 @@ constexpr std::size_t kMaxPatternLength = 224;
 // The decimal budget of the general text: no cut by decimals, only by the digit budget.
 constexpr int kUnlimitedDecimals = 1 << 20;
 
-// What the bits of an extended value say, read without any floating-point instruction: a NaN or
-// an encoding the x87 refuses as an operand (unnormal, pseudo-infinity, pseudo-NaN) would raise
-// the invalid-operation flag in a comparison or an ilogb.
+// What the bits of an extended value say, read without any operation: a NaN or an encoding the
+// format refuses as an operand (unnormal, pseudo-infinity, pseudo-NaN) would raise the
+// invalid-operation flag in a comparison.
 enum class Kind { kZero, kFinite, kInfinity, kNaN };
 
 struct Classified {
@@ -29,11 +27,8 @@ struct Classified {
 };
 
 Classified Classify(ext value) {
-  unsigned char bytes[sizeof(ext)];
-  std::memcpy(bytes, &value, sizeof bytes);
-  std::uint64_t significand;
-  std::memcpy(&significand, bytes, sizeof significand);
-  unsigned signAndExponent = bytes[8] | (static_cast<unsigned>(bytes[9]) << 8);
+  const std::uint64_t significand = value.Significand();
+  const unsigned signAndExponent = value.SignExponent();
   bool negative = (signAndExponent & 0x8000) != 0;
   unsigned exponent = signAndExponent & 0x7FFF;
   constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
@@ -67,18 +62,18 @@ std::string EighteenDigits(std::uint64_t n) {
 // monotonically from the magnitude towards 10^18 and so never overflow, and nothing divides by
 // zero. Underflow, denormal operands and inexact results are silent.
 void EighteenDigitForm(ext magnitude, std::string& digits, int& exponent) {
-  int binaryExponent = std::ilogb(magnitude);
+  int binaryExponent = BinaryExponent(magnitude);
   // floor(b * 19728 / 65536): the shift is an arithmetic one, so it floors negative products too.
   int estimate = ((binaryExponent * 19728) >> 16) + 1;
-  ext scaled = std::nearbyint(ScaleByPowerOfTen(magnitude, kDecimalDigits - estimate));
+  ext scaled = RoundToInteger(ScaleByPowerOfTen(magnitude, kDecimalDigits - estimate));
   // Taken from b alone, the estimate is one short when the magnitude reaches the next power of
   // ten within its binary octave; the second rounding corrects it: 1018.0435 gives
   // 1018043499999999995, then 101804350000000000.
-  if (scaled >= 1e18L) {
-    scaled = std::nearbyint(scaled / 10.0L);
+  if (scaled >= 1e18) {
+    scaled = RoundToInteger(scaled / 10.0);
     ++estimate;
   }
-  digits = EighteenDigits(static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled)));
+  digits = EighteenDigits(static_cast<std::uint64_t>(TruncateToInt64(scaled)));
   // For b < 0 the 16-bit factor can make the estimate one too high (values just below a power
   // of ten, such as 9.99e-265); the integer then has 17 digits. Shifting them up keeps the first
   // digit significant, so the digit budget counts significant digits in every case.
@@ -97,7 +92,7 @@ DecimalForm ToDecimal(ext value, bool negative, int digitBudget, int decimals) {
   DecimalForm form;
   std::string digits;
   int exponent;
-  EighteenDigitForm(std::fabs(value), digits, exponent);
+  EighteenDigitForm(Abs(value), digits, exponent);
   int cut = exponent + decimals;
   if (cut < 0) return form;
   cut = std::min(cut, digitBudget);

@@ -237,14 +237,14 @@ std::optional<ValueSegment> ClipSegment(SeriesPoint a, SeriesPoint b, const Plot
   const ext p[4] = {-dx, dx, -dy, dy};
   const ext q[4] = {x0 - ranges.bottom.minimum, ranges.bottom.maximum - x0,
                     y0 - ranges.left.minimum, ranges.left.maximum - y0};
-  ext enter = 0.0L, leave = 1.0L;
+  ext enter = 0.0, leave = 1.0;
   for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0.0L) {
-      if (q[i] < 0.0L) return std::nullopt;  // parallel to this edge and outside it
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return std::nullopt;  // parallel to this edge and outside it
       continue;
     }
     const ext r = q[i] / p[i];
-    if (p[i] < 0.0L) {
+    if (p[i] < 0.0) {
       if (r > leave) return std::nullopt;
       enter = std::max(enter, r);
     } else {
@@ -253,8 +253,8 @@ std::optional<ValueSegment> ClipSegment(SeriesPoint a, SeriesPoint b, const Plot
     }
   }
   auto at = [&](ext t, SeriesPoint end) {
-    if (t == 0.0L) return a;
-    if (t == 1.0L) return end;
+    if (t == 0.0) return a;
+    if (t == 1.0) return end;
     // Rounding may put a cut point a hair outside; keep it on the frame.
     const double x = static_cast<double>(x0 + t * dx);
     const double y = static_cast<double>(y0 + t * dy);

@@ -1,12 +1,13 @@
 // exp must be faithful at 64 bits: the result is one of the two extended values around e^x.
-// Checked against the 113-bit exp of libquadmath over the whole non-reporting range.
+// Checked against MPFR at 256 bits over the whole non-reporting range.
 #include <gtest/gtest.h>
-#include <quadmath.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "model/sweep.h"
+#include "tests/oracle/mpfr_reference.h"
 
 namespace velkid {
 namespace {
@@ -17,13 +18,8 @@ class NoReports : public SweepEvents {
 };
 
 bool Faithful(double x, ext result) {
-  __float128 exact = expq(static_cast<__float128>(x));
-  __float128 got = result;
-  if (got == exact) return true;
-  ext neighbour =
-      got < exact ? std::nextafter(result, INFINITY) : std::nextafter(result, -INFINITY);
-  __float128 other = neighbour;
-  return got < exact ? other >= exact : other <= exact;
+  return result == oracle::ReferenceExp(x, MPFR_RNDD) ||
+         result == oracle::ReferenceExp(x, MPFR_RNDU);
 }
 
 TEST(ModelExp, IsFaithfulAtSixtyFourBits) {
@@ -46,12 +42,26 @@ TEST(ModelExp, IsExactlyOneForArgumentsBelowTwoToTheMinus66) {
   for (int i = 0; i < 100000; ++i) {
     double x = std::nextafter(std::pow(2.0, exponent(random)), 0.0);
     if (i % 2) x = -x;
-    ASSERT_EQ(ModelExp(x, events), 1.0L) << "x = " << x;
+    ASSERT_EQ(ModelExp(x, events), 1.0) << "x = " << x;
   }
-  EXPECT_EQ(ModelExp(std::nextafter(0x1p-66, 0.0), events), 1.0L);
-  EXPECT_EQ(ModelExp(-std::nextafter(0x1p-66, 0.0), events), 1.0L);
-  EXPECT_EQ(ModelExp(0.0, events), 1.0L);
-  EXPECT_EQ(ModelExp(-0.0, events), 1.0L);
+  EXPECT_EQ(ModelExp(std::nextafter(0x1p-66, 0.0), events), 1.0);
+  EXPECT_EQ(ModelExp(-std::nextafter(0x1p-66, 0.0), events), 1.0);
+  EXPECT_EQ(ModelExp(0.0, events), 1.0);
+  EXPECT_EQ(ModelExp(-0.0, events), 1.0);
+}
+
+// A step whose voltage is not a number carries a quiet NaN to exp, which passes it on without a
+// flag or a report, as the operations do.
+TEST(ModelExp, PassesANaNThrough) {
+  NoReports events;
+  InstallFpEnvironment();
+  for (double nan :
+       {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
+    const ext e = ModelExp(nan, events);
+    EXPECT_TRUE(e.IsNaN());
+    EXPECT_EQ(e.SignBit(), std::signbit(nan));
+  }
+  EXPECT_EQ(ReadFpFlags() & kTrappingFlags, 0);
 }
 
 TEST(ModelExp, ThresholdsReportAndFlush) {
@@ -60,12 +70,12 @@ TEST(ModelExp, ThresholdsReportAndFlush) {
     void ExpOverflow() override { ++reports; }
     void FoundPoint(const ScanPoint&) override {}
   } counter;
-  EXPECT_EQ(ModelExp(kExpOverflowArg, counter), INFINITY);
+  EXPECT_TRUE(ModelExp(kExpOverflowArg, counter) == INFINITY);
   EXPECT_EQ(counter.reports, 1);
-  EXPECT_TRUE(std::isfinite(ModelExp(std::nextafter(kExpOverflowArg, 0.0), counter)));
+  EXPECT_TRUE(ModelExp(std::nextafter(kExpOverflowArg, 0.0), counter).IsFinite());
   EXPECT_EQ(counter.reports, 1);
-  EXPECT_EQ(ModelExp(kExpUnderflowArg, counter), 0.0L);
-  EXPECT_GT(ModelExp(std::nextafter(kExpUnderflowArg, 0.0), counter), 0.0L);
+  EXPECT_TRUE(ModelExp(kExpUnderflowArg, counter) == 0.0);
+  EXPECT_TRUE(ModelExp(std::nextafter(kExpUnderflowArg, 0.0), counter) > 0.0);
 }
 
 }  // namespace

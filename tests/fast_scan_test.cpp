@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "model/error.h"
+#include "model/exp_extended.h"
 #include "model/fast_scan_unimodal.h"
 #include "model/scan_bound.h"
 #include "model/scanner.h"
@@ -322,13 +323,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"Vj / Rsh reaches the double range after step 0",
                  With(kDefaultCell, 0.01, 2e10, 1e-300, 1e-13, 1e10, 300), 0.3, 0.008,
                  Path::kExhaustiveAfterStep0},
-        // I0 = 5e12 A: exp's last bit could put some 40,000 steps out of order.
-        ScanCase{"window too wide to probe", With(kDefaultCell, 0.01, 10, 50000, 1e13, 1, 300), 0.3,
-                 0.0099, Path::kExhaustiveAfterStep0},
-        // I0 = 1e12 A: W is 2,800 steps of 1e-08 A, but a step can be a third of that.
-        ScanCase{"window too wide to probe at a third of a step",
-                 With(kDefaultCell, 0.01, 10, 50000, 2e12, 1, 300), 0.3, 0.0099,
-                 Path::kExhaustiveAfterStep0},
+        // I0 = 5e12 A: an exp erring in its last bit could put some 40,000 steps out of order.
+        // With exp rounded to nearest there is no window at all: this I0 scans fast
+        // (WideWindowOfAnErringExp below keeps the guard for an exp that errs).
+        ScanCase{"no window with exp rounded to nearest",
+                 With(kDefaultCell, 0.01, 10, 50000, 1e13, 1, 300), 0.3, 0.0099, Path::kFast},
         // n and Jo of opposite signs: d is convex (Jo < 0) or concave (Jo > 0) along the scan.
         ScanCase{"opposite signs: point before the minimum",
                  With(kDefaultCell, 0.01, 10, 50000, -1e-13, 1, 300), -0.2, NAN, Path::kExhaustive},
@@ -374,8 +373,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"Rs 1e308: reports, then no point",
                  With(kDefaultCell, 0.01, 1e308, 50000, 1e-13, 1, 300), 0.3, -1e-4,
                  Path::kExhaustiveAfterStep0},
+        // Jo 1e308 needed a window too wide to probe while exp could err in its last bit; with exp
+        // rounded to nearest it scans fast.
         ScanCase{"Jo 1e308", With(kDefaultCell, 0.01, 10, 50000, 1e308, 1, 300), -0.2, 0.0099,
-                 Path::kExhaustiveAfterStep0},
+                 Path::kFast},
         ScanCase{"Rs 1e250, Rsh 1e-70, opposite signs",
                  With(kDefaultCell, 0.01, 1e250, 1e-70, -1e-13, 1, 300), 0.3, -1e-4,
                  Path::kExhaustive}),
@@ -442,8 +443,22 @@ INSTANTIATE_TEST_SUITE_P(
 // the step it reached.
 // ---------------------------------------------------------------------------------------------
 
-ext ExpOneUnitUp(ext x) { return std::nextafter(std::exp(x), static_cast<ext>(INFINITY)); }
-ext ExpOneUnitDown(ext x) { return std::nextafter(std::exp(x), static_cast<ext>(-INFINITY)); }
+// The neighbour one unit up or down of a positive normal extended value.
+ext OneUnit(ext value, bool up) {
+  std::uint64_t significand = value.Significand();
+  std::uint16_t signExponent = value.SignExponent();
+  constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+  if (up) {
+    if (++significand == 0) significand = kIntegerBit, ++signExponent;
+  } else if (significand == kIntegerBit) {
+    significand = ~std::uint64_t{0}, --signExponent;
+  } else {
+    --significand;
+  }
+  return Extended::FromBits(signExponent, significand);
+}
+ext ExpOneUnitUp(ext x) { return OneUnit(ExpExtended(x.ToDouble()), true); }
+ext ExpOneUnitDown(ext x) { return OneUnit(ExpExtended(x.ToDouble()), false); }
 // Up or down by a hash of the argument's bits: neighbouring steps err in opposite directions.
 ext ExpOneUnitEitherWay(ext x) {
   const std::uint64_t hash =
@@ -454,8 +469,8 @@ ext ExpOneUnitEitherWay(ext x) {
 TEST(LastBitExp, ErrsByOneUnitInTheChosenDirection) {
   NoteReports events;
   const ext exact = ModelExp(0.001, events);
-  EXPECT_EQ(ModelExp(0.001, events, ExpOneUnitUp), std::nextafter(exact, 2.0L));
-  EXPECT_EQ(ModelExp(0.001, events, ExpOneUnitDown), std::nextafter(exact, 0.0L));
+  EXPECT_EQ(ModelExp(0.001, events, ExpOneUnitUp), OneUnit(exact, true));
+  EXPECT_EQ(ModelExp(0.001, events, ExpOneUnitDown), OneUnit(exact, false));
   int up = 0, down = 0;
   double x = 0.001;
   for (int i = 0; i < 1000; ++i, x = std::nextafter(x, 1.0)) {
@@ -523,9 +538,9 @@ INSTANTIATE_TEST_SUITE_P(Directions, LastBitErrors,
 // ---------------------------------------------------------------------------------------------
 
 // e^x for |x| < 1e-9: within one unit of the last place of a 64-bit result.
-ext SeriesExp(ext x) { return 1 + x * (1 + x * (0.5L + x / 6)); }
-ext SeriesExpUnitUp(ext x) { return std::nextafter(SeriesExp(x), static_cast<ext>(INFINITY)); }
-ext SeriesExpUnitDown(ext x) { return std::nextafter(SeriesExp(x), static_cast<ext>(-INFINITY)); }
+ext SeriesExp(ext x) { return 1 + x * (1 + x * (0.5 + x / 6)); }
+ext SeriesExpUnitUp(ext x) { return OneUnit(SeriesExp(x), true); }
+ext SeriesExpUnitDown(ext x) { return OneUnit(SeriesExp(x), false); }
 // Up or down by a hash of the argument's bits: neighbouring steps err in opposite directions.
 ext SeriesExpEitherWay(ext x) {
   const std::uint64_t hash =
@@ -533,9 +548,11 @@ ext SeriesExpEitherWay(ext x) {
   return (hash >> 63) != 0 ? SeriesExpUnitUp(x) : SeriesExpUnitDown(x);
 }
 // An exp that breaks down on the arguments of the 400 steps around the point of the first row
-// below: it gives 1e4000, and Id overflows there. Nothing the search assumes holds on them.
+// below: it gives 2^13000, and Id overflows there. Nothing the search assumes holds on them.
 ext SeriesExpBrokenNearThePoint(ext x) {
-  return x >= 3.6832673405697626e-13L && x <= 3.683276446849763e-13L ? 1e4000L : SeriesExp(x);
+  return x >= 3.6832673405697626e-13 && x <= 3.683276446849763e-13
+             ? Extended::FromBits(0x3FFF + 13000, std::uint64_t{1} << 63)
+             : SeriesExp(x);
 }
 
 struct ErringScan {
@@ -754,11 +771,11 @@ TEST(SteppingLimit, FastScannerCountsPerSweep) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// What the proof rests on, checked on this platform: exp puts consecutive arguments out of order
-// only near 0, and there by a last-bit amount.
+// What the proof rests on, checked here: exp, rounded to nearest, never puts two consecutive
+// arguments out of order (the last-bit window of the scan is empty).
 // ---------------------------------------------------------------------------------------------
 
-TEST(ModelExpOrder, IsMonotoneOutsideTheWindowAndNearlySoInside) {
+TEST(ModelExpOrder, IsMonotoneEverywhere) {
   class Silent : public SweepEvents {
     void ExpOverflow() override {}
     void FoundPoint(const ScanPoint&) override {}
@@ -772,13 +789,34 @@ TEST(ModelExpOrder, IsMonotoneOutsideTheWindowAndNearlySoInside) {
     for (int k = 0; k < 64; ++k) {
       const double next = std::nextafter(x, INFINITY);
       const ext value = ModelExp(next, silent);
-      if (std::fabs(next) >= 0.0625) {
-        ASSERT_GE(value, previous) << Hex(x);
-      }
-      ASSERT_GE(value, previous - 0x1p-59L) << Hex(x);
+      ASSERT_GE(value, previous) << Hex(x);
       previous = value;
       x = next;
     }
+  }
+}
+
+// An exp that errs in its last bit needs a window of steps; for I0 = 1e13 A it is too wide to
+// probe and the scan goes on exhaustively after step 0, with the exhaustive scan's result.
+// With an exp that errs in its last bit the window is back: I0 = 5e12 A could put some 40,000
+// steps out of order, and at I0 = 1e12 A W is 2,800 steps of 1e-08 A, but a step can be a third
+// of that. Both are too wide to probe.
+TEST(SingleScan, WideWindowOfAnErringExp) {
+  for (const double jo : {1e13, 2e12}) {
+    SCOPED_TRACE(jo);
+    CellFields f = FieldsOf(With(kDefaultCell, 0.01, 10, 50000, jo, 1, 300));
+    ASSERT_TRUE(PrepareSweep(f));
+    f.V = 0.3;
+    f.I = 0.0099;
+    RunConstants rc;
+    rc.exp = ExpOneUnitUp;
+    FastScanner fastScanner;
+    ExhaustiveScanner exhaustiveScanner;
+    const ScanRecord fast = ScanOnce(f, fastScanner, rc);
+    const ScanRecord reference = ScanOnce(f, exhaustiveScanner, rc);
+    EXPECT_EQ(fast, reference) << "\n  fast       " << Describe(fast) << "\n  exhaustive "
+                               << Describe(reference);
+    EXPECT_EQ(fastScanner.LastPath(), Path::kExhaustiveAfterStep0);
   }
 }
 

@@ -23,13 +23,12 @@ const Separators kArabic{"\xD9\xAB", "\xD9\xAC"};  // U+066B, U+066C: two bytes 
 
 // An extended value from its sign-and-exponent word and its 64-bit significand.
 ext FromBits(std::uint16_t signExponent, std::uint64_t significand) {
-  unsigned char bytes[sizeof(ext)] = {};
-  std::memcpy(bytes, &significand, sizeof significand);
-  std::memcpy(bytes + 8, &signExponent, sizeof signExponent);
-  ext value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
+  return Extended::FromBits(signExponent, significand);
 }
+const ext kLargest = FromBits(0x7FFE, ~std::uint64_t{0});
+const ext kSmallestNormal = FromBits(0x0001, std::uint64_t{1} << 63);
+const ext kSmallestDenormal = FromBits(0x0000, 1);
+const ext kQuietNaN = FromBits(0x7FFF, 0xC000000000000000);
 
 // Every conversion starts in the installed environment and must leave no trapping flag behind.
 class NumberTextTest : public testing::Test {
@@ -128,24 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"a second point is skipped", "#0.#.#", 1.23456, kPoint, "1.23"},
         PatternCase{"18 significant digits at most", "0.####################", 0.1, kPoint,
                     "0.100000000000000006"},
-        PatternCase{"below 10^18 after rounding", "#0.###", 999999999999999999.4L, kPoint,
+        PatternCase{"below 10^18 after rounding", "#0.###",
+                    Extended(1e18) - 0.625 /* 999999999999999999.375 */, kPoint,
                     "999999999999999999"},
-        PatternCase{"10^18 after rounding: general text", "#0.###", 999999999999999999.6L, kPoint,
-                    "1E18"},
+        PatternCase{"10^18 after rounding: general text", "#0.###",
+                    Extended(1e18) - 0.375 /* 999999999999999999.625 */, kPoint, "1E18"},
         PatternCase{"10^18 and more: general text with its separator", "#0.###", 1.5e20, kComma,
                     "1,5E20"},
-        PatternCase{"NaN: general text", "#0.###", std::numeric_limits<ext>::quiet_NaN(), kPoint,
-                    "NAN"},
-        PatternCase{"minus infinity: general text", "##0.###",
-                    -std::numeric_limits<ext>::infinity(), kPoint, "-INF"},
-        PatternCase{"largest extended", "#0.###", LDBL_MAX, kPoint, "1.18973149535723E4932"},
-        PatternCase{"smallest extended denormal", "#0.###", -LDBL_TRUE_MIN, kPoint, "0"},
+        PatternCase{"NaN: general text", "#0.###", kQuietNaN, kPoint, "NAN"},
+        PatternCase{"minus infinity: general text", "##0.###", -Extended::Infinity(), kPoint,
+                    "-INF"},
+        PatternCase{"largest extended", "#0.###", kLargest, kPoint, "1.18973149535723E4932"},
+        PatternCase{"smallest extended denormal", "#0.###", -kSmallestDenormal, kPoint, "0"},
         // The result boxes pass Isc * 1000 at extended precision, not rounded to double:
         // 0.0016745 * 1000 is 1.67449999999999999018..., whose double is 1.67450000000000009947...
-        PatternCase{"extended product, not its double", "#0.###", 0.0016745 * 1000.0L, kPoint,
-                    "1.674"},
+        PatternCase{"extended product, not its double", "#0.###", Extended(0.0016745) * 1000.0,
+                    kPoint, "1.674"},
         PatternCase{"the double of that product", "#0.###",
-                    static_cast<double>(0.0016745 * 1000.0L), kPoint, "1.675"}),
+                    (Extended(0.0016745) * 1000.0).ToDouble(), kPoint, "1.675"}),
     [](const testing::TestParamInfo<PatternCase>& info) { return std::to_string(info.index); });
 
 struct GeneralCase {
@@ -166,14 +165,14 @@ TEST_P(GeneralText, Writes) {
 INSTANTIATE_TEST_SUITE_P(
     Values, GeneralText,
     testing::Values(
-        GeneralCase{"NaN", std::numeric_limits<ext>::quiet_NaN(), kPoint, "NAN"},
-        GeneralCase{"negative NaN", -std::numeric_limits<ext>::quiet_NaN(), kPoint, "NAN"},
+        GeneralCase{"NaN", kQuietNaN, kPoint, "NAN"},
+        GeneralCase{"negative NaN", -kQuietNaN, kPoint, "NAN"},
         GeneralCase{"signalling NaN", FromBits(0x7FFF, 0xA000000000000000), kPoint, "NAN"},
         GeneralCase{"unnormal (no integer bit)", FromBits(0x3FFF, 0x4000000000000000), kPoint,
                     "NAN"},
         GeneralCase{"pseudo-infinity", FromBits(0x7FFF, 0), kPoint, "NAN"},
-        GeneralCase{"plus infinity", std::numeric_limits<ext>::infinity(), kPoint, "INF"},
-        GeneralCase{"minus infinity", -std::numeric_limits<ext>::infinity(), kPoint, "-INF"},
+        GeneralCase{"plus infinity", Extended::Infinity(), kPoint, "INF"},
+        GeneralCase{"minus infinity", -Extended::Infinity(), kPoint, "-INF"},
         GeneralCase{"comma as decimal separator", 0.5, kComma, "0,5"},
         GeneralCase{"comma in exponent form", -2.7755575615628914e-17, kComma,
                     "-2,77555756156289E-17"},
@@ -184,9 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
         GeneralCase{"largest double", DBL_MAX, kPoint, "1.79769313486232E308"},
         GeneralCase{"smallest normal double", DBL_MIN, kPoint, "2.2250738585072E-308"},
         GeneralCase{"smallest double denormal", -DBL_TRUE_MIN, kPoint, "-4.94065645841247E-324"},
-        GeneralCase{"largest extended", LDBL_MAX, kPoint, "1.18973149535723E4932"},
-        GeneralCase{"smallest normal extended", LDBL_MIN, kPoint, "3.36210314311209E-4932"},
-        GeneralCase{"smallest extended denormal", LDBL_TRUE_MIN, kPoint, "3.64519953188247E-4951"},
+        GeneralCase{"largest extended", kLargest, kPoint, "1.18973149535723E4932"},
+        GeneralCase{"smallest normal extended", kSmallestNormal, kPoint, "3.36210314311209E-4932"},
+        GeneralCase{"smallest extended denormal", kSmallestDenormal, kPoint,
+                    "3.64519953188247E-4951"},
         GeneralCase{"pseudo-denormal", FromBits(0, 0xC000000000000000), kPoint,
                     "5.04315471466814E-4932"},
         // Just below 10^-264 the first estimate of the exponent is one too high; the digits are
@@ -196,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "9.99999999999999E-265"},
         // The listing rounds I * 1000 to double first; the extended product itself reads
         // -5.60945325191787494..., its double -5.60945325191787525...
-        GeneralCase{"extended product", -0.005609453251917875 * 1000.0L, kPoint,
+        GeneralCase{"extended product", Extended(-0.005609453251917875) * 1000.0, kPoint,
                     "-5.60945325191787"},
-        GeneralCase{"its double", static_cast<double>(-0.005609453251917875 * 1000.0L), kPoint,
+        GeneralCase{"its double", (Extended(-0.005609453251917875) * 1000.0).ToDouble(), kPoint,
                     "-5.60945325191788"}),
     [](const testing::TestParamInfo<GeneralCase>& info) { return std::to_string(info.index); });
 
@@ -218,12 +218,12 @@ TEST_F(NumberTextTest, PatternOfMoreThan224CharactersIsRefused) {
 // The texts leave the flags as they found them: a trapping condition raised by the computation
 // before the text is made still reports at the next store.
 TEST_F(NumberTextTest, PendingTrappingFlagStaysPending) {
-  volatile ext zero = 0.0L;
-  volatile ext quotient = 1.0L / zero;
+  const ext zero = 0.0;
+  const ext quotient = Extended(1.0) / zero;
   (void)quotient;
   ASSERT_NE(ReadFpFlags() & kFlagZeroDivide, 0);
-  FloatToStr(LDBL_MAX, kPoint);
-  FormatFloat("#0.###", LDBL_TRUE_MIN, kPoint);
+  FloatToStr(kLargest, kPoint);
+  FormatFloat("#0.###", kSmallestDenormal, kPoint);
   EXPECT_EQ(ReadFpFlags() & kTrappingFlags, kFlagZeroDivide);
   InstallFpEnvironment();
 }

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StrToFloat, ValueBeyondDoubleOverflowsWhenStored) {
   for (const char* text : {"1e400", "-1e400", "1e500", "1e0500"}) {
     ext value = StrToFloat(text, ".");
-    EXPECT_TRUE(std::isfinite(value)) << text;
+    EXPECT_TRUE(value.IsFinite()) << text;
     try {
       Store(value);
       ADD_FAILURE() << text << " was stored";

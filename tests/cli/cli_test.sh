@@ -3,6 +3,8 @@
 # bytes and the exit statuses.
 set -u
 cli="$1"
+# VELKID_CLI_RUNNER, when set, is put before the program (qemu-user for a cross-built one).
+runner=(${VELKID_CLI_RUNNER:-})
 failures=0
 check() {  # check LABEL EXPECTED ACTUAL
   if [ "$2" != "$3" ]; then
@@ -11,46 +13,46 @@ check() {  # check LABEL EXPECTED ACTUAL
 }
 tab=$'\t'
 
-actual=$(printf 'start\t0.5\t0.01\t10\t50000\t1e-13\t1\t300\n' | "$cli" batch)
+actual=$(printf 'start\t0.5\t0.01\t10\t50000\t1e-13\t1\t300\n' | "${runner[@]}" "$cli" batch)
 check "batch example" "start${tab}0.656${tab}-4.999${tab}2.512${tab}0.531${tab}-4.731${tab}0.766${tab}5.024${tab}12.865${tab}50009.968${tab}984${tab}984" "$actual"
 
-"$cli" batch --bogus </dev/null >/dev/null 2>&1
+"${runner[@]}" "$cli" batch --bogus </dev/null >/dev/null 2>&1
 check "batch with a bad argument exits 2" 2 $?
-printf '' | "$cli" batch
+printf '' | "${runner[@]}" "$cli" batch
 check "batch at end of input exits 0" 0 $?
 
-human=$("$cli")
+human=$("${runner[@]}" "$cli")
 check "human mode exit" 0 $?
 check "human mode Voc line" "Voc = 0.656 [V]" "$(sed -n 1p <<<"$human")"
 check "human mode Rsc line" "Rsc = 50009.968 [Ω]" "$(sed -n 9p <<<"$human")"
 
 check "listing to stdout ends the output" \
-  "$(printf '0.783000000000001     9.96439507803451\r')" "$("$cli" --listing - | tail -n 1)"
+  "$(printf '0.783000000000001     9.96439507803451\r')" "$("${runner[@]}" "$cli" --listing - | tail -n 1)"
 
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
-"$cli" --listing "$workdir/out.txt" >/dev/null
+"${runner[@]}" "$cli" --listing "$workdir/out.txt" >/dev/null
 check "saved listing size" 35247 "$(wc -c <"$workdir/out.txt")"
 check "first line bytes" "2d302e3220202020202d352e30303330343030303030323936380d0a" \
   "$(head -c 28 "$workdir/out.txt" | od -An -tx1 | tr -d ' \n')"
 
-"$cli" --listing "$workdir/missing/out.txt" >/dev/null 2>"$workdir/err"
+"${runner[@]}" "$cli" --listing "$workdir/missing/out.txt" >/dev/null 2>"$workdir/err"
 check "save into a missing folder exits 1" 1 $?
 check "save error text" "velkid-cli: error:ファイル $workdir/missing/out.txt を作成できません." "$(cat "$workdir/err")"
 
-"$cli" 0.5 0.01 >/dev/null 2>&1
+"${runner[@]}" "$cli" 0.5 0.01 >/dev/null 2>&1
 check "two parameters exit 2" 2 $?
-"$cli" 0.5 0.01 10 0 1e-13 1 300 >/dev/null 2>"$workdir/err"
+"${runner[@]}" "$cli" 0.5 0.01 10 0 1e-13 1 300 >/dev/null 2>"$workdir/err"
 check "refused values exit 1" 1 $?
 check "refusal text" "velkid-cli: message:計算できません。パラメータを設定し直して下さい。" "$(cat "$workdir/err")"
-"$cli" --help >/dev/null
+"${runner[@]}" "$cli" --help >/dev/null
 check "help exits 0" 0 $?
 
 # --plot: PNG or SVG by extension, --size within bounds, file errors as Save As reports them.
-"$cli" --plot "$workdir/iv.png" >/dev/null
+"${runner[@]}" "$cli" --plot "$workdir/iv.png" >/dev/null
 check "plot exit" 0 $?
 check "plot is a PNG" "89504e47" "$(head -c 4 "$workdir/iv.png" | od -An -tx1 | tr -d ' \n')"
-"$cli" --plot "$workdir/iv.svg" --size 640x480 >/dev/null 2>"$workdir/err"
+"${runner[@]}" "$cli" --plot "$workdir/iv.svg" --size 640x480 >/dev/null 2>"$workdir/err"
 check "svg plot exit" 0 $?
 check "svg plot quiet" "" "$(cat "$workdir/err")"
 check "svg plot size" 1 "$(grep -c 'viewBox="0 0 640 480"' "$workdir/iv.svg")"
@@ -58,23 +60,23 @@ for bad in "--plot $workdir/iv.jpg" "--plot" "--size 640x480" "--plot $workdir/a
   "--plot $workdir/a.png --size 640x4097" "--plot $workdir/a.png --size 640x" \
   "--plot $workdir/a.png --size 640x480x2" "--plot $workdir/a.png --size +640x480"; do
   # shellcheck disable=SC2086
-  "$cli" $bad >/dev/null 2>&1
+  "${runner[@]}" "$cli" $bad >/dev/null 2>&1
   check "bad plot arguments ($bad) exit 2" 2 $?
 done
-"$cli" --plot "$workdir/missing/iv.png" >/dev/null 2>"$workdir/err"
+"${runner[@]}" "$cli" --plot "$workdir/missing/iv.png" >/dev/null 2>"$workdir/err"
 check "plot into a missing folder exits 1" 1 $?
 check "plot error text" "velkid-cli: error:ファイル $workdir/missing/iv.png を作成できません." "$(cat "$workdir/err")"
-"$cli" --json >/dev/full 2>/dev/null
+"${runner[@]}" "$cli" --json >/dev/full 2>/dev/null
 check "output to a full disk exits 1" 1 $?
 # --reference: the exact figures beside the scan's texts, also when START fails.
 row() { sed -n '/^exact model/,$p' | grep "^$1 "; }  # row FIGURE < output
-reference=$("$cli" --reference)
+reference=$("${runner[@]}" "$cli" --reference)
 check "reference keeps the human lines" "$human" "$(head -n 10 <<<"$reference")"
 check "reference Voc row" "Voc     V     0.656      0.654961561655695  +0.00103844   +0.1585 %" \
   "$(row Voc <<<"$reference")"
 check "reference Roc row" "Roc     Ω     12.865     15.1853330190233   -2.32033      -15.28 %" \
   "$(row Roc <<<"$reference")"
-wafer=$("$cli" --reference 243 0.04 0.005 50 1e-13 1 300 2>/dev/null)
+wafer=$("${runner[@]}" "$cli" --reference 243 0.04 0.005 50 1e-13 1 300 2>/dev/null)
 check "wafer run still exits 1" 1 $?
 check "wafer Voc row shows the error" \
   "Voc     V     error: 0 による浮動小数点数除算.  0.69084416078768     -             -" \
@@ -84,23 +86,23 @@ check "wafer Imax row" \
   "$(row Imax <<<"$wafer")"
 check "refused parameters have no exact figures" \
   "Voc     V     error: 計算できません。パラメータを設定し直して下さい。  none: START refuses these parameters  -             -" \
-  "$("$cli" --reference 0.5 0.01 10 0 1e-13 1 300 2>/dev/null | row Voc)"
+  "$("${runner[@]}" "$cli" --reference 0.5 0.01 10 0 1e-13 1 300 2>/dev/null | row Voc)"
 check "unconverted parameter has no exact figures" \
   "none: START refuses these parameters" \
-  "$("$cli" --reference 0.5 x 10 50000 1e-13 1 300 2>/dev/null | row Isc | grep -o 'none: [^-]*[a-z]')"
+  "$("${runner[@]}" "$cli" --reference 0.5 x 10 50000 1e-13 1 300 2>/dev/null | row Isc | grep -o 'none: [^-]*[a-z]')"
 check "no light: no power figures" \
   "none: Jph*S <= 0: no power quadrant" \
-  "$("$cli" --reference 0.5 0 10 50000 1e-13 1 300 2>/dev/null | row FF | grep -o 'none: .*quadrant')"
-"$cli" batch --reference </dev/null >/dev/null 2>&1
+  "$("${runner[@]}" "$cli" --reference 0.5 0 10 50000 1e-13 1 300 2>/dev/null | row FF | grep -o 'none: .*quadrant')"
+"${runner[@]}" "$cli" batch --reference </dev/null >/dev/null 2>&1
 check "batch takes no --reference" 2 $?
 # A file size limit makes the save fail with the write-error message instead of ending the
 # program with SIGXFSZ; in batch the next command still gets its answer.
-(ulimit -f 1; env --default-signal=XFSZ "$cli" --listing "$workdir/limited.txt" >/dev/null 2>"$workdir/err")
+(ulimit -f 1; env --default-signal=XFSZ "${runner[@]}" "$cli" --listing "$workdir/limited.txt" >/dev/null 2>"$workdir/err")
 check "save beyond the file size limit exits 1" 1 $?
 check "save beyond the file size limit text" "velkid-cli: error:ストリームへの書き込みエラー." "$(cat "$workdir/err")"
 check "no file left beyond the file size limit" "" "$(ls "$workdir" | grep limited)"
 answers=$(printf 'start\t0.5\t0.01\t10\t50000\t1e-13\t1\t300\nsave\t%s\nclear\n' "$workdir/limited.txt" |
-  (ulimit -f 1; env --default-signal=XFSZ "$cli" batch))
+  (ulimit -f 1; env --default-signal=XFSZ "${runner[@]}" "$cli" batch))
 check "batch save beyond the file size limit" \
   "save${tab}0.656${tab}-4.999${tab}2.512${tab}0.531${tab}-4.731${tab}0.766${tab}5.024${tab}12.865${tab}50009.968${tab}984${tab}984${tab}error:ストリームへの書き込みエラー." \
   "$(sed -n 2p <<<"$answers")"
@@ -110,7 +112,7 @@ check "batch goes on after the failed save" "clear${tab}${tab}${tab}${tab}${tab}
 # Output that cannot be written (a full device) is an error on standard error, never a silent 0.
 for mode in "" "--listing -" "--help" "batch"; do
   # shellcheck disable=SC2086
-  printf 'clear\n' | "$cli" $mode >/dev/full 2>"$workdir/err"
+  printf 'clear\n' | "${runner[@]}" "$cli" $mode >/dev/full 2>"$workdir/err"
   check "'velkid-cli $mode' into a full device exits 1" 1 $?
   check "'velkid-cli $mode' into a full device says so" "velkid-cli: cannot write the standard output" \
     "$(grep -o 'velkid-cli: cannot write the standard output' "$workdir/err")"

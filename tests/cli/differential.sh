@@ -5,6 +5,10 @@
 #
 #   differential.sh VELKID_CLI [SETS] [SEED]
 #
+# VELKID_CLI_RUNNER, when set, is put before the program (a qemu-user command for a cross-built
+# velkid-cli); VELKID_CORPUS_OUT, when set, names a directory that receives the commands, both
+# outputs and the saved listings, for comparing builds with each other.
+#
 # The cells are drawn so that the exhaustive scan stays cheap whatever the curve does:
 #  - small cells that find a point at every voltage (the start lies below the first solution,
 #    one step moves I - ZModel by far less than the band, and the curve climbs less than 5e-4 A);
@@ -70,10 +74,14 @@ awk -v sets="$sets" -v seed="$seed" '
     }
   }' >"$work/commands"
 
-(cd "$work/fast" && "$cli" batch <../commands >../fast.out)
+runner=(${VELKID_CLI_RUNNER:-})
+(cd "$work/fast" && "${runner[@]}" "$cli" batch <../commands >../fast.out)
 fast_status=$?
-(cd "$work/literal" && "$cli" batch --literal <../commands >../literal.out)
+(cd "$work/literal" && "${runner[@]}" "$cli" batch --literal <../commands >../literal.out)
 literal_status=$?
+if [ -n "${VELKID_CORPUS_OUT:-}" ]; then
+  mkdir -p "$VELKID_CORPUS_OUT" && cp -r "$work"/. "$VELKID_CORPUS_OUT"/
+fi
 
 failures=0
 if [ "$fast_status" -ne 0 ] || [ "$literal_status" -ne 0 ]; then

@@ -173,5 +173,27 @@ TEST(ExtendedHelpers, RoundToIntegerTiesToEven) {
   EXPECT_EQ(TruncateToInt64(Extended(-12345.9)), -12345);
 }
 
+// Step indices beyond 2^53 convert exactly, as the x87 unit converts them, and back.
+TEST(ExtendedHelpers, IndicesConvertExactly) {
+  const std::int64_t rows[] = {0,
+                               1,
+                               -1,
+                               (std::int64_t{1} << 53) + 1,
+                               -(std::int64_t{1} << 53) - 1,
+                               (std::int64_t{1} << 62) + 12345,
+                               std::numeric_limits<std::int64_t>::max(),
+                               std::numeric_limits<std::int64_t>::min(),
+                               -0x123456789ABCDEF};
+  for (std::int64_t j : rows) {
+    const Extended x = FromInt64(j);
+    const Extended reference = FromX87(static_cast<long double>(j));
+    EXPECT_EQ(x.SignExponent(), reference.SignExponent()) << j;
+    EXPECT_EQ(x.Significand(), reference.Significand()) << j;
+    if (j != std::numeric_limits<std::int64_t>::min()) {
+      EXPECT_EQ(TruncateToInt64(x), j);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velkid::oracle
