@@ -19,7 +19,11 @@ std::string Chars(double value, int precision) {
 
 std::string Signed(double value, int precision) {
   if (value == 0.0) return "0";
-  return (value > 0.0 ? "+" : "") + Chars(value, precision);
+  // Appended, not joined with operator+: GCC 12 at -O3 warns of a memcpy overlap (-Wrestrict)
+  // in the inlined insert of the literal, which cannot happen.
+  std::string text(value > 0.0 ? 1 : 0, '+');
+  text += Chars(value, precision);
+  return text;
 }
 
 // Terminal columns of a UTF-8 text: East Asian characters take two.
@@ -80,7 +84,9 @@ std::vector<ExactComparisonRow> CompareWithScan(const std::array<std::string, 9>
     ExactComparisonRow row;
     row.figure = ja && i == ResultIndex(ResultBox::Eta) ? "η" : kFigureNames[i];
     row.unit = figure.unit;
-    row.difference = row.relative = "-";
+    // A count and a character: the literal draws the same false -Wrestrict warning at -O3.
+    row.difference.assign(1, '-');
+    row.relative.assign(1, '-');
     const std::string& text = scanTexts[i];
     if (!text.empty())
       row.scan = text;
