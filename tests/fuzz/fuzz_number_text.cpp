@@ -36,6 +36,7 @@
 #include "model/separators.h"
 #include "model/str_to_float.h"
 #include "output/number_text.h"
+#include "tests/oracle/x87_oracle.h"
 
 namespace {
 
@@ -44,27 +45,9 @@ namespace {
 using ext = long double;
 static_assert(std::numeric_limits<ext>::digits == 64, "the checks need the x87 extended format");
 
-velkid::Extended ToModel(ext value) {
-  unsigned char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof bytes);
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&signExponent, bytes + 8, 2);
-  return velkid::Extended::FromBits(signExponent, significand);
-}
-
-ext FromModel(velkid::Extended value) {
-  unsigned char bytes[sizeof(ext)] = {};
-  const std::uint64_t significand = value.Significand();
-  const std::uint16_t signExponent = value.SignExponent();
-  std::memcpy(bytes, &significand, 8);
-  std::memcpy(bytes + 8, &signExponent, 2);
-  ext result;
-  std::memcpy(&result, bytes, sizeof result);
-  return result;
-}
 using velkid::Separators;
+using velkid::oracle::FromX87;
+using velkid::oracle::ToX87;
 
 std::string Hex(const std::uint8_t* data, std::size_t size) {
   std::string hex;
@@ -336,7 +319,7 @@ void CheckRoundTrip(double x, const Separators& separators) {
   const std::string text = velkid::FloatToStr(x, separators);
   ext read;
   try {
-    read = FromModel(velkid::StrToFloat(text, separators.decimal));
+    read = ToX87(velkid::StrToFloat(text, separators.decimal));
   } catch (const velkid::Error&) {
     Fail("the general text of a double does not read back", text);
   }
@@ -344,7 +327,7 @@ void CheckRoundTrip(double x, const Separators& separators) {
   if (std::fabs(x) > 1.797693134862315e308) return;  // its 15 digits round beyond the double range
   double back;
   try {
-    back = velkid::Store(ToModel(read));
+    back = velkid::Store(FromX87(read));
   } catch (const velkid::Error&) {
     Fail("the general text of a double overflows when read back", text);
   }
@@ -376,8 +359,8 @@ void CheckFifteenDigits(std::uint64_t bits, std::uint16_t exponentBits,
 
   // StrToFloat scales the integer of the digits by 10^(E - digits); up to 10^27 both factors
   // are exact and the read is one rounding to 64 bits, then one to 53.
-  const ext read = FromModel(velkid::StrToFloat(text, separators.decimal));
-  const double back = velkid::Store(ToModel(read));
+  const ext read = ToX87(velkid::StrToFloat(text, separators.decimal));
+  const double back = velkid::Store(FromX87(read));
   CheckFlags("reading 15 digits");
   const long long scale = e - static_cast<long long>(digits.size());
   if (std::llabs(scale) <= 27) {
@@ -403,12 +386,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pattern(reinterpret_cast<const char*>(data) + 11, size - 11);
 
   velkid::InstallFpEnvironment();
-  const std::string general = velkid::FloatToStr(ToModel(value), separators);
+  const std::string general = velkid::FloatToStr(FromX87(value), separators);
   CheckFlags("FloatToStr");
   std::string patterned;
   bool tooLong = false;
   try {
-    patterned = velkid::FormatFloat(pattern, ToModel(value), separators);
+    patterned = velkid::FormatFloat(pattern, FromX87(value), separators);
   } catch (const velkid::Error& error) {
     if (error.message() != velkid::kMsgPatternTooLong)
       Fail("FormatFloat threw another error", error.message());

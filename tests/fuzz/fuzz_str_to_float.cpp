@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -28,6 +27,7 @@
 #include "model/error.h"
 #include "model/fp_environment.h"
 #include "model/str_to_float.h"
+#include "tests/oracle/x87_oracle.h"
 
 namespace {
 
@@ -36,26 +36,8 @@ namespace {
 using ext = long double;
 static_assert(std::numeric_limits<ext>::digits == 64, "the checks need the x87 extended format");
 
-velkid::Extended ToModel(ext value) {
-  unsigned char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof bytes);
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&signExponent, bytes + 8, 2);
-  return velkid::Extended::FromBits(signExponent, significand);
-}
-
-ext FromModel(velkid::Extended value) {
-  unsigned char bytes[sizeof(ext)] = {};
-  const std::uint64_t significand = value.Significand();
-  const std::uint16_t signExponent = value.SignExponent();
-  std::memcpy(bytes, &significand, 8);
-  std::memcpy(bytes + 8, &signExponent, 2);
-  ext result;
-  std::memcpy(&result, bytes, sizeof result);
-  return result;
-}
+using velkid::oracle::FromX87;
+using velkid::oracle::ToX87;
 
 [[noreturn]] void Fail(const char* what, std::string_view text) {
   std::fprintf(stderr, "fuzz_str_to_float: %s\n  text (%zu bytes, first 200 shown): '", what,
@@ -146,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool accepted = false;
   ext value = 0.0L;
   try {
-    value = FromModel(velkid::StrToFloat(text, separator));
+    value = ToX87(velkid::StrToFloat(text, separator));
     accepted = true;
   } catch (const velkid::Error& error) {
     if (error.message() != expectedMessage) Fail("refusal message differs", text);
@@ -180,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Storing overflows exactly beyond the double range (with a margin for the rounding there).
   const ext magnitude = std::fabs(value);
   try {
-    velkid::Store(ToModel(value));
+    velkid::Store(FromX87(value));
     if (magnitude > 1.7976931348623159e308L) Fail("stored a value beyond the double range", text);
   } catch (const velkid::Error& error) {
     if (error.message() != velkid::kMsgOverflow)
