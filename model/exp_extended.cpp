@@ -23,17 +23,27 @@ using namespace exp_tables;
 //    product N ln2/1024 (|N| < 2^21) errs by less than 2^-116 + 2^-159; so |r - r*| < 2^-115,
 //    and e^r is off by a factor within 2^-114.9;
 //  - the series of degree 8 for |r| < 2^-11.4: r^9/9! < 2^-120;
-//  - its terms from r^5 on summed at 2^-64 (three truncated products, each below 2^-63 with the
-//    truncation of r): below 2^-62, times r^5 < 2^-57: below 2^-119;
-//  - five products truncated at 2^-124 and the coefficients rounded, damped by |r|: below 2^-122;
+//  - its terms from r^3 on, 1/3! + r/4! + ... + r^5/8!, summed at 2^-64: five truncated products
+//    of r truncated at 2^-64, and the coefficients rounded: below 2^-63, times r^3 < 2^-34.2:
+//    below 2^-97.2;
+//  - the three products with the full r truncated at 2^-124, two of them without their lowest
+//    partial product (below 2^-119.9 each), damped by |r|: below 2^-119;
 //  - the table entry (2^-128) and the final product truncated to 128 bits (2^-127).
-// Together below 2^-114.5, i.e. below 2^14 units of y (y >= 2^127); the margin is 2^20.
-constexpr std::uint64_t kMargin = std::uint64_t{1} << 20;
+// Together below 2^-97.1, i.e. below 2^31 units of y (y >= 2^127); the margin is 2^32. Of
+// arguments with random low bits, about one in 2^31 goes to the slow path.
+constexpr std::uint64_t kMargin = std::uint64_t{1} << 32;
 
-// (a * b) >> 124, for products below 2^252.
+// -a modulo 2^128 where mask is all ones, a where it is 0.
+U128 NegateIf(U128 a, std::uint64_t mask) {
+  return wide::Add(U128{a.hi ^ mask, a.lo ^ mask}, U128{0, mask & 1});
+}
+
+// (a * b) >> 124 without the product of the two low halves (which adds less than 2^4), for
+// a < 2^113 (|r| < 2^-11 at 2^-124) and b < 2^125: the partial products then sum below 2^126.
 U128 MulShift124(U128 a, U128 b) {
-  const U256 p = wide::Multiply(a, b);
-  return {(p.w[0] << 4) | (p.w[1] >> 60), (p.w[1] << 4) | (p.w[2] >> 60)};
+  const U128 high = wide::Multiply(a.hi, b.hi);
+  const U128 middle = wide::Add(wide::Multiply(a.hi, b.lo), wide::Multiply(a.lo, b.hi));
+  return wide::Add(wide::ShiftLeft(high, 4), wide::ShiftRight(middle, 60));
 }
 
 // |x| * 2^116 truncated, for |x| < 2^11: from the bits of x (a value below 2^-1022 gives 0).
@@ -54,32 +64,37 @@ U128 FixedMagnitude(double x) {
 std::optional<Extended> ExpFastPath(double x) {
   // e^x = 2^q * 2^(j/1024) * e^r with N = 1024 q + j the nearest integer to x * 1024/ln2 and
   // r = x - N ln2/1024, |r| <= ln2/2048 (+ the rounding of the double product).
-  const auto N = static_cast<std::int64_t>(std::floor(x * 1477.3197218702985 + 0.5));
-  const std::uint64_t absN = static_cast<std::uint64_t>(N < 0 ? -N : N);
+  // floor(t + 0.5), |t| < 2^21: the conversion truncates toward zero, one too high below zero.
+  const double t = x * 1477.3197218702985 + 0.5;
+  auto N = static_cast<std::int64_t>(t);
+  if (static_cast<double>(N) > t) --N;
+  // The signs are applied as masks: a sign that changes from one argument to the next costs no
+  // mispredicted branch.
+  const std::uint64_t nMask = N < 0 ? ~std::uint64_t{0} : 0;
+  const std::uint64_t absN = (static_cast<std::uint64_t>(N) ^ nMask) - nMask;
   U128 product = wide::Multiply(absN, kLn2Over1024High.lo);
   product.hi += absN * kLn2Over1024High.hi;
   product = wide::Add(product, U128{0, wide::Multiply(absN, kLn2Over1024Low).hi});
-  U128 fixedX = FixedMagnitude(x);
-  if (x < 0) fixedX = wide::Negate(fixedX);
-  if (N < 0) product = wide::Negate(product);
+  const std::uint64_t xMask = x < 0 ? ~std::uint64_t{0} : 0;
   // Two's complement at 2^-116: |r| < 2^-11, so the difference is right whatever wrapped before.
-  U128 r = wide::Sub(fixedX, product);
-  const bool negative = (r.hi >> 63) != 0;
-  if (negative) r = wide::Negate(r);
-  r = wide::ShiftLeft(r, 8);  // at 2^-124
+  U128 r = wide::Sub(NegateIf(FixedMagnitude(x), xMask), NegateIf(product, nMask));
+  const std::uint64_t rMask = (r.hi >> 63) != 0 ? ~std::uint64_t{0} : 0;
+  r = wide::ShiftLeft(NegateIf(r, rMask), 8);  // |r| at 2^-124
 
-  // 1/5! + r/6! + r^2/7! + r^3/8! at 2^-64, then the terms up to r^4 at 2^-124.
-  const std::uint64_t rShort = (r.hi << 4) | (r.lo >> 60);  // r at 2^-64
-  std::uint64_t tail = kInverseFactorialShort[3];
-  for (int k = 2; k >= 0; --k) {
-    const std::uint64_t term = wide::Multiply(rShort, tail).hi;
-    tail = negative ? kInverseFactorialShort[k] - term : kInverseFactorialShort[k] + term;
-  }
-  U128 p{tail >> 4, tail << 60};
+  // 1/3! + r/4! + ... + r^5/8! at 2^-64, then 1/2! + r (...), 1 + r (...) and 1 + r (...) at
+  // 2^-124. Every partial sum lies between 0 and 2, so the terms are summed as magnitudes with
+  // the sign of r.
+  const std::uint64_t rShort = (r.hi << 4) | (r.lo >> 60);  // |r| at 2^-64
+  std::uint64_t tail = kInverseFactorialShort[5];
   for (int k = 4; k >= 0; --k) {
-    const U128 term = MulShift124(r, p);
-    p = negative ? wide::Sub(kInverseFactorial[k], term) : wide::Add(kInverseFactorial[k], term);
+    const std::uint64_t term = wide::Multiply(rShort, tail).hi;
+    tail = kInverseFactorialShort[k] + ((term ^ rMask) - rMask);
   }
+  // |r| * tail >> 64: below 2^113 * 2^-2.
+  const U128 rTail = wide::Add(wide::Multiply(r.hi, tail), U128{0, wide::Multiply(r.lo, tail).hi});
+  constexpr U128 kHalf{std::uint64_t{1} << 59, 0}, kOne{std::uint64_t{1} << 60, 0};
+  U128 p = wide::Add(kHalf, NegateIf(rTail, rMask));
+  for (int k = 0; k < 2; ++k) p = wide::Add(kOne, NegateIf(MulShift124(r, p), rMask));
 
   const std::int64_t q = N >> 10;  // floor(N / 1024)
   const int j = static_cast<int>(N & 1023);
@@ -95,7 +110,8 @@ std::optional<Extended> ExpFastPath(double x) {
   if (top.lo > half - kMargin && top.lo < half + kMargin) return std::nullopt;
   std::uint64_t kept = top.hi;
   std::int64_t lsbExponent = length - 64 - 251 + q;
-  if (top.lo > half && ++kept == 0) {
+  kept += top.lo > half ? 1 : 0;  // up or down half the time: no branch
+  if (kept == 0) {
     kept = half;
     ++lsbExponent;
   }

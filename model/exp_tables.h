@@ -526,16 +526,10 @@ inline constexpr wide::U128 kTwoToJOver1024[1024] = {
 // ln(2)/1024 * 2^180, truncated: high 128 bits, then the next 64.
 inline constexpr wide::U128 kLn2Over1024High{0x000002c5c85fdf47, 0x3de6af278ece600f};
 inline constexpr std::uint64_t kLn2Over1024Low = 0xcbdabd03cd0c99ca;
-// 1/k! * 2^124 rounded to nearest, k = 0..4.
-inline constexpr wide::U128 kInverseFactorial[5] = {
-    {0x1000000000000000, 0x0000000000000000},  // 1/0!
-    {0x1000000000000000, 0x0000000000000000},  // 1/1!
-    {0x0800000000000000, 0x0000000000000000},  // 1/2!
-    {0x02aaaaaaaaaaaaaa, 0xaaaaaaaaaaaaaaab},  // 1/3!
-    {0x00aaaaaaaaaaaaaa, 0xaaaaaaaaaaaaaaab},  // 1/4!
-};
-// 1/k! * 2^64 rounded to nearest, k = 5..8.
-inline constexpr std::uint64_t kInverseFactorialShort[4] = {
+// 1/k! * 2^64 rounded to nearest, k = 3..8.
+inline constexpr std::uint64_t kInverseFactorialShort[6] = {
+    0x2aaaaaaaaaaaaaab,  // 1/3!
+    0x0aaaaaaaaaaaaaab,  // 1/4!
     0x0222222222222222,  // 1/5!
     0x005b05b05b05b05b,  // 1/6!
     0x000d00d00d00d00d,  // 1/7!

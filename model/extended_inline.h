@@ -120,20 +120,22 @@ Extended RoundPackGeneral(bool negative, int exponent, U128 mantissa, bool stick
 VELKID_HOT inline Extended RoundPack(bool negative, int exponent, U128 mantissa, bool sticky) {
   if (mantissa.hi != 0) {
     // The usual case, a normal result from a mantissa of more than 64 bits: the top 64 bits are
-    // kept, the next one is the rounding bit, and the rest and the sticky bit break a tie.
+    // kept, the next one is the rounding bit, and the rest and the sticky bit break a tie. The
+    // shift and the rounding take no branch: a product's length and the direction of a rounding
+    // change from one operation to the next without a pattern.
     const int n = wide::LeadingZeros64(mantissa.hi);
-    const std::uint64_t high =
-        n != 0 ? (mantissa.hi << n) | (mantissa.lo >> (64 - n)) : mantissa.hi;
+    const std::uint64_t high = (mantissa.hi << n) | ((mantissa.lo >> 1) >> (63 - n));
     const std::uint64_t low = mantissa.lo << n;
     int lsb = exponent + 64 - n;
     if (lsb >= kMinLsbExponent) {
-      std::uint64_t kept = high;
-      if ((low >> 63) != 0 && ((low << 1) != 0 || sticky || (kept & 1) != 0) && ++kept == 0) {
+      const std::uint64_t below = ((low << 1) != 0 ? 1u : 0u) | (sticky ? 1u : 0u) | (high & 1);
+      std::uint64_t kept = high + ((low >> 63) & below);
+      if (kept == 0) [[unlikely]] {  // carried out of 64 bits
         kept = kIntegerBit;
         ++lsb;
       }
       const int biased = lsb + 63 + kBias;
-      if (biased >= kMaxBiased) {
+      if (biased >= kMaxBiased) [[unlikely]] {
         flags |= kFlagOverflow;
         return Extended::Infinity(negative);
       }
@@ -258,7 +260,7 @@ VELKID_HOT inline Extended AddNormal(bool negA, int expA, std::uint64_t ma, bool
   U128 aligned;
   bool sticky = false;
   if (distance < 64) {
-    aligned = U128{mb >> distance, distance != 0 ? mb << (64 - distance) : 0};
+    aligned = U128{mb >> distance, (mb << (63 - distance)) << 1};  // no branch for distance 0
   } else if (distance < 128) {
     aligned = U128{0, mb >> (distance - 64)};
     sticky = distance > 64 && (mb << (128 - distance)) != 0;
@@ -289,22 +291,21 @@ VELKID_HOT inline Extended AddNormal(bool negA, int expA, std::uint64_t ma, bool
 VELKID_HOT inline Extended DivideSignificands(bool negative, int expA, std::uint64_t ma, int expB,
                                               std::uint64_t mb) {
   // ma * 2^64 / mb has 64 or 65 bits, and one more bit with the remainder settles the rounding.
+  // Which of the two it is changes from one division to the next without a pattern, so both are
+  // carried through and the result is selected, not branched to.
   const bool wholeBit = ma >= mb;
-  const wide::QuotientRemainder q = wide::DivideShifted(wholeBit ? ma - mb : ma, mb);
-  int exponent = expA - expB - 64;
-  U128 mantissa;
-  bool sticky;
-  if (wholeBit) {
-    mantissa = U128{1, q.quotient};
-    sticky = q.remainder != 0;
-  } else {
-    // One more quotient bit: is twice the remainder at least the divisor?
-    const bool next = q.remainder >= mb - q.remainder;
-    mantissa = U128{q.quotient >> 63, (q.quotient << 1) | (next ? 1 : 0)};
-    sticky = next ? q.remainder - (mb - q.remainder) != 0 : q.remainder != 0;
-    --exponent;
-  }
-  return RoundPack(negative, exponent, mantissa, sticky);
+  const wide::QuotientRemainder q = wide::DivideShifted(ma - (wholeBit ? mb : 0), mb);
+  // 65 bits, 1 q: the last bit of q rounds and the remainder breaks a tie.
+  const U128 sixtyFive{1, q.quotient};
+  // 64 bits: one more quotient bit (is twice the remainder at least the divisor?) rounds, and
+  // what remains after it breaks a tie.
+  const bool next = q.remainder >= mb - q.remainder;
+  const std::uint64_t rest = next ? q.remainder - (mb - q.remainder) : q.remainder;
+  const U128 sixtyFour{q.quotient >> 63, (q.quotient << 1) | (next ? 1 : 0)};
+  const U128 mantissa{wholeBit ? sixtyFive.hi : sixtyFour.hi,
+                      wholeBit ? sixtyFive.lo : sixtyFour.lo};
+  const bool sticky = (wholeBit ? q.remainder : rest) != 0;
+  return RoundPack(negative, expA - expB - 64 - (wholeBit ? 0 : 1), mantissa, sticky);
 }
 
 }  // namespace extended_detail
@@ -391,22 +392,19 @@ VELKID_COLD inline double ToDoubleGeneral(Extended x) {
 
 VELKID_HOT inline double Extended::ToDouble() const {
   using namespace extended_detail;
-  // A normal double: round off the last 11 bits of the significand.
+  // A normal double: round off the last 11 bits of the significand, without a branch on the
+  // direction. The rounding increment is added to the packed bits, so a carry out of the
+  // significand moves into the exponent, as it should.
   const int biased = (signExponent_ & 0x7FFF) - kBias + 1023;
-  if (biased >= 1 && biased <= 2046 && (significand_ & kIntegerBit) != 0) {
-    std::uint64_t kept = significand_ >> 11;
-    std::uint64_t exponent = static_cast<std::uint64_t>(biased);
-    const std::uint64_t rest = significand_ & 0x7FF;
-    if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) {
-      if (++kept >> 53 != 0) {
-        kept >>= 1;
-        ++exponent;
-      }
-    }
-    if (exponent < 0x7FF) {
+  if (biased >= 1 && biased <= 2046 && (significand_ & kIntegerBit) != 0) [[likely]] {
+    const std::uint64_t kept = significand_ >> 11;
+    // 1 above the half, and at the half when kept is odd.
+    const std::uint64_t up = ((significand_ & 0x7FF) + (kept & 1) + 0x3FF) >> 11;
+    const std::uint64_t magnitude =
+        (static_cast<std::uint64_t>(biased) << 52) + (kept & ((std::uint64_t{1} << 52) - 1)) + up;
+    if (magnitude < std::uint64_t{0x7FF} << 52) [[likely]] {
       const std::uint64_t sign = SignBit() ? std::uint64_t{1} << 63 : 0;
-      return std::bit_cast<double>(sign | (exponent << 52) |
-                                   (kept & ((std::uint64_t{1} << 52) - 1)));
+      return std::bit_cast<double>(sign | magnitude);
     }
   }
   return ToDoubleGeneral(*this);

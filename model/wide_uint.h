@@ -118,19 +118,27 @@ inline QuotientRemainder DivideSlowly(std::uint64_t high, std::uint64_t low,
 // The same for a divisor with its top bit set, by multiplying with its reciprocal
 // v = floor((2^128 - 1) / divisor) - 2^64 (Moeller and Granlund, "Improved division by invariant
 // integers", 2011, algorithm 4). The formulas of a run divide by the same few values again and
-// again, so the latest reciprocal is kept.
+// again (a scan step by n k T and by Rsh), so the reciprocals of the latest two divisors are kept.
 inline QuotientRemainder DivideShifted(std::uint64_t numeratorHigh, std::uint64_t divisor) {
   struct Reciprocal {
     std::uint64_t divisor = 0;
     std::uint64_t v = 0;
   };
-  thread_local Reciprocal latest;
-  if (latest.divisor != divisor) {
+  thread_local Reciprocal latest[2];
+  thread_local unsigned older = 0;
+  std::uint64_t v;
+  if (latest[0].divisor == divisor) {
+    v = latest[0].v;
+  } else if (latest[1].divisor == divisor) {
+    v = latest[1].v;
+  } else {
     // (2^128 - 1) / d - 2^64 = ((2^64 - 1 - d) * 2^64 + 2^64 - 1) / d, and 2^64 - 1 - d < d.
-    latest = {divisor, DivideSlowly(~divisor, ~std::uint64_t{0}, divisor).quotient};
+    v = DivideSlowly(~divisor, ~std::uint64_t{0}, divisor).quotient;
+    latest[older] = {divisor, v};
+    older ^= 1;
   }
   const std::uint64_t u1 = numeratorHigh, u0 = 0;
-  U128 q = Multiply(latest.v, u1);
+  U128 q = Multiply(v, u1);
   q = Add(q, U128{u1, u0});
   std::uint64_t q1 = q.hi + 1;
   std::uint64_t r = u0 - q1 * divisor;
