@@ -45,6 +45,8 @@ class FastScanner : public Scanner {
   void StartSweep() override { state_.budget.Start(); }
   // The steps taken one by one since the sweep started (for tests and measurements).
   std::int64_t SteppedSoFar() const { return state_.budget.Stepped(); }
+  // The number of steps a search of the scans beyond the monotone one may probe (for tests).
+  void SetProbeLimit(std::int64_t limit) { state_.probeLimit = limit; }
 
   // The way the latest scan went (for tests and measurements).
   enum class ScanPath {

@@ -67,8 +67,9 @@ class Silent : public SweepEvents {
 
 class Search {
  public:
-  Search(const CellFields& f, const RunConstants& rc, ScanSequence& sequence)
-      : f_(f), rc_(rc), sequence_(sequence), scratch_(f) {}
+  Search(const CellFields& f, const RunConstants& rc, ScanSequence& sequence,
+         std::int64_t probeLimit)
+      : f_(f), rc_(rc), sequence_(sequence), scratch_(f), probeLimit_(probeLimit) {}
 
   ScanEnd Locate();
 
@@ -100,6 +101,7 @@ class Search {
   ScanSequence& sequence_;
   CellFields scratch_;
   std::unordered_map<std::int64_t, Probe> probed_;
+  std::int64_t probeLimit_;
   std::int64_t probes_ = 0;
   ext c_ = 0;                   // q / (n k T), as the step divides by it
   ext sigma_ = 1;               // G = sigma * F
@@ -110,7 +112,7 @@ class Search {
 const Probe& Search::At(std::int64_t j) {
   auto known = probed_.find(j);
   if (known != probed_.end()) return known->second;
-  if (++probes_ > kProbeLimit) throw OutOfProbes{};
+  if (++probes_ > probeLimit_) throw OutOfProbes{};
   Probe probe;
   scratch_.I = probe.I = sequence_.Current(j);
   // The bounds' own extended arithmetic may have raised sticky flags (an overflow to infinity
@@ -441,8 +443,9 @@ StepResult RealStep(CellFields& f, const RunConstants& rc, SweepEvents& events,
 
 }  // namespace
 
-ScanEnd LocateScanEnd(const CellFields& f, const RunConstants& rc, ScanSequence& sequence) {
-  Search search(f, rc, sequence);
+ScanEnd LocateScanEnd(const CellFields& f, const RunConstants& rc, ScanSequence& sequence,
+                      std::int64_t probeLimit) {
+  Search search(f, rc, sequence, probeLimit);
   return search.Locate();
 }
 
@@ -455,7 +458,7 @@ ScanResult ScanBeyondMonotone(CellFields& f, const RunConstants& rc, SweepEvents
   }
   if (std::isfinite(f.I) && ScanCanAdvance(f.I)) {
     ScanSequence& sequence = state.sequences.From(f.I);
-    const ScanEnd end = LocateScanEnd(f, rc, sequence);
+    const ScanEnd end = LocateScanEnd(f, rc, sequence, state.probeLimit);
     InstallFpEnvironment();  // no flag of the search reaches the real steps
     // The real steps where the exhaustive scan ends: the step before the end (its stores stay
     // when the last step traps before storing, and it shows a report of a final run), then the

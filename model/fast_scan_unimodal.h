@@ -48,17 +48,18 @@ struct ScanEnd {
 };
 
 // Locates the end of the scan that starts at f.I (f.V, the cell and rc as the step reads them),
-// given that step 0 neither finds the point nor traps. Probes at most kProbeLimit steps, on copies
-// of the fields; f is not changed.
-ScanEnd LocateScanEnd(const CellFields& f, const RunConstants& rc, ScanSequence& sequence);
-
+// given that step 0 neither finds the point nor traps. Probes at most `probeLimit` steps, on
+// copies of the fields; f is not changed.
 inline constexpr std::int64_t kProbeLimit = 2000;
+ScanEnd LocateScanEnd(const CellFields& f, const RunConstants& rc, ScanSequence& sequence,
+                      std::int64_t probeLimit = kProbeLimit);
 
 // What a scanner keeps across the scans of one sweep: the currents of the latest scan start and
 // the steps taken one by one.
 struct ScanState {
   LatestScanSequence sequences;
   SteppingBudget budget;
+  std::int64_t probeLimit = kProbeLimit;  // lower only in tests, to stop a search anywhere
 };
 
 // The scan where the monotone fast scan does not apply, with the Scanner contract. Runs the real

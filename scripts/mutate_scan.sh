@@ -33,13 +33,19 @@ mutations=(
         throw@no real step before a trap"
   "$search@        if (At(from).trapped) return End(ScanEnd::Kind::kTrap, from);@@a trap right after the reports missed"
   "$search@  sigma_ = I0 < 0 ? 1 : -1;@  sigma_ = 1;@concave mismatch taken as convex"
-  "$search@  if (++probes_ > kProbeLimit) throw OutOfProbes{};@  if (++probes_ < 0) throw OutOfProbes{};@no probe limit"
+  "$search@  if (++probes_ > probeLimit_) throw OutOfProbes{};@  if (++probes_ < 0) throw OutOfProbes{};@no probe limit"
   "$bound@    if (stepped_ >= kSteppingLimit) throw ScanRefused();@    if (stepped_ > kSteppingLimit) throw ScanRefused();@one step beyond the limit"
   "$sweep@  scanner.StartSweep();
 @@the limit not restarted by a sweep"
 )
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# Puts the source back with a fresh time stamp (a moved-back copy would keep the older one, and
+# the build would keep the mutant's object).
+restore() {
+  cp "$1.orig" "$1" && rm "$1.orig"
+}
 
 selected=("$@")
 ((${#selected[@]})) || selected=($(seq 1 ${#mutations[@]}))
@@ -58,7 +64,7 @@ if text.count(old) != 1:
 open(path, 'w').write(text.replace(old, new))
 PY
   then
-    echo "mutation $number ($what): NOT APPLIED"; mv "$file.orig" "$file"; continue
+    echo "mutation $number ($what): NOT APPLIED"; restore "$file"; continue
   fi
   result="survived"
   if ! cmake --build "$build" -j2 --target velkid_fast_scan_tests velkid_fast_scan_differential \
@@ -70,7 +76,7 @@ PY
       --gtest_filter='*NamedSweep*:*Regions*' >/dev/null 2>&1; then
     result="killed (differential tests)"
   fi
-  mv "$file.orig" "$file"
+  restore "$file"
   if [[ -n "$equivalent" ]]; then
     if [[ "$result" == survived ]]; then
       result="equivalent"

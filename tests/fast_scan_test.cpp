@@ -655,6 +655,48 @@ TEST(BoundedSearch, LeavesAScanItCannotNarrowToSteppingAfterItsProbeLimit) {
   EXPECT_GT(fastScanner.SteppedSoFar(), 9000);
 }
 
+// A scan from -1e8 A whose step 0 puts ExpArg within 2^-52 of -DBL_MAX (n = -1, Rs = 4.6e298)
+// and whose point lies 4.8e15 steps on. The noise bound of each stretch that begins there asks
+// for e^x - 1 at an argument beyond the double range, and converting that argument raises
+// overflow in the search's own arithmetic. No such flag may reach a probe (the search would take
+// the probe for a trap and give the scan up) nor the steps after the search (they would report
+// an overflow), wherever the search stops.
+TEST(BoundedSearch, NoFlagOfItsOwnArithmeticReachesAStep) {
+  const ErringScan row{
+      "ExpArg at -DBL_MAX", -1, 1e-13, 0x1.1c596f5b64554p+992, 1e300, -0.2, 5e7, -1e8, nullptr};
+  const CellFields cell = FieldsOf(row);
+  ScanSequence sequence(cell.I);
+  const ScanEnd end = LocateScanEnd(cell, RunConstants{}, sequence);
+  ASSERT_EQ(end.kind, ScanEnd::Kind::kFound);
+  ASSERT_GT(end.index, INT64_C(1000000000000000));
+  CellFields probe = cell;
+  NoteReports events;
+  for (std::int64_t k = end.index; k >= end.index - 20; --k) {
+    probe.I = sequence.Current(k);
+    EXPECT_EQ(ScanStep(probe, RunConstants{}, events).found, k == end.index) << "index " << k;
+  }
+
+  FastScanner scanner;
+  const ScanRecord record = ScanOnce(cell, scanner);
+  EXPECT_TRUE(record.found) << Describe(record);
+  EXPECT_TRUE(Same(record.I, sequence.Current(end.index))) << Describe(record);
+
+  // Stopped by a lower probe limit, the search leaves the scan to stepping, which the stepping
+  // limit refuses long before the point.
+  for (std::int64_t limit = 1; limit < end.probes; ++limit) {
+    FastScanner limited;
+    limited.SetProbeLimit(limit);
+    limited.StartSweep();
+    EXPECT_THROW(
+        {
+          const ScanRecord r = ScanOnce(cell, limited);
+          ADD_FAILURE() << Describe(r);
+        },
+        ScanRefused)
+        << "probe limit " << limit;
+  }
+}
+
 // Scans far too long for the exhaustive scan: the found step is checked on its own, with the
 // steps before it.
 TEST(SingleScan, FindsPointsOfHugeScansExactly) {
