@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The benchmarks of this build beside another build's, in one run: the two velkid_bench programs
+# take turns (ROUNDS rounds of 3 repetitions each), and the median CPU time of every benchmark is
+# printed for both, with their ratio.
+#   scripts/bench-against.sh OTHER_BUILD_DIR [FILTER] [ROUNDS]
+# FILTER defaults to BM_StartDefaults (the default START, exhaustive and fast); the other build
+# directory must have bench/velkid_bench built (of an older commit, say).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${VELKID_BUILD_DIR:-build}"
+other="${1:?usage: scripts/bench-against.sh OTHER_BUILD_DIR [FILTER] [ROUNDS]}"
+filter="${2:-BM_StartDefaults}"
+rounds="${3:-3}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKID_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target velkid_bench >/dev/null
+[ -x "$other/bench/velkid_bench" ] || { echo "bench-against: $other/bench/velkid_bench is not built" >&2; exit 1; }
+
+results="$(mktemp)"
+trap 'rm -f "$results"' EXIT
+for ((round = 0; round < rounds; ++round)); do
+  for side in this other; do
+    dir="$build"
+    [ "$side" = other ] && dir="$other"
+    "$dir/bench/velkid_bench" --benchmark_filter="$filter" --benchmark_repetitions=3 \
+      --benchmark_report_aggregates_only=false --benchmark_format=csv 2>/dev/null |
+      awk -F, -v side="$side" 'NR > 1 && $1 !~ /_(mean|median|stddev|cv)"?$/ {
+        gsub(/"/, "", $1); print side, $1, $4, $5 }' >>"$results"
+  done
+done
+# side name cpu_time unit -> per benchmark: median of each side and the ratio.
+python3 - "$results" "$build" "$other" <<'PY'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    side, name, cpu, unit = line.split()
+    rows.setdefault(name, {}).setdefault(side, []).append(float(cpu))
+    rows[name]["unit"] = unit
+print(f"{'benchmark':40} {sys.argv[2]:>14} {sys.argv[3]:>24} {'ratio':>7}")
+for name, r in rows.items():
+    a, b = statistics.median(r["this"]), statistics.median(r["other"])
+    print(f"{name:40} {a:11.3f} {r['unit']:2} {b:21.3f} {r['unit']:2} {a / b:7.2f}")
+PY
