@@ -518,6 +518,9 @@ inline int Compare(const Parts& a, const Parts& b) {
 
 inline bool operator==(Extended a, Extended b) {
   using namespace extended_detail;
+  // Two normal values are equal exactly when their encodings are.
+  if (BothNormal(a, b)) [[likely]]
+    return a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand();
   const Parts pa = Unpack(a), pb = Unpack(b);
   if ((pa.kind == Kind::kNaN && (pa.significand & kQuietBit) == 0) ||
       (pb.kind == Kind::kNaN && (pb.significand & kQuietBit) == 0) ||
@@ -526,8 +529,23 @@ inline bool operator==(Extended a, Extended b) {
   return Compare(pa, pb) == 0;
 }
 
+namespace extended_detail {
+
+// The order of two normal values: by sign, then by exponent and significand (reversed below 0).
+inline bool LessNormal(Extended a, Extended b) {
+  if (a.SignBit() != b.SignBit()) return a.SignBit();
+  const unsigned ea = a.SignExponent() & 0x7FFFu, eb = b.SignExponent() & 0x7FFFu;
+  const bool magnitudeLess = ea != eb ? ea < eb : a.Significand() < b.Significand();
+  const bool magnitudeEqual = ea == eb && a.Significand() == b.Significand();
+  return a.SignBit() ? !magnitudeLess && !magnitudeEqual : magnitudeLess;
+}
+
+}  // namespace extended_detail
+
 inline bool operator<(Extended a, Extended b) {
   using namespace extended_detail;
+  if (BothNormal(a, b)) [[likely]]
+    return LessNormal(a, b);
   const int c = Compare(Unpack(a), Unpack(b));
   if (c == 2) flags |= kFlagInvalid;
   return c == -1;
@@ -535,6 +553,8 @@ inline bool operator<(Extended a, Extended b) {
 
 inline bool operator<=(Extended a, Extended b) {
   using namespace extended_detail;
+  if (BothNormal(a, b)) [[likely]]
+    return !LessNormal(b, a);
   const int c = Compare(Unpack(a), Unpack(b));
   if (c == 2) flags |= kFlagInvalid;
   return c == -1 || c == 0;
@@ -542,6 +562,20 @@ inline bool operator<=(Extended a, Extended b) {
 
 inline Extended RoundToInteger(Extended x) {
   using namespace extended_detail;
+  const int biased = x.SignExponent() & 0x7FFF;
+  const int fractionBits = kBias + 63 - biased;  // of a normal x
+  if (fractionBits >= 1 && fractionBits <= 63 && (x.Significand() & kIntegerBit) != 0) [[likely]] {
+    // Magnitude from 1 to 2^63: keep the integer bits, round on the fraction without a branch.
+    const std::uint64_t m = x.Significand();
+    const std::uint64_t kept = m >> fractionBits;
+    const std::uint64_t fraction = m << (64 - fractionBits);
+    const std::uint64_t below = ((fraction << 1) != 0 ? 1u : 0u) | (kept & 1);
+    const std::uint64_t integer = kept + ((fraction >> 63) & below);  // below 2^63 + 1: no carry
+    const int zeros = wide::LeadingZeros64(integer);
+    return Extended::FromBits(
+        static_cast<std::uint16_t>((x.SignExponent() & 0x8000) | (63 - zeros + kBias)),
+        integer << zeros);
+  }
   const Parts p = Unpack(x);
   if (p.kind != Kind::kFinite) return x;
   // Integers need no rounding: from 2^63 on the last bit weighs at least 1.

@@ -118,24 +118,30 @@ inline QuotientRemainder DivideSlowly(std::uint64_t high, std::uint64_t low,
 // The same for a divisor with its top bit set, by multiplying with its reciprocal
 // v = floor((2^128 - 1) / divisor) - 2^64 (Moeller and Granlund, "Improved division by invariant
 // integers", 2011, algorithm 4). The formulas of a run divide by the same few values again and
-// again (a scan step by n k T and by Rsh), so the reciprocals of the latest two divisors are kept.
+// again (a scan step by n k T and by Rsh, the fast scan's bounds by I0 and Rsh too), so the
+// reciprocals of the latest four divisors are kept.
 inline QuotientRemainder DivideShifted(std::uint64_t numeratorHigh, std::uint64_t divisor) {
   struct Reciprocal {
     std::uint64_t divisor = 0;
     std::uint64_t v = 0;
   };
-  thread_local Reciprocal latest[2];
-  thread_local unsigned older = 0;
-  std::uint64_t v;
-  if (latest[0].divisor == divisor) {
-    v = latest[0].v;
-  } else if (latest[1].divisor == divisor) {
-    v = latest[1].v;
-  } else {
+  constexpr unsigned kKept = 4;
+  thread_local Reciprocal latest[kKept];
+  thread_local unsigned oldest = 0;
+  // Which entry holds the divisor changes from one division to the next: selected, not branched
+  // to.
+  std::uint64_t v = 0;
+  bool known = false;
+  for (const Reciprocal& entry : latest) {
+    const bool match = entry.divisor == divisor;
+    v = match ? entry.v : v;
+    known = known || match;
+  }
+  if (!known) [[unlikely]] {
     // (2^128 - 1) / d - 2^64 = ((2^64 - 1 - d) * 2^64 + 2^64 - 1) / d, and 2^64 - 1 - d < d.
     v = DivideSlowly(~divisor, ~std::uint64_t{0}, divisor).quotient;
-    latest[older] = {divisor, v};
-    older ^= 1;
+    latest[oldest] = {divisor, v};
+    oldest = (oldest + 1) % kKept;
   }
   const std::uint64_t u1 = numeratorHigh, u0 = 0;
   U128 q = Multiply(v, u1);

@@ -15,28 +15,31 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKID_BENCH=ON >/dev
 cmake --build "$build" -j2 --target velkid_bench >/dev/null
 [ -x "$other/bench/velkid_bench" ] || { echo "bench-against: $other/bench/velkid_bench is not built" >&2; exit 1; }
 
-results="$(mktemp)"
-trap 'rm -f "$results"' EXIT
+results="$(mktemp -d)"
+trap 'rm -rf "$results"' EXIT
 for ((round = 0; round < rounds; ++round)); do
   for side in this other; do
     dir="$build"
     [ "$side" = other ] && dir="$other"
     "$dir/bench/velkid_bench" --benchmark_filter="$filter" --benchmark_repetitions=3 \
-      --benchmark_report_aggregates_only=false --benchmark_format=csv 2>/dev/null |
-      awk -F, -v side="$side" 'NR > 1 && $1 !~ /_(mean|median|stddev|cv)"?$/ {
-        gsub(/"/, "", $1); print side, $1, $4, $5 }' >>"$results"
+      --benchmark_format=csv >"$results/$side.$round.csv" 2>/dev/null
   done
 done
-# side name cpu_time unit -> per benchmark: median of each side and the ratio.
+# Per benchmark: the median CPU time of each side over every repetition of every round.
 python3 - "$results" "$build" "$other" <<'PY'
-import statistics, sys
+import csv, glob, os, statistics, sys
 rows = {}
-for line in open(sys.argv[1]):
-    side, name, cpu, unit = line.split()
-    rows.setdefault(name, {}).setdefault(side, []).append(float(cpu))
-    rows[name]["unit"] = unit
-print(f"{'benchmark':40} {sys.argv[2]:>14} {sys.argv[3]:>24} {'ratio':>7}")
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.csv"))):
+    side = os.path.basename(path).split(".")[0]
+    for row in csv.DictReader(open(path)):
+        name = row["name"]
+        if name.rsplit("_", 1)[-1] in ("mean", "median", "stddev", "cv"):
+            continue
+        entry = rows.setdefault(name, {"this": [], "other": [], "unit": row["time_unit"]})
+        entry[side].append(float(row["cpu_time"]))
+width = max([len(name) for name in rows] + [40])
+print(f"{'benchmark':{width}} {sys.argv[2]:>14} {sys.argv[3]:>24} {'ratio':>7}")
 for name, r in rows.items():
     a, b = statistics.median(r["this"]), statistics.median(r["other"])
-    print(f"{name:40} {a:11.3f} {r['unit']:2} {b:21.3f} {r['unit']:2} {a / b:7.2f}")
+    print(f"{name:{width}} {a:11.3f} {r['unit']:2} {b:21.3f} {r['unit']:2} {a / b:7.2f}")
 PY

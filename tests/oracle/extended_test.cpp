@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "tests/oracle/x87_oracle.h"
 #include "tests/row_name.h"
@@ -171,6 +172,35 @@ TEST(ExtendedHelpers, RoundToIntegerTiesToEven) {
   EXPECT_EQ(BinaryExponent(Bits(0, 1)), -16445);
   EXPECT_EQ(BinaryExponent(Extended(0.75)), -1);
   EXPECT_EQ(TruncateToInt64(Extended(-12345.9)), -12345);
+}
+
+// Against the x87 unit's rounding to an integer (nearest, ties to even) on values from 2^-3 to
+// 2^67 of random significands, ties and near-ties among them.
+TEST(ExtendedHelpers, RoundToIntegerAgreesWithTheX87Unit) {
+  std::mt19937_64 random(20261216);
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+    const auto exponent = static_cast<std::uint16_t>(16383 - 3 + random() % 71);
+    const int fractionBits = 16383 + 63 - exponent;
+    if (i % 4 == 0 && fractionBits >= 1 && fractionBits <= 63) {
+      // A tie, or one unit beside it.
+      significand &= ~std::uint64_t{0} << fractionBits;
+      significand |= std::uint64_t{1} << (fractionBits - 1);
+      significand += (i % 3) - 1;
+    }
+    const Extended x = Bits(static_cast<std::uint16_t>(exponent | (i % 2 ? 0x8000 : 0)),
+                            significand | (std::uint64_t{1} << 63));
+    const Extended got = RoundToInteger(x);
+    const Extended expected = FromX87(std::nearbyintl(ToX87(x)));
+    if ((got.SignExponent() != expected.SignExponent() ||
+         got.Significand() != expected.Significand()) &&
+        ++mismatches <= 10)
+      ADD_FAILURE() << std::hex << x.SignExponent() << ":" << x.Significand() << " gives "
+                    << got.SignExponent() << ":" << got.Significand() << ", x87 "
+                    << expected.SignExponent() << ":" << expected.Significand();
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // Step indices beyond 2^53 convert exactly, as the x87 unit converts them, and back.
