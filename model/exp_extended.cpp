@@ -22,16 +22,16 @@ using namespace exp_tables;
 //  - r = x - N ln2/1024 at 2^-116: x itself loses bits only when |x| < 2^-63 (below 2^-116), the
 //    product N ln2/1024 (|N| < 2^21) errs by less than 2^-116 + 2^-159; so |r - r*| < 2^-115,
 //    and e^r is off by a factor within 2^-114.9;
-//  - the series of degree 8 for |r| < 2^-11.4: r^9/9! < 2^-120;
+//  - the series of degree 8 for |r| < 2^-10.5: r^9/9! < 2^-113;
 //  - its terms from r^3 on, 1/3! + r/4! + ... + r^5/8!, summed at 2^-64: five truncated products
-//    of r truncated at 2^-64, and the coefficients rounded: below 2^-63, times r^3 < 2^-34.2:
-//    below 2^-97.2;
+//    of r truncated at 2^-64, and the coefficients rounded: below 2^-63.3, times r^3 < 2^-31.5:
+//    below 2^-94.9;
 //  - the three products with the full r truncated at 2^-124, two of them without their lowest
 //    partial product (below 2^-119.9 each), damped by |r|: below 2^-119;
 //  - the table entry (2^-128) and the final product truncated to 128 bits (2^-127).
-// Together below 2^-97.1, i.e. below 2^31 units of y (y >= 2^127); the margin is 2^32. Of
-// arguments with random low bits, about one in 2^31 goes to the slow path.
-constexpr std::uint64_t kMargin = std::uint64_t{1} << 32;
+// Together below 2^-94.8, i.e. below 2^33.2 units of y (y >= 2^127); the margin is 2^34. Of
+// arguments with random low bits, about one in 2^29 goes to the slow path.
+constexpr std::uint64_t kMargin = std::uint64_t{1} << 34;
 
 // -a modulo 2^128 where mask is all ones, a where it is 0.
 U128 NegateIf(U128 a, std::uint64_t mask) {
@@ -39,7 +39,7 @@ U128 NegateIf(U128 a, std::uint64_t mask) {
 }
 
 // (a * b) >> 124 without the product of the two low halves (which adds less than 2^4), for
-// a < 2^113 (|r| < 2^-11 at 2^-124) and b < 2^125: the partial products then sum below 2^126.
+// a < 2^114 (|r| < 2^-10 at 2^-124) and b < 2^125: the partial products then sum below 2^126.
 U128 MulShift124(U128 a, U128 b) {
   const U128 high = wide::Multiply(a.hi, b.hi);
   const U128 middle = wide::Add(wide::Multiply(a.hi, b.lo), wide::Multiply(a.lo, b.hi));
@@ -62,12 +62,9 @@ U128 FixedMagnitude(double x) {
 }  // namespace
 
 std::optional<Extended> ExpFastPath(double x) {
-  // e^x = 2^q * 2^(j/1024) * e^r with N = 1024 q + j the nearest integer to x * 1024/ln2 and
-  // r = x - N ln2/1024, |r| <= ln2/2048 (+ the rounding of the double product).
-  // floor(t + 0.5), |t| < 2^21: the conversion truncates toward zero, one too high below zero.
-  const double t = x * 1477.3197218702985 + 0.5;
-  auto N = static_cast<std::int64_t>(t);
-  if (static_cast<double>(N) > t) --N;
+  // e^x = 2^q * 2^(j/1024) * e^r with N = 1024 q + j the integer part of x * 1024/ln2 (|N| <
+  // 2^21) and r = x - N ln2/1024, |r| < ln2/1024 (+ the rounding of the double product).
+  const auto N = static_cast<std::int64_t>(x * 1477.3197218702985);
   // The signs are applied as masks: a sign that changes from one argument to the next costs no
   // mispredicted branch.
   const std::uint64_t nMask = N < 0 ? ~std::uint64_t{0} : 0;
@@ -76,7 +73,7 @@ std::optional<Extended> ExpFastPath(double x) {
   product.hi += absN * kLn2Over1024High.hi;
   product = wide::Add(product, U128{0, wide::Multiply(absN, kLn2Over1024Low).hi});
   const std::uint64_t xMask = x < 0 ? ~std::uint64_t{0} : 0;
-  // Two's complement at 2^-116: |r| < 2^-11, so the difference is right whatever wrapped before.
+  // Two's complement at 2^-116: |r| < 2^-10, so the difference is right whatever wrapped before.
   U128 r = wide::Sub(NegateIf(FixedMagnitude(x), xMask), NegateIf(product, nMask));
   const std::uint64_t rMask = (r.hi >> 63) != 0 ? ~std::uint64_t{0} : 0;
   r = wide::ShiftLeft(NegateIf(r, rMask), 8);  // |r| at 2^-124
@@ -90,7 +87,7 @@ std::optional<Extended> ExpFastPath(double x) {
     const std::uint64_t term = wide::Multiply(rShort, tail).hi;
     tail = kInverseFactorialShort[k] + ((term ^ rMask) - rMask);
   }
-  // |r| * tail >> 64: below 2^113 * 2^-2.
+  // |r| * tail >> 64: below 2^114 * 2^-2.
   const U128 rTail = wide::Add(wide::Multiply(r.hi, tail), U128{0, wide::Multiply(r.lo, tail).hi});
   constexpr U128 kHalf{std::uint64_t{1} << 59, 0}, kOne{std::uint64_t{1} << 60, 0};
   U128 p = wide::Add(kHalf, NegateIf(rTail, rMask));

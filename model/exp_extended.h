@@ -1,7 +1,7 @@
 // e^x for the model, rounded to nearest at 64 bits: the one extended value that every machine
-// agrees on. A fixed-point evaluation good to 2^-97 decides almost every argument; where e^x
+// agrees on. A fixed-point evaluation good to 2^-94 decides almost every argument; where e^x
 // lies too close to the midpoint between two extended values for that to tell (about one
-// argument in 2^31, and constructed ones such as x = 2^-64), MPFR rounds it exactly.
+// argument in 2^29, and constructed ones such as x = 2^-64), MPFR rounds it exactly.
 #pragma once
 
 #include <optional>

@@ -297,14 +297,15 @@ VELKID_HOT inline Extended DivideSignificands(bool negative, int expA, std::uint
   const wide::QuotientRemainder q = wide::DivideShifted(ma - (wholeBit ? mb : 0), mb);
   // 65 bits, 1 q: the last bit of q rounds and the remainder breaks a tie.
   const U128 sixtyFive{1, q.quotient};
-  // 64 bits: one more quotient bit (is twice the remainder at least the divisor?) rounds, and
-  // what remains after it breaks a tie.
+  // 64 bits: one more quotient bit (is twice the remainder at least the divisor?) rounds.
   const bool next = q.remainder >= mb - q.remainder;
-  const std::uint64_t rest = next ? q.remainder - (mb - q.remainder) : q.remainder;
   const U128 sixtyFour{q.quotient >> 63, (q.quotient << 1) | (next ? 1 : 0)};
   const U128 mantissa{wholeBit ? sixtyFive.hi : sixtyFour.hi,
                       wholeBit ? sixtyFive.lo : sixtyFour.lo};
-  const bool sticky = (wholeBit ? q.remainder : rest) != 0;
+  // Either way a non-zero remainder shows bits below the rounding bit: a quotient of two 64-bit
+  // significands is never exactly halfway (an odd quotient Q * 2^e with ma = Q mb 2^e has Q
+  // dividing ma, so at most 64 bits), so where the extra bit is set something remains after it.
+  const bool sticky = q.remainder != 0;
   return RoundPack(negative, expA - expB - 64 - (wholeBit ? 0 : 1), mantissa, sticky);
 }
 
