@@ -13,7 +13,7 @@
 #include "app/form1.h"
 #include "app/help.h"
 #include "app/window_dialogs.h"
-#include "model/error.h"
+#include "output/messages.h"
 #include "model/fp_environment.h"
 
 namespace velkid {

@@ -19,7 +19,7 @@
 #include "app/japanese_fonts.h"
 #include "app/panel.h"
 #include "app/window_dialogs.h"
-#include "model/error.h"
+#include "output/messages.h"
 #include "model/separators.h"
 #include "output/chart.h"
 #include "output/chart_image.h"
@@ -71,24 +71,24 @@ constexpr LabelDesign kParameterLabels[] = {
 };
 
 constexpr LabelDesign kResultLabelDesigns[] = {
-    {"Label14", 8, 24, ResultLabelOf(ResultBox::Voc).label, 15, false, Face::Gothic},
-    {"Label15", 8, 48, ResultLabelOf(ResultBox::Isc).label, 15, false, Face::Gothic},
-    {"Label16", 8, 72, ResultLabelOf(ResultBox::Pmax).label, 13, false, Face::Gothic},
-    {"Label17", 8, 96, ResultLabelOf(ResultBox::Vmax).label, 13, false, Face::Gothic},
-    {"Label18", 8, 120, ResultLabelOf(ResultBox::Imax).label, 13, false, Face::Gothic},
-    {"Label19", 16, 144, ResultLabelOf(ResultBox::FF).label, 15, false, Face::Gothic},
-    {"Label20", 16, 168, ResultLabelOf(ResultBox::Eta).label, 15, false, Face::Gothic},
-    {"Label21", 8, 192, ResultLabelOf(ResultBox::Roc).label, 15, false, Face::Gothic},
-    {"Label22", 8, 216, ResultLabelOf(ResultBox::Rsc).label, 15, false, Face::Gothic},
-    {"Label23", 160, 32, ResultLabelOf(ResultBox::Voc).unit, 12, false, Face::Gothic},
-    {"Label24", 160, 56, ResultLabelOf(ResultBox::Isc).unit, 12, false, Face::Gothic},
-    {"Label25", 160, 80, ResultLabelOf(ResultBox::Pmax).unit, 12, false, Face::Gothic},
-    {"Label26", 160, 104, ResultLabelOf(ResultBox::Vmax).unit, 12, false, Face::Gothic},
-    {"Label27", 160, 128, ResultLabelOf(ResultBox::Imax).unit, 12, false, Face::Gothic},
+    {"Label14", 8, 24, ResultLabelOf(Figure::Voc).label, 15, false, Face::Gothic},
+    {"Label15", 8, 48, ResultLabelOf(Figure::Isc).label, 15, false, Face::Gothic},
+    {"Label16", 8, 72, ResultLabelOf(Figure::Pmax).label, 13, false, Face::Gothic},
+    {"Label17", 8, 96, ResultLabelOf(Figure::Vmax).label, 13, false, Face::Gothic},
+    {"Label18", 8, 120, ResultLabelOf(Figure::Imax).label, 13, false, Face::Gothic},
+    {"Label19", 16, 144, ResultLabelOf(Figure::FF).label, 15, false, Face::Gothic},
+    {"Label20", 16, 168, ResultLabelOf(Figure::Eta).label, 15, false, Face::Gothic},
+    {"Label21", 8, 192, ResultLabelOf(Figure::Roc).label, 15, false, Face::Gothic},
+    {"Label22", 8, 216, ResultLabelOf(Figure::Rsc).label, 15, false, Face::Gothic},
+    {"Label23", 160, 32, ResultLabelOf(Figure::Voc).unit, 12, false, Face::Gothic},
+    {"Label24", 160, 56, ResultLabelOf(Figure::Isc).unit, 12, false, Face::Gothic},
+    {"Label25", 160, 80, ResultLabelOf(Figure::Pmax).unit, 12, false, Face::Gothic},
+    {"Label26", 160, 104, ResultLabelOf(Figure::Vmax).unit, 12, false, Face::Gothic},
+    {"Label27", 160, 128, ResultLabelOf(Figure::Imax).unit, 12, false, Face::Gothic},
     // FF has no unit label.
-    {"Label29", 160, 176, ResultLabelOf(ResultBox::Eta).unit, 12, false, Face::Gothic},
-    {"Label30", 160, 200, ResultLabelOf(ResultBox::Roc).unit, 12, false, Face::Gothic},
-    {"Label31", 160, 224, ResultLabelOf(ResultBox::Rsc).unit, 12, false, Face::Gothic},
+    {"Label29", 160, 176, ResultLabelOf(Figure::Eta).unit, 12, false, Face::Gothic},
+    {"Label30", 160, 200, ResultLabelOf(Figure::Roc).unit, 12, false, Face::Gothic},
+    {"Label31", 160, 224, ResultLabelOf(Figure::Rsc).unit, 12, false, Face::Gothic},
 };
 
 QLabel* CreateLabel(QWidget* parent, const LabelDesign& design) {
@@ -130,7 +130,7 @@ QPushButton* CreateButton(QWidget* parent, const char* name, const char* caption
 }  // namespace
 
 TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), core_(*this) {
+    : QMainWindow(parent), dialogs_(dialogs) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kWindowCaption));
   setFont(WindowFont());
@@ -215,9 +215,9 @@ void TForm1::CreateControls() {
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   GroupBox2->setGeometry(48, 288, 225, 249);
   CreateLabels(GroupBox2, kResultLabelDesigns);
-  for (ResultBox box : kResultBoxes)
+  for (Figure box : kFigures)
     edits_[EditNumber(box)] =
-        CreateEdit(GroupBox2, EditNumber(box), 48, 24 + 24 * static_cast<int>(ResultIndex(box)));
+        CreateEdit(GroupBox2, EditNumber(box), 48, 24 + 24 * static_cast<int>(FigureIndex(box)));
 
   Edit1 = edits_[1], Edit2 = edits_[2], Edit3 = edits_[3], Edit4 = edits_[4];
   Edit5 = edits_[5], Edit6 = edits_[6], Edit7 = edits_[7];
@@ -257,26 +257,31 @@ void TForm1::SetTabOrder() {
 void TForm1::SetStartTexts() {
   for (int number = 1; number <= 7; ++number)
     EditBox(number)->setText(QLatin1String(kStartTexts[number - 1]));
-  for (ResultBox box : kResultBoxes) ResultEdit(box)->setText(QString());
+  for (Figure box : kFigures) ResultEdit(box)->setText(QString());
 }
 
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::Button1Click() {
-  startMessage_.clear();
-  inStart_ = true;
-  core_.Button1Click();
-  inStart_ = false;
+  ParameterTexts texts;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    texts[i] = EditBox(static_cast<int>(i) + 1)->text().toStdString();
+  const RunResult run = session_.Start(texts, this);
   FlushListing();
-  RecordStart();
+  const std::optional<EndReport> end = EndReportOf(run);
+  if (end && end->isError)
+    ShowErrorReport(end->text);
+  else if (end)
+    ShowMessage(end->text);
+  RecordStart(run, end ? end->text : std::string());
 }
 
-void TForm1::RecordStart() {
+void TForm1::RecordStart(const RunResult& run, const std::string& message) {
   StartRecord record;
-  for (ResultBox box : kResultBoxes)
-    record.texts[ResultIndex(box)] = ResultEdit(box)->text().toStdString();
-  record.message = startMessage_;
-  if (core_.ParametersConverted()) record.cell = ExactCellOf(core_.Fields());
+  for (Figure box : kFigures)
+    record.texts[FigureIndex(box)] = ResultEdit(box)->text().toStdString();
+  record.message = message;
+  if (run.parametersRead) record.cell = ExactCellOf(session_.Fields());
   lastStart_ = std::move(record);
   if (comparison_ != nullptr && comparison_->isVisible()) comparison_->ShowRecord(lastStart_);
   UpdateExactCurve();
@@ -305,7 +310,8 @@ void TForm1::Comparison1Click() {
 
 void TForm1::N2Click() {
   if (!dialogs_.ExecuteSaveDialog(this, *SaveDialog1)) return;
-  core_.SaveAs(SaveDialog1->FileName.toStdString());
+  const SaveResult saved = session_.SaveListing(SaveDialog1->FileName.toStdString(), ListingText());
+  if (!saved.saved) ShowErrorReport(saved.errorReport);
 }
 
 void TForm1::N3Click() {
@@ -328,8 +334,10 @@ void TForm1::N3Click() {
 }
 
 void TForm1::Button2Click() {
-  core_.Button2Click();
-  FlushListing();
+  session_.Clear();
+  Chart1->Clear();
+  for (Figure box : kFigures) ResultEdit(box)->setText(QString());
+  ClearListing();
   // The chart is empty again; the exact curve returns with the next START.
   if (Chart1->HasExactCurve()) Chart1->SetExactCurve({});
 }
@@ -338,17 +346,16 @@ void TForm1::About1Click() {
   if (aboutBox_ != nullptr) aboutBox_->Present();
 }
 
-std::string TForm1::ParameterText(int index) const {
-  return EditBox(index + 1)->text().toStdString();
+void TForm1::CurveCleared() {
+  Chart1->Clear();
+  ClearListing();
 }
 
-void TForm1::SetResultText(ResultBox box, const std::string& text) {
-  ResultEdit(box)->setText(QString::fromStdString(text));
+void TForm1::PointPlotted(double V, double plotmA) { Chart1->AddXY(V, plotmA); }
+
+void TForm1::FigureShown(Figure figure, const std::string& text) {
+  ResultEdit(figure)->setText(QString::fromStdString(text));
 }
-
-void TForm1::ClearPlot() { Chart1->Clear(); }
-
-void TForm1::AddPlotPoint(double x, double y) { Chart1->AddXY(x, y); }
 
 void TForm1::ClearListing() {
   pendingListing_.clear();
@@ -365,7 +372,7 @@ bool TForm1::ListingEndsWithBreak() const {
   return last == QChar::ParagraphSeparator || last == QChar::LineSeparator;
 }
 
-void TForm1::AppendListingLine(const std::string& line) {
+void TForm1::PointListed(const std::string& line) {
   const QString text = QString::fromStdString(line);
   if (ListingEndsWithBreak())
     pendingListing_ += text + QLatin1Char('\n');
@@ -403,19 +410,17 @@ std::string TForm1::ListingText() const {
 
 void TForm1::ShowErrorReport(const std::string& text) {
   FlushListing();
-  if (inStart_) startMessage_ = text;
   dialogs_.ShowError(this, ApplicationTitle(), QString::fromStdString(text));
 }
 
 void TForm1::ShowMessage(const std::string& text) {
   FlushListing();
-  if (inStart_) startMessage_ = text;
   dialogs_.ShowMessage(this, ApplicationTitle(), QString::fromStdString(text));
 }
 
-void TForm1::ShowExpOverflowReport(const std::string& text) {
+void TForm1::ExpOverflowReported() {
   FlushListing();
-  dialogs_.ShowExpOverflow(this, ExecutableFileName(), QString::fromStdString(text));
+  dialogs_.ShowExpOverflow(this, ExecutableFileName(), QString::fromUtf8(kMsgExpOverflow));
 }
 
 void TForm1::changeEvent(QEvent* event) {

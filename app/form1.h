@@ -1,6 +1,6 @@
 // TForm1: the main window. It carries the controls of the design (same object names, parents,
 // positions and sizes at 96 dpi, absolutely placed), binds the five commands to the menu and the
-// buttons and shows the results of Form1Core, which does all the work.
+// buttons to the session (session/session.h), which does all the work, and shows what it did.
 #pragma once
 
 #include <QMainWindow>
@@ -10,8 +10,7 @@
 #include <string>
 
 #include "app/exact_window.h"
-#include "app/form1_core.h"
-#include "app/form1_view.h"
+#include "session/session.h"
 
 class QAction;
 class QGroupBox;
@@ -30,7 +29,7 @@ class TPanel;
 class TSaveDialog;
 class WindowDialogs;
 
-class TForm1 : public QMainWindow, public Form1View {
+class TForm1 : public QMainWindow, public RunObserver {
   Q_OBJECT
  public:
   // Outer size 696 × 610 with a 4-pixel frame and a 23-pixel title bar (its top edge included):
@@ -46,7 +45,7 @@ class TForm1 : public QMainWindow, public Form1View {
   // The About box that Help > About shows (created after the window, as at start-up).
   void SetAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
 
-  const Form1Core& Core() const { return core_; }
+  const Session& CurrentSession() const { return session_; }
   // The comparison window, once 解析 > 厳密解との比較 has opened it (else nullptr).
   ExactComparisonWindow* ComparisonWindow() const { return comparison_; }
 
@@ -83,17 +82,15 @@ class TForm1 : public QMainWindow, public Form1View {
   void Comparison1Click();
 
  public:
-  // Form1View.
-  std::string ParameterText(int index) const override;
-  void SetResultText(ResultBox box, const std::string& text) override;
-  void ClearPlot() override;
-  void AddPlotPoint(double x, double y) override;
-  void ClearListing() override;
-  void AppendListingLine(const std::string& line) override;
-  std::string ListingText() const override;
-  void ShowErrorReport(const std::string& text) override;
-  void ShowMessage(const std::string& text) override;
-  void ShowExpOverflowReport(const std::string& text) override;
+  // The listing's whole text as Save As writes it, CR LF between lines.
+  std::string ListingText() const;
+
+  // RunObserver: START shows its curve, figures and listing as it goes.
+  void CurveCleared() override;
+  void PointPlotted(double V, double plotmA) override;
+  void FigureShown(Figure figure, const std::string& text) override;
+  void PointListed(const std::string& line) override;
+  void ExpOverflowReported() override;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -104,24 +101,27 @@ class TForm1 : public QMainWindow, public Form1View {
   void SetTabOrder();
   void SetStartTexts();
   QLineEdit* EditBox(int number) const { return edits_.at(static_cast<std::size_t>(number)); }
-  QLineEdit* ResultEdit(ResultBox box) const { return EditBox(EditNumber(box)); }
+  // The result boxes are Edit8 (Voc) .. Edit16 (Rsc).
+  static constexpr int EditNumber(Figure figure) { return 8 + static_cast<int>(FigureIndex(figure)); }
+  QLineEdit* ResultEdit(Figure box) const { return EditBox(EditNumber(box)); }
+  void ClearListing();
+  void ShowErrorReport(const std::string& text);
+  void ShowMessage(const std::string& text);
   // Lines appended to the listing are collected and go into Memo1 in one edit, so that a START
   // costs one layout of the memo instead of one per point.
   bool ListingEndsWithBreak() const;
   void FlushListing() const;
   // Keeps what START left for the comparison window and the exact curve, and refreshes both.
-  void RecordStart();
+  void RecordStart(const RunResult& run, const std::string& message);
   void UpdateExactCurve();
 
   WindowDialogs& dialogs_;
   TAboutBox* aboutBox_ = nullptr;
   std::array<QLineEdit*, 17> edits_{};  // edits_[k] is Edit<k>
   mutable QString pendingListing_;      // text after Memo1's document, "\n" between lines
-  Form1Core core_;
+  Session session_;
   ExactComparisonWindow* comparison_ = nullptr;
   std::optional<StartRecord> lastStart_;
-  bool inStart_ = false;
-  std::string startMessage_;  // the error report or refusal of the START running now
 };
 
 }  // namespace velkid

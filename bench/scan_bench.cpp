@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/form1_core.h"
-#include "cli/cli_view.h"
+#include "session/session.h"
 #include "model/error.h"
 #include "model/fast_scan.h"
 #include "model/scan_bound.h"
@@ -72,21 +71,21 @@ BENCHMARK_CAPTURE(BM_Sweep, wafer_fast, kWafer, kFast)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(BM_Sweep, wafer_1mohm_fast, kWaferLowRs, kFast)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sweep, no_points_fast, kNoPoints, kFast)->Unit(benchmark::kMillisecond);
 
-// START through the window's logic, texts and listing included.
+// START through the session, texts and listing included.
 void BM_Start(benchmark::State& state, Cell cell, velkid::ScanMethod method) {
   const double values[7] = {cell.S, cell.Jph, cell.Rs, cell.Rsh, cell.Jo, cell.n, cell.T};
   std::size_t points = 0;
   for (auto _ : state) {
-    velkid::CliView view;
+    velkid::ParameterTexts texts;
     for (int i = 0; i < 7; ++i) {
       char text[32];
       std::snprintf(text, sizeof text, "%.17g", values[i]);
-      view.edits[i] = text;
+      texts[i] = text;
     }
-    velkid::Form1Core core(view, method);
-    core.Button1Click();
-    points = view.points;
-    benchmark::DoNotOptimize(view.listing.data());
+    velkid::Session session(method);
+    const velkid::RunResult run = session.Start(texts);
+    points = run.points.size();
+    benchmark::DoNotOptimize(session.ListingText().data());
   }
   state.counters["points"] = static_cast<double>(points);
 }
@@ -197,7 +196,7 @@ class CountingAnyScanner : public velkid::Scanner {
       velkid::ScanResult result = fast.Scan(f, rc, events);
       steps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
       return result;
-    } catch (const velkid::Error&) {
+    } catch (const velkid::FpError&) {
       steps += sequence.IndexOf(f.I) + 1;
       throw;
     }
@@ -214,7 +213,7 @@ int SweepOutcome(const Cell& cell, velkid::Scanner& scanner, long* points) {
   int outcome = 0;
   try {
     velkid::RunSweep(f, velkid::RunConstants{}, events, scanner);
-  } catch (const velkid::Error&) {
+  } catch (const velkid::FpError&) {
     velkid::InstallFpEnvironment();
     outcome = 1;
   } catch (const velkid::ScanRefused&) {

@@ -1,19 +1,20 @@
-// One START with the window's defaults through the core, as the window runs it.
+// One START with the window's defaults through the session, as the window runs it.
 #include <benchmark/benchmark.h>
 
-#include "app/form1_core.h"
-#include "cli/cli_view.h"
 #include "model/scanner.h"
+#include "output/window_texts.h"
+#include "session/session.h"
 
 namespace {
 
 void BM_StartDefaults(benchmark::State& state, velkid::ScanMethod method) {
   for (auto _ : state) {
-    velkid::CliView view;
-    velkid::Form1Core core(view, method);
-    core.Button1Click();
-    benchmark::DoNotOptimize(view.listing.data());
-    if (view.points != 984) state.SkipWithError("the default START did not find 984 points");
+    velkid::ParameterTexts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = velkid::kStartTexts[i];
+    velkid::Session session(method);
+    const velkid::RunResult run = session.Start(texts);
+    benchmark::DoNotOptimize(session.ListingText().data());
+    if (run.points.size() != 984) state.SkipWithError("the default START did not find 984 points");
   }
 }
 BENCHMARK_CAPTURE(BM_StartDefaults, exhaustive, velkid::ScanMethod::kExhaustive)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "output/listing.h"
+#include "output/messages.h"
 
 namespace velkid {
 namespace {
@@ -21,9 +22,17 @@ std::string_view Field(std::string_view line, std::size_t index) {
 
 }  // namespace
 
-BatchSession::BatchSession(ScanMethod method) : core_(view_, method) {}
+std::vector<std::string> StartBoxes(const RunResult& result) {
+  std::vector<std::string> boxes;
+  if (result.expOverflowReports > 0) boxes.push_back(std::string("exp:") + kMsgExpOverflow);
+  if (const std::optional<EndReport> end = EndReportOf(result))
+    boxes.push_back((end->isError ? "error:" : "message:") + end->text);
+  return boxes;
+}
 
-BatchSession::BatchSession(std::unique_ptr<Scanner> scanner) : core_(view_, std::move(scanner)) {}
+BatchSession::BatchSession(ScanMethod method) : session_(method) {}
+
+BatchSession::BatchSession(std::unique_ptr<Scanner> scanner) : session_(std::move(scanner)) {}
 
 std::string BatchSession::RunLine(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -33,29 +42,30 @@ std::string BatchSession::RunLine(std::string line) {
   const std::size_t arguments =
       static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t'));
   const std::string_view word = Field(line, 0);
-  view_.boxes.clear();
   if (word == "start") {
     if (arguments != 7)
       return "bad\tstart takes 7 fields (S Jph Rs Rsh Jo n T), got " + std::to_string(arguments);
-    for (std::size_t i = 0; i < 7; ++i) view_.edits[i] = Field(line, i + 1);
+    ParameterTexts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = Field(line, i + 1);
     line = std::string();  // the parameter texts are copied: the line is no longer needed
-    core_.Button1Click();
-    return ResultLine("start");
+    return ResultLine("start", StartBoxes(session_.Start(texts)));
   } else if (word == "clear") {
     if (arguments != 0) return "bad\tclear takes no fields, got " + std::to_string(arguments);
-    core_.Button2Click();
-    return ResultLine("clear");
+    session_.Clear();
+    return ResultLine("clear", {});
   } else if (word == "save") {
     if (arguments != 1) return "bad\tsave takes 1 field (a path), got " + std::to_string(arguments);
     const std::string path(Field(line, 1));
     line = std::string();
-    core_.SaveAs(path);
-    return ResultLine("save");
+    const SaveResult saved = session_.SaveListing(path);
+    if (saved.saved) return ResultLine("save", {});
+    return ResultLine("save", {"error:" + saved.errorReport});
   }
   return "bad\tunknown command (expected start, clear or save)";
 }
 
-std::string BatchSession::ResultLine(const std::string& word) const {
+std::string BatchSession::ResultLine(const std::string& word,
+                                     const std::vector<std::string>& boxes) const {
   // Built in place, each field after its own TAB, without a temporary per field: a message box
   // quoting a long parameter text is copied once, into the line. (As "\t" + field, GCC 12 at -O3
   // also warns of a memcpy overlap (-Wrestrict) that cannot happen.)
@@ -64,10 +74,10 @@ std::string BatchSession::ResultLine(const std::string& word) const {
     result += '\t';
     result += text;
   };
-  for (const std::string& text : view_.results) field(text);
-  field(std::to_string(view_.points));
-  field(std::to_string(CountListingLines(view_.listing)));
-  for (const std::string& box : view_.boxes) field(box);
+  for (const FigureResult& figure : session_.Figures()) field(figure.text);
+  field(std::to_string(session_.PlottedPoints()));
+  field(std::to_string(CountListingLines(session_.ListingText())));
+  for (const std::string& box : boxes) field(box);
   return result;
 }
 

@@ -14,9 +14,9 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/form1_core.h"
-#include "cli/cli_view.h"
+#include "session/session.h"
 
 namespace velkid {
 
@@ -29,11 +29,16 @@ class BatchSession {
   std::string RunLine(std::string line);
 
  private:
-  std::string ResultLine(const std::string& word) const;
+  // The result line of a command: the display the session shows after it, and the message boxes
+  // the command showed, in their order.
+  std::string ResultLine(const std::string& word, const std::vector<std::string>& boxes) const;
 
-  CliView view_;
-  Form1Core core_;
+  Session session_;
 };
+
+// The message boxes of a START in the order the window shows them ("exp:", then "error:" or
+// "message:" + the text), as the batch protocol and velkid-cli's standard error write them.
+std::vector<std::string> StartBoxes(const RunResult& result);
 
 // Reads commands until the end of the input; returns the exit status: 0, or 1 when an answer
 // could not be written to the output (no further command is read then).

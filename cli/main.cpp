@@ -15,10 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/form1_core.h"
 #include "cli/batch.h"
-#include "cli/cli_view.h"
-#include "model/error.h"
 #include "model/exact_solution.h"
 #include "model/scanner.h"
 #include "output/chart.h"
@@ -27,8 +24,10 @@
 #include "output/exact_table.h"
 #include "output/listing.h"
 #include "output/plot_geometry.h"
+#include "output/messages.h"
 #include "output/run_report.h"
 #include "output/window_texts.h"
+#include "session/session.h"
 
 namespace {
 
@@ -99,15 +98,6 @@ int Usage(const char* problem) {
   return 2;
 }
 
-// How a START ended, for the exit status.
-enum class RunEnd { kDone, kRefused, kError };
-
-// The report of an unreadable parameter text: "'<text>' は浮動小数点数ではありません.". No other
-// message of START starts with a quote.
-bool IsUnreadableParameterReport(const std::string& report) {
-  return report.starts_with('\'') && report.ends_with("' は浮動小数点数ではありません.");
-}
-
 // Writes the text to standard output and pushes it out; false when the system refused it (a
 // full disk, a closed pipe).
 bool WriteStdout(std::string_view text) {
@@ -120,11 +110,10 @@ bool WriteStdout(std::string_view text) {
 constexpr int kMinPlotSide = 100;
 constexpr int kMaxPlotSide = 4096;  // 64 MiB of pixels at most
 
-// The model's exact figures for the parameters START took (none when it could not take them).
-velkid::ExactFigures ExactFiguresOf(const velkid::Form1Core& core) {
+// The model's exact figures for the parameters START read (none when it could not read them).
+velkid::ExactFigures ExactFiguresOf(const velkid::Session& session, const velkid::RunResult& run) {
   velkid::ExactFigures exact;
-  if (core.ParametersConverted())
-    return velkid::ExactModel(velkid::ExactCellOf(core.Fields())).Figures();
+  if (run.parametersRead) return velkid::ExactModel(velkid::ExactCellOf(session.Fields())).Figures();
   for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
   return exact;
 }
@@ -157,7 +146,7 @@ bool ParsePlotSize(const std::string& text, int& width, int& height) {
 
 // Paints the chart of the run as the window's chart would show it and saves it. The picture is
 // drawn off screen, so it does not depend on a display or on the desktop's settings.
-bool SavePlot(const Options& options, const velkid::CliView& view) {
+bool SavePlot(const Options& options, const velkid::RunResult& run) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt's notes about a missing runtime folder or what the offscreen platform cannot do say
   // nothing about the picture; other warnings still reach standard error.
@@ -174,7 +163,8 @@ bool SavePlot(const Options& options, const velkid::CliView& view) {
   char* argv[] = {name, nullptr};
   QGuiApplication application(argc, argv);
   velkid::ChartScene scene = velkid::DesignChartScene();
-  for (const auto& [x, y] : view.plotted) velkid::AddSeriesPoint(scene.points, x, y);
+  for (const velkid::RunPoint& point : run.points)
+    velkid::AddSeriesPoint(scene.points, point.V, point.plotmA);
   try {
     velkid::SaveChartImage(options.plotPath, scene, QSize(options.plotWidth, options.plotHeight),
                            options.plotFormat);
@@ -186,71 +176,68 @@ bool SavePlot(const Options& options, const velkid::CliView& view) {
 }
 
 int RunOnce(const Options& options) {
-  velkid::CliView view;
-  velkid::Form1Core core(view, options.method);
-  for (std::size_t i = 0; i < options.parameters.size(); ++i) view.edits[i] = options.parameters[i];
+  velkid::Session session(options.method);
+  velkid::ParameterTexts texts;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    texts[i] = options.parameters.empty() ? velkid::kStartTexts[i] : options.parameters[i];
 
-  core.Button1Click();
-  RunEnd end = RunEnd::kDone;
-  velkid::RunBoxes boxes;
-  for (const std::string& box : view.boxes) {
-    std::cerr << "velkid-cli: " << box << '\n';
-    const std::string text = box.substr(box.find(':') + 1);
-    if (box.starts_with("exp:")) {
-      boxes.expReport = text;
-    } else if (box.starts_with("message:")) {
-      boxes.message = text;
-      end = RunEnd::kRefused;
-    } else {
-      boxes.error = text;
-      end = IsUnreadableParameterReport(text) ? RunEnd::kRefused : RunEnd::kError;
-    }
-  }
+  const velkid::RunResult run = session.Start(texts);
+  for (const std::string& box : velkid::StartBoxes(run)) std::cerr << "velkid-cli: " << box << '\n';
+  const std::optional<velkid::EndReport> end = velkid::EndReportOf(run);
 
-  bool failed = end != RunEnd::kDone;
+  bool failed = !run.Completed();
   if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") != 0) {
-    view.boxes.clear();
-    core.SaveAs(options.listingPath);
-    for (const std::string& box : view.boxes) {
-      std::cerr << "velkid-cli: " << box << '\n';
+    const velkid::SaveResult saved = session.SaveListing(options.listingPath);
+    if (!saved.saved) {
+      std::cerr << "velkid-cli: error:" << saved.errorReport << '\n';
       failed = true;
     }
   }
 
-  if (options.plotPath != nullptr && !SavePlot(options, view)) failed = true;
+  if (options.plotPath != nullptr && !SavePlot(options, run)) failed = true;
 
+  std::vector<velkid::ListedPoint> listed;
+  for (std::size_t i = 0; i < run.listedPoints; ++i)
+    listed.push_back({run.points[i].V, run.points[i].I, run.points[i].line});
   std::string out;
   if (options.format == Format::kJson) {
-    velkid::JsonValue report = velkid::RunJson(view.results, boxes, view.listedPoints);
-    if (options.reference) report.Set("exact", velkid::ExactJson(ExactFiguresOf(core)));
+    velkid::RunBoxes boxes;
+    if (run.expOverflowReports > 0) boxes.expReport = velkid::kMsgExpOverflow;
+    if (end) (end->isError ? boxes.error : boxes.message) = end->text;
+    std::array<std::string, velkid::kFigureCount> figures;
+    for (std::size_t i = 0; i < figures.size(); ++i) figures[i] = run.figures[i].text;
+    velkid::JsonValue report = velkid::RunJson(figures, boxes, listed);
+    if (options.reference) report.Set("exact", velkid::ExactJson(ExactFiguresOf(session, run)));
     out = report.Text() + '\n';
   } else if (options.format == Format::kCsv) {
-    out = velkid::PointsCsv(view.listedPoints);
+    out = velkid::PointsCsv(listed);
   } else {
     // The result rows as the window labels them: label, text, unit.
-    for (velkid::ResultBox box : velkid::kResultBoxes) {
-      const velkid::ResultLabel& row = velkid::ResultLabelOf(box);
+    std::array<std::string, velkid::kFigureCount> figures;
+    for (velkid::Figure figure : velkid::kFigures) {
+      const velkid::ResultLabel& row = velkid::ResultLabelOf(figure);
+      figures[velkid::FigureIndex(figure)] = run[figure].text;
       out += row.label;
-      out += ' ' + view.results[velkid::ResultIndex(box)];
+      out += ' ' + run[figure].text;
       if (*row.unit) out += ' ' + std::string(row.unit);
       out += '\n';
     }
-    out += "points: " + std::to_string(view.points) + '\n';
+    out += "points: " + std::to_string(run.points.size()) + '\n';
     if (options.reference) {
-      const std::string scanError = boxes.error ? *boxes.error : boxes.message.value_or("");
       out += "\nexact model, 15 significant digits:\n" +
              velkid::ComparisonText(
-                 velkid::CompareWithScan(view.results, scanError, ExactFiguresOf(core),
+                 velkid::CompareWithScan(figures, end ? end->text : std::string(),
+                                         ExactFiguresOf(session, run),
                                          velkid::TableLanguage::English),
                  velkid::TableLanguage::English);
     }
     if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") == 0)
-      out += view.listing;
+      out += session.ListingText();
   }
   // A failed write is reported once, by FinishOutput.
   if (!WriteStdout(out)) return 1;
   // Programs learn a refusal apart from an error; the human mode keeps its one status for both.
-  if (end == RunEnd::kRefused && options.format != Format::kHuman) return 3;
+  if (run.refusal && options.format != Format::kHuman) return 3;
   return failed ? 1 : 0;
 }
 

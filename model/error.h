@@ -1,60 +1,64 @@
-// The one kind of error that ends a command: it carries the system's exact message text (UTF-8).
+// The errors that end a command of the computation, as kinds: the faces turn them into their
+// own texts.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
+#include <optional>
 #include <string>
-#include <string_view>
+
+#include "model/figure.h"
 
 namespace velkid {
 
-class Error : public std::runtime_error {
- public:
-  explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
-  // The whole message, NUL characters of a quoted text included (what() stops at the first).
-  const std::string& message() const { return message_; }
+// A trapping condition of the arithmetic.
+enum class FpErrorKind { kInvalid, kZeroDivide, kOverflow };
 
- private:
-  std::string message_;
+// What START was computing when a trapping condition ended it.
+enum class ErrorSite {
+  kSaturationCurrent,  // I0 = Jo S
+  kScanStart,          // the first scan start, Istart = -(Jph S 2)
+  kScanStep,           // a step of the current scan (or the next sweep voltage)
+  kPlottedCurrent,     // the found point's current in mA, as the plot takes it
+  kFigure,             // one of the nine figures (at a found point, or FF and Eta at the end)
 };
 
-// Messages of the computation.
-inline constexpr char kMsgNotAFloat[] = "'%s' は浮動小数点数ではありません";
-inline constexpr char kMsgOverflow[] = "浮動小数点数のオーバーフロー";
-inline constexpr char kMsgZeroDivide[] = "0 による浮動小数点数除算";
-inline constexpr char kMsgInvalid[] = "不正な浮動小数点数演算命令";
-// The program's own refusal of parameter values (a plain message box, not an error).
-inline constexpr char kMsgCannotCompute[] = "計算できません。パラメータを設定し直して下さい。";
-// Messages of Save As.
-inline constexpr char kMsgCannotCreate[] = "ファイル %s を作成できません";
-inline constexpr char kMsgWriteError[] = "ストリームへの書き込みエラー";
-// Messages of the number texts.
-inline constexpr char kMsgPatternTooLong[] = "書式文字列が長すぎます";
-// The run time's exp overflow report ("%s: %s error" filled with "exp" and "OVERFLOW").
-inline constexpr char kMsgExpOverflow[] = "exp: OVERFLOW error";
+// A trapping condition reported at a store. The site is filled in where it is known: the run's
+// set-up and the figure rules name theirs; an error from the scan carries none.
+class FpError : public std::exception {
+ public:
+  explicit FpError(FpErrorKind kind) : kind_(kind) {}
+  const char* what() const noexcept override;
 
-// Replaces the first "%s" of a message with the given text, unchanged.
-// Built by appending the three pieces: std::string::replace here makes GCC 12 at -O2 warn of a
-// memcpy overlap (-Wrestrict) that cannot happen, and appending copies the text only once.
-inline std::string FormatMessage(const char* pattern, const std::string& text) {
-  const std::string_view whole(pattern);
-  const std::size_t at = whole.find("%s");
-  if (at == std::string_view::npos) return std::string(whole);
-  std::string message;
-  message.reserve(whole.size() - 2 + text.size());
-  message.append(whole.substr(0, at));
-  message.append(text);
-  message.append(whole.substr(at + 2));
-  return message;
-}
+  FpErrorKind kind() const { return kind_; }
+  std::optional<ErrorSite> site;
+  std::optional<Figure> figure;  // with ErrorSite::kFigure
 
-// The text of the error report: a "." follows the message unless its last character sorts
-// at or below "." (a multi-byte character always sorts above it).
-inline std::string ErrorReportText(const std::string& message) {
-  if (!message.empty()) {
-    unsigned char last = static_cast<unsigned char>(message.back());
-    if (last < 0x80 && last <= '.') return message;
+ private:
+  FpErrorKind kind_;
+};
+
+// A parameter text that does not read as a number (model/str_to_float.h). It carries the whole
+// text unchanged, NUL characters included.
+class NotANumber : public std::exception {
+ public:
+  explicit NotANumber(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return "not a number"; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Runs `store` and names the site on a trapping error it raises.
+template <typename Store>
+auto AtSite(ErrorSite site, Store&& store, std::optional<Figure> figure = std::nullopt) {
+  try {
+    return store();
+  } catch (FpError& error) {
+    error.site = site;
+    error.figure = figure;
+    throw;
   }
-  return message + ".";
 }
 
 }  // namespace velkid

@@ -114,7 +114,7 @@ class FastScan {
       StepResult step = ScanStep(scratch_, rc_, reports);
       ZModel = step.ZModel;
       outcome.d = Store(static_cast<ext>(scratch_.I) - step.ZModel);
-    } catch (const Error&) {
+    } catch (const FpError&) {
       outcome.trapped = true;  // the environment was reinstalled with clean flags
     }
     outcome.reported = reports.reported;

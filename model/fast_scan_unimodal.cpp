@@ -125,7 +125,7 @@ const Probe& Search::At(std::int64_t j) {
     probe.Vj = scratch_.Vj;
     probe.Id = scratch_.Id;
     probe.d = Store(static_cast<ext>(scratch_.I) - step.ZModel);
-  } catch (const Error&) {
+  } catch (const FpError&) {
     probe.trapped = true;  // the environment was reinstalled with clean flags
   }
   probe.reported = reports.reported;

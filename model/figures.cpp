@@ -13,16 +13,46 @@ constexpr double kRocWindowA = 0.5;
 constexpr double kRscWindowV = 0.001;
 constexpr ext kPercent = 100.0;
 
-double Chord(const ChordPoint& before, const ChordPoint& after) {
-  return Store((static_cast<ext>(after.V) - before.V) / (static_cast<ext>(after.I) - before.I));
+// Stores the value of a figure's formula; a trapping error names the figure.
+double StoreFigure(Figure figure, ext value) {
+  return AtSite(ErrorSite::kFigure, [&] { return Store(value); }, figure);
+}
+
+double Chord(Figure figure, const ChordPoint& before, const ChordPoint& after) {
+  return StoreFigure(figure, (static_cast<ext>(after.V) - before.V) /
+                                 (static_cast<ext>(after.I) - before.I));
 }
 
 }  // namespace
 
+double FigureField(const CellFields& f, Figure figure) {
+  switch (figure) {
+    case Figure::Voc:
+      return f.Voc;
+    case Figure::Isc:
+      return f.Isc;
+    case Figure::Pmax:
+      return f.Pmax;
+    case Figure::Vmax:
+      return f.Vmax;
+    case Figure::Imax:
+      return f.Imax;
+    case Figure::FF:
+      return f.FF;
+    case Figure::Eta:
+      return f.Eta;
+    case Figure::Roc:
+      return f.Roc;
+    case Figure::Rsc:
+      break;
+  }
+  return f.Rsc;
+}
+
 void TrackMaxPower(CellFields& f) {
   f.Vcand = f.V;
   f.Icand = f.I;
-  f.Pcur = std::fabs(Store(static_cast<ext>(f.Vcand) * f.Icand));
+  f.Pcur = std::fabs(StoreFigure(Figure::Pmax, static_cast<ext>(f.Vcand) * f.Icand));
   if (f.Pcur > f.Pmax) {
     f.Pmax = f.Pcur;
     f.Vmax = f.Vcand;
@@ -30,43 +60,43 @@ void TrackMaxPower(CellFields& f) {
   }
 }
 
-void UpdatePointFigures(CellFields& f, ChordPairs& pairs, FigureTexts& texts) {
+void UpdatePointFigures(CellFields& f, ChordPairs& pairs, FigureSink& sink) {
   if (-kVocWindowA <= f.I && f.I <= kVocWindowA) {
     f.Voc = f.V;
-    texts.ShowFigure(ResultBox::Voc, kPatternFigure, f.Voc);
+    sink.FigureSet(Figure::Voc, f.Voc);
   }
   if (-kIscWindowV <= f.V && f.V <= kIscWindowV) {
     f.Isc = f.I;
-    texts.ShowFigure(ResultBox::Isc, kPatternFigure, f.Isc * kMilli);
+    sink.FigureSet(Figure::Isc, f.Isc * kMilli);
   }
   if (f.I <= 0.0 && f.Isc <= f.I) {
     TrackMaxPower(f);
-    texts.ShowFigure(ResultBox::Pmax, kPatternFigure, f.Pmax * kMilli);
-    texts.ShowFigure(ResultBox::Vmax, kPatternFigure, f.Vmax);
-    texts.ShowFigure(ResultBox::Imax, kPatternFigure, f.Imax * kMilli);
+    sink.FigureSet(Figure::Pmax, f.Pmax * kMilli);
+    sink.FigureSet(Figure::Vmax, f.Vmax);
+    sink.FigureSet(Figure::Imax, f.Imax * kMilli);
   }
 
   if (-kRocWindowA < f.I && f.I < 0.0) pairs.RocBefore = {f.V, f.I, true};
   if (0.0 < f.I && f.I < kRocWindowA) pairs.RocAfter = {f.V, f.I, true};
   if (pairs.RocBefore.held && pairs.RocAfter.held) {
-    f.Roc = Chord(pairs.RocBefore, pairs.RocAfter);
-    texts.ShowFigure(ResultBox::Roc, kPatternFigure, f.Roc);
+    f.Roc = Chord(Figure::Roc, pairs.RocBefore, pairs.RocAfter);
+    sink.FigureSet(Figure::Roc, f.Roc);
   }
 
   if (-kRscWindowV < f.V && f.V < 0.0) pairs.RscBefore = {f.V, f.I, true};
   if (0.0 < f.V && f.V < kRscWindowV) pairs.RscAfter = {f.V, f.I, true};
   if (pairs.RscBefore.held && pairs.RscAfter.held) {
-    f.Rsc = Chord(pairs.RscBefore, pairs.RscAfter);
-    texts.ShowFigure(ResultBox::Rsc, kPatternWideFigure, f.Rsc);
+    f.Rsc = Chord(Figure::Rsc, pairs.RscBefore, pairs.RscAfter);
+    sink.FigureSet(Figure::Rsc, f.Rsc);
   }
 }
 
-void FinishFigures(CellFields& f, FigureTexts& texts) {
-  f.FF = Store(static_cast<ext>(f.Pmax) / (Abs(static_cast<ext>(f.Isc)) * f.Voc));
-  texts.ShowFigure(ResultBox::FF, kPatternWideFigure, f.FF);
+void FinishFigures(CellFields& f, FigureSink& sink) {
+  f.FF = StoreFigure(Figure::FF, static_cast<ext>(f.Pmax) / (Abs(static_cast<ext>(f.Isc)) * f.Voc));
+  sink.FigureSet(Figure::FF, f.FF);
   f.Pin = kIncidentPower;
-  f.Eta = Store(static_cast<ext>(f.Pmax) / (static_cast<ext>(f.Pin) * f.S));
-  texts.ShowFigure(ResultBox::Eta, kPatternWideFigure, f.Eta * kPercent);
+  f.Eta = StoreFigure(Figure::Eta, static_cast<ext>(f.Pmax) / (static_cast<ext>(f.Pin) * f.S));
+  sink.FigureSet(Figure::Eta, f.Eta * kPercent);
 }
 
 }  // namespace velkid

@@ -4,7 +4,7 @@
 
 #include "model/cell_fields.h"
 #include "model/fp_environment.h"
-#include "model/result_box.h"
+#include "model/figure.h"
 
 namespace velkid {
 
@@ -20,27 +20,30 @@ struct ChordPairs {
   ChordPoint RocBefore, RocAfter, RscBefore, RscAfter;
 };
 
-// Where the rules write their result texts: the value for a box is formatted with the pattern
-// ("#0.###" or "##0.###") at extended precision.
-class FigureTexts {
+// Where the rules show a figure as soon as they have set it: its field holds the new value, and
+// `shown` is that value in the unit the figure is shown in (mA, mW, %) at extended precision.
+class FigureSink {
  public:
-  virtual ~FigureTexts() = default;
-  virtual void ShowFigure(ResultBox box, const char* pattern, ext value) = 0;
+  virtual ~FigureSink() = default;
+  virtual void FigureSet(Figure figure, ext shown) = 0;
 };
 
-inline constexpr char kPatternFigure[] = "#0.###";
-inline constexpr char kPatternWideFigure[] = "##0.###";
 inline constexpr double kIncidentPower = 0.1;  // Pin, W/cm^2
+
+// The field that holds a figure: Voc, Vmax in V; Isc, Imax in A; Pmax in W; FF; Eta as a
+// fraction; Roc, Rsc in Ohm.
+double FigureField(const CellFields& f, Figure figure);
 
 // Runs the Voc, Isc, maximum-power, Roc and Rsc rules for the found point f.V, f.I.
 // Roc and Rsc are computed (and shown) only once both pairs of the chord hold a point of this
-// run. A chord whose two currents are equal divides by zero and ends START.
-void UpdatePointFigures(CellFields& f, ChordPairs& pairs, FigureTexts& texts);
+// run. A chord whose two currents are equal divides by zero and ends START (an FpError naming
+// the figure).
+void UpdatePointFigures(CellFields& f, ChordPairs& pairs, FigureSink& sink);
 
 // Keeps the point of largest |V * I|; the earlier point stays on equal power.
 void TrackMaxPower(CellFields& f);
 
 // Fill factor and efficiency after the sweep; 0 / 0 and x / 0 end START with their errors.
-void FinishFigures(CellFields& f, FigureTexts& texts);
+void FinishFigures(CellFields& f, FigureSink& sink);
 
 }  // namespace velkid

@@ -19,7 +19,7 @@ void InstallFpEnvironment();
 
 inline std::uint16_t ReadFpFlags() { return ExtendedFlags(); }
 
-// Throws the error of the trapping condition that the flags show (clearing them first, so the
+// Throws the FpError of the trapping condition that the flags show (clearing them first, so the
 // next command begins in a clean environment).
 [[noreturn]] void RaiseFpError(std::uint16_t flags);
 

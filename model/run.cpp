@@ -2,8 +2,12 @@
 
 namespace velkid {
 
-bool ParametersAccepted(const CellFields& f) {
-  return f.Rsh > 0.0 && f.Rs >= 0.0 && f.T > 0.0 && f.S > 0.0;
+std::optional<Parameter> FirstRefusedParameter(const CellFields& f) {
+  if (!(f.Rsh > 0.0)) return Parameter::Rsh;
+  if (!(f.Rs >= 0.0)) return Parameter::Rs;
+  if (!(f.T > 0.0)) return Parameter::T;
+  if (!(f.S > 0.0)) return Parameter::S;
+  return std::nullopt;
 }
 
 double SaturationCurrent(const CellFields& f) { return Store(static_cast<ext>(f.Jo) * f.S); }
@@ -13,8 +17,8 @@ double FirstScanStart(const CellFields& f) {
 }
 
 bool PrepareRun(CellFields& f) {
-  f.I0 = SaturationCurrent(f);
-  f.Istart = FirstScanStart(f);
+  f.I0 = AtSite(ErrorSite::kSaturationCurrent, [&] { return SaturationCurrent(f); });
+  f.Istart = AtSite(ErrorSite::kScanStart, [&] { return FirstScanStart(f); });
   f.V = kFirstVoltage;
   return !(f.Istart < kCurrentBound) || ScanCanAdvance(f.Istart);
 }

@@ -4,6 +4,8 @@
 // velkid-cli, the tests, the benchmarks and the fuzz targets call them.
 #pragma once
 
+#include <optional>
+
 #include "model/cell_fields.h"
 #include "model/fp_environment.h"
 
@@ -24,6 +26,7 @@ inline constexpr double kExpUnderflowArg = -708.39599609375;
 // The seven values of START in the order of Edit1..Edit7; START stores them one by one, so a
 // text that does not read leaves the earlier ones stored.
 inline constexpr int kParameterCount = 7;
+enum class Parameter { S, Jph, Rs, Rsh, Jo, n, T };  // by place: S 0 .. T 6
 inline constexpr double CellFields::*kParameters[kParameterCount] = {
     &CellFields::S,  &CellFields::Jph, &CellFields::Rs, &CellFields::Rsh,
     &CellFields::Jo, &CellFields::n,   &CellFields::T};
@@ -40,8 +43,10 @@ struct RunConstants {
   ExpFunction exp = nullptr;
 };
 
-// START computes only with Rsh > 0, Rs >= 0, T > 0 and S > 0 (NaN fails each).
-bool ParametersAccepted(const CellFields& f);
+// START computes only with Rsh > 0, Rs >= 0, T > 0 and S > 0 (NaN fails each). The first value
+// that fails, in that order of the checks; none when all pass.
+std::optional<Parameter> FirstRefusedParameter(const CellFields& f);
+inline bool ParametersAccepted(const CellFields& f) { return !FirstRefusedParameter(f); }
 
 // I0 = Jo * S, stored (an overflow ends START).
 double SaturationCurrent(const CellFields& f);
@@ -50,7 +55,7 @@ double SaturationCurrent(const CellFields& f);
 double FirstScanStart(const CellFields& f);
 
 // Prepares the sweep after the values passed: I0, Istart and V = -0.2, in that order, each
-// stored (a trapping error ends START at the failing store). False when the first scan could
+// stored (a trapping error ends START at the failing store, an FpError naming I0 or Istart). False when the first scan could
 // never advance (a photocurrent so large that 1e-08 A vanishes in its last digit).
 bool PrepareRun(CellFields& f);
 

@@ -23,17 +23,16 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "model/error.h"
 #include "model/sweep.h"
 
 namespace velkid {
 
 inline constexpr std::int64_t kSteppingLimit = 100000;
 
-// START ends with the plain message kMsgCannotCompute (not an error report).
+// START refuses the parameters as undecidable (the window's plain message, not an error report).
 class ScanRefused : public std::runtime_error {
  public:
-  ScanRefused() : std::runtime_error(kMsgCannotCompute) {}
+  ScanRefused() : std::runtime_error("beyond the stepping limit of a sweep") {}
 };
 
 // The steps a scanner has taken one by one in the current sweep.

@@ -14,7 +14,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // the next store.
 [[noreturn]] void Refuse(std::string_view text) {
   InstallFpEnvironment();
-  throw Error(FormatMessage(kMsgNotAFloat, std::string(text)));
+  throw NotANumber(std::string(text));
 }
 
 }  // namespace

@@ -19,8 +19,8 @@
 
 namespace velkid {
 
-// Returns the extended value of the text; throws Error("'<text>' は浮動小数点数ではありません")
-// with the whole text unchanged when it is refused. The caller rounds to double (Store), which
+// Returns the extended value of the text; throws NotANumber with the whole text unchanged when
+// it is refused. The caller rounds to double (Store), which
 // reports values beyond the double range as an overflow.
 ext StrToFloat(std::string_view text, const std::string& decimalSeparator);
 

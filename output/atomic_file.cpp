@@ -8,7 +8,7 @@
 #include <optional>
 #include <random>
 
-#include "model/error.h"
+#include "output/messages.h"
 #include "output/utf8.h"
 
 namespace velkid {

@@ -5,7 +5,7 @@
 #include <QSvgGenerator>
 #include <cctype>
 
-#include "model/error.h"
+#include "output/messages.h"
 #include "output/atomic_file.h"
 #include "output/window_texts.h"
 

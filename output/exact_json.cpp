@@ -1,6 +1,7 @@
 #include "output/exact_json.h"
 
 #include "output/exact_table.h"
+#include "output/figure_text.h"
 
 namespace velkid {
 

@@ -4,8 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "model/error.h"
+#include "output/messages.h"
 #include "model/str_to_float.h"
+#include "output/figure_text.h"
 
 namespace velkid {
 namespace {
@@ -82,7 +83,7 @@ std::vector<ExactComparisonRow> CompareWithScan(const std::array<std::string, 9>
   for (std::size_t i = 0; i < kExactFigureCount; ++i) {
     const ExactFigureUnit& figure = kExactFigureUnits[i];
     ExactComparisonRow row;
-    row.figure = ja && i == ResultIndex(ResultBox::Eta) ? "η" : kFigureNames[i];
+    row.figure = ja && i == FigureIndex(Figure::Eta) ? "η" : kFigureNames[i];
     row.unit = figure.unit;
     // A count and a character: the literal draws the same false -Wrestrict warning at -O3.
     row.difference.assign(1, '-');

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "model/exact_solution.h"
-#include "model/result_box.h"
+#include "model/figure.h"
 
 namespace velkid {
 
 enum class TableLanguage { English, Japanese };
 
 // The exact figures come in the order of the result boxes; kFigureNames names both.
-static_assert(kExactFigureCount == kResultBoxCount);
+static_assert(kExactFigureCount == kFigureCount);
 
 // The nine figures in the window's units: V, mA, mW, V, mA, fraction, %, Ω, Ω.
 struct ExactFigureUnit {

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "model/fp_environment.h"
-#include "model/result_box.h"
+#include "model/figure.h"
 #include "output/atomic_file.h"
 #include "output/number_text.h"
 #include "output/utf8.h"

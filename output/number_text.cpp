@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "model/error.h"
+#include "output/messages.h"
 #include "model/power_of_ten.h"
 
 namespace velkid {

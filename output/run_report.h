@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/result_box.h"
+#include "model/figure.h"
 #include "output/json.h"
 
 namespace velkid {

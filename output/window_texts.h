@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "model/result_box.h"
+#include "model/figure.h"
 #include "output/version.h"
 
 namespace velkid {
@@ -41,7 +41,7 @@ struct ResultLabel {
   const char* label;
   const char* unit;
 };
-inline constexpr std::array<ResultLabel, kResultBoxCount> kResultLabels = {{
+inline constexpr std::array<ResultLabel, kFigureCount> kResultLabels = {{
     {"Voc =", "[V]"},
     {"Isc  =", "[mA]"},
     {"Pmax=", "[mW]"},
@@ -52,8 +52,8 @@ inline constexpr std::array<ResultLabel, kResultBoxCount> kResultLabels = {{
     {"Roc =", "[Ω]"},
     {"Rsc =", "[Ω]"},
 }};
-constexpr const ResultLabel& ResultLabelOf(ResultBox box) {
-  return kResultLabels[ResultIndex(box)];
+constexpr const ResultLabel& ResultLabelOf(Figure box) {
+  return kResultLabels[FigureIndex(box)];
 }
 
 }  // namespace velkid

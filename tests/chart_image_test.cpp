@@ -15,10 +15,9 @@
 #include <QWidget>
 #include <string>
 
-#include "app/form1_core.h"
-#include "cli/cli_view.h"
+#include "session/session.h"
 #include "file_support.h"
-#include "model/error.h"
+#include "output/messages.h"
 #include "output/chart.h"
 #include "output/window_texts.h"
 #include "row_name.h"
@@ -28,11 +27,10 @@ namespace {
 
 // Fills the chart with the curve of START for the seven parameter texts.
 void PlotRun(TChart& chart, const std::array<const char*, 7>& parameters) {
-  CliView view;
-  Form1Core core(view);
-  for (std::size_t i = 0; i < parameters.size(); ++i) view.edits[i] = parameters[i];
-  core.Button1Click();
-  for (const auto& [x, y] : view.plotted) chart.AddXY(x, y);
+  ParameterTexts texts;
+  for (std::size_t i = 0; i < parameters.size(); ++i) texts[i] = parameters[i];
+  Session session;
+  for (const RunPoint& point : session.Start(texts).points) chart.AddXY(point.V, point.plotmA);
 }
 
 QImage WidgetPixels(TChart& chart) {

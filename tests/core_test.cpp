@@ -1,5 +1,6 @@
-// START, CLEAR and Save As through the window's logic, on the worked cells: the nine result
-// texts, the plotted points, the listing lines and the message boxes after each command.
+// START, CLEAR and Save As through the session, on the worked cells: the nine result texts, the
+// plotted points, the listing lines and the message boxes after each command, and the typed
+// result of START.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/form1_core.h"
-#include "cli/cli_view.h"
-#include "model/error.h"
+#include "cli/batch.h"
 #include "model/fast_scan.h"
 #include "model/scan_bound.h"
+#include "output/messages.h"
 #include "row_name.h"
+#include "session/session.h"
 
 namespace velkid {
 namespace {
@@ -33,14 +34,26 @@ Texts With(std::initializer_list<std::pair<int, const char*>> changes) {
   return texts;
 }
 
-struct Session {
-  CliView view;
-  Form1Core core{view};
+// A session and what a face shows of it: the result texts, the plotted points, the listing, and
+// the message boxes of the last command as the batch protocol writes them.
+struct Front {
+  explicit Front(std::unique_ptr<Scanner> scanner = MakeScanner(ScanMethod::kFast))
+      : session(std::move(scanner)) {}
   void Start(const Texts& texts) {
-    for (int i = 0; i < 7; ++i) view.edits[i] = texts[i];
-    view.boxes.clear();
-    core.Button1Click();
+    run = session.Start(texts);
+    boxes = StartBoxes(run);
   }
+  Results ResultTexts() const {
+    Results texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = session.Figures()[i].text;
+    return texts;
+  }
+  std::size_t Points() const { return session.PlottedPoints(); }
+  const std::string& Listing() const { return session.ListingText(); }
+
+  Session session;
+  RunResult run;
+  std::vector<std::string> boxes;
 };
 
 struct WorkedRun {
@@ -60,14 +73,14 @@ class StartRun : public testing::TestWithParam<WorkedRun> {};
 
 TEST_P(StartRun, EndsWithTheWorkedTextsPointsAndBoxes) {
   const WorkedRun& row = GetParam();
-  Session session;
+  Front session;
   for (const Texts& texts : row.before) session.Start(texts);
   session.Start(row.texts);
-  EXPECT_EQ(session.view.results, row.results);
+  EXPECT_EQ(session.ResultTexts(), row.results);
   if (row.points != kAnyCount) {
-    EXPECT_EQ(session.view.points, row.points);
+    EXPECT_EQ(session.Points(), row.points);
   }
-  EXPECT_EQ(session.view.boxes, row.boxes);
+  EXPECT_EQ(session.boxes, row.boxes);
 }
 
 const char kZeroDivide[] = "error:0 による浮動小数点数除算.";
@@ -135,19 +148,19 @@ INSTANTIATE_TEST_SUITE_P(
 // Points are counted above; the listing has one line less than the plot only when START ended
 // between plotting a point and listing it.
 TEST(Start, FailingRscChordPlotsThePointButDoesNotListIt) {
-  Session session;
+  Front session;
   session.Start(With({{3, "1e30"}, {4, "1e-20"}}));
-  EXPECT_EQ(session.view.points, 201u);
-  EXPECT_EQ(session.view.listing.size() - session.view.listing.find_last_of('\n'), 1u);
+  EXPECT_EQ(session.Points(), 201u);
+  EXPECT_EQ(session.Listing().size() - session.Listing().find_last_of('\n'), 1u);
   std::size_t lines = 0;
-  for (char c : session.view.listing) lines += c == '\n';
+  for (char c : session.Listing()) lines += c == '\n';
   EXPECT_EQ(lines, 200u);
 }
 
 TEST(Start, DefaultListingHasTheWorkedLines) {
-  Session session;
+  Front session;
   session.Start(kDefaults);
-  const std::string& listing = session.view.listing;
+  const std::string& listing = session.Listing();
   EXPECT_EQ(listing.size(), 35247u);
   EXPECT_EQ(listing.substr(0, 28), "-0.2     -5.00304000002968\r\n");
   EXPECT_NE(listing.find("\r\n1.59594559789866E-16     -4.99902019168005\r\n"), std::string::npos);
@@ -170,17 +183,17 @@ class Refusal : public testing::TestWithParam<RefusedRun> {};
 // fails the check empties them; in both the result boxes keep their texts.
 TEST_P(Refusal, KeepsOrEmptiesThePreviousRun) {
   const RefusedRun& row = GetParam();
-  Session session;
+  Front session;
   session.Start(kDefaults);
   session.Start(row.texts);
-  EXPECT_EQ(session.view.boxes, std::vector<std::string>{row.box}) << row.label;
-  EXPECT_EQ(session.core.Fields().S, row.S) << row.label;
-  EXPECT_EQ(session.core.Fields().Rsh, row.Rsh) << row.label;
-  EXPECT_EQ(session.view.points, row.points) << row.label;
-  EXPECT_EQ(session.view.listing.empty(), row.points == 0) << row.label;
-  EXPECT_EQ(session.view.results, kDefaultResults) << row.label;
+  EXPECT_EQ(session.boxes, std::vector<std::string>{row.box}) << row.label;
+  EXPECT_EQ(session.session.Fields().S, row.S) << row.label;
+  EXPECT_EQ(session.session.Fields().Rsh, row.Rsh) << row.label;
+  EXPECT_EQ(session.Points(), row.points) << row.label;
+  EXPECT_EQ(session.Listing().empty(), row.points == 0) << row.label;
+  EXPECT_EQ(session.ResultTexts(), kDefaultResults) << row.label;
   if (row.points == 0) {
-    EXPECT_EQ(session.core.Fields().Pmax, 0.0) << row.label;
+    EXPECT_EQ(session.session.Fields().Pmax, 0.0) << row.label;
   }
 }
 
@@ -207,20 +220,20 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(Start, NegativeZeroSeriesResistanceIsAccepted) {
-  Session session;
+  Front session;
   session.Start(With({{2, "-0"}, {1, "0.022"}}));
-  EXPECT_TRUE(session.view.boxes.empty() || session.view.boxes[0].rfind("message:", 0) != 0);
-  EXPECT_GT(session.view.points, 0u);
+  EXPECT_TRUE(session.boxes.empty() || session.boxes[0].rfind("message:", 0) != 0);
+  EXPECT_GT(session.Points(), 0u);
 }
 
 // The scan meets the exp overflow threshold at thousands of steps; the report appears once.
 TEST(Start, ExpOverflowIsReportedOncePerRun) {
-  Session session;
+  Front session;
   Texts texts = With({{1, "-0.0099999"}, {5, "0.01"}});
   for (int run = 0; run < 2; ++run) {
     session.Start(texts);
     std::size_t reports = 0;
-    for (const std::string& box : session.view.boxes) reports += box == "exp:exp: OVERFLOW error";
+    for (const std::string& box : session.boxes) reports += box == "exp:exp: OVERFLOW error";
     EXPECT_EQ(reports, 1u) << "run " << run;
   }
 }
@@ -240,10 +253,10 @@ class FormerlySlowStart : public testing::TestWithParam<SlowRun> {};
 
 TEST_P(FormerlySlowStart, EndsAsTheExhaustiveScanDoes) {
   const SlowRun& row = GetParam();
-  Session session;
+  Front session;
   session.Start(row.texts);
-  EXPECT_EQ(session.view.points, row.points);
-  EXPECT_EQ(session.view.boxes, row.boxes);
+  EXPECT_EQ(session.Points(), row.points);
+  EXPECT_EQ(session.boxes, row.boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,55 +284,49 @@ class RefusesThirdScan : public Scanner {
 // A scan that would step beyond the limit of a sweep ends START with the plain refusal of the
 // parameters; what the sweep plotted and listed before stays.
 TEST(Start, SteppingLimitEndsTheRunWithThePlainRefusal) {
-  CliView view;
-  Form1Core core(view, std::make_unique<RefusesThirdScan>());
-  auto start = [&] {
-    for (int i = 0; i < 7; ++i) view.edits[i] = kDefaults[i];
-    view.boxes.clear();
-    core.Button1Click();
-  };
-  start();
-  EXPECT_EQ(view.boxes, std::vector<std::string>{std::string("message:") + kMsgCannotCompute});
-  EXPECT_EQ(view.points, 2u);
-  EXPECT_EQ(std::count(view.listing.begin(), view.listing.end(), '\n'), 2);
+  Front front(std::make_unique<RefusesThirdScan>());
+  front.Start(kDefaults);
+  EXPECT_EQ(front.boxes, std::vector<std::string>{std::string("message:") + kMsgCannotCompute});
+  EXPECT_EQ(front.Points(), 2u);
+  EXPECT_EQ(std::count(front.Listing().begin(), front.Listing().end(), '\n'), 2);
+  ASSERT_TRUE(front.run.refusal);
+  EXPECT_EQ(front.run.refusal->kind, RefusalKind::kUndecidable);
+  EXPECT_FALSE(front.run.refusal->parameter);
 
   // The next START runs in a clean environment and finishes.
-  start();
-  EXPECT_TRUE(view.boxes.empty());
-  EXPECT_EQ(view.points, 984u);
+  front.Start(kDefaults);
+  EXPECT_TRUE(front.boxes.empty());
+  EXPECT_EQ(front.Points(), 984u);
 }
 
 TEST(Clear, EmptiesResultsPlotAndListingButKeepsFields) {
-  Session session;
+  Front session;
   session.Start(kDefaults);
-  session.view.results[0] = "typed";
-  session.core.Button2Click();
-  EXPECT_EQ(session.view.results, Results{});
-  EXPECT_EQ(session.view.points, 0u);
-  EXPECT_TRUE(session.view.listing.empty());
-  EXPECT_NEAR(session.core.Fields().Voc, 0.656, 1e-12);  // the accumulated sweep voltage
-  EXPECT_EQ(session.core.Fields().V, 1.6009999999999347);
-  EXPECT_EQ(session.view.edits[0], "0.5");
+  session.session.Clear();
+  EXPECT_EQ(session.ResultTexts(), Results{});
+  EXPECT_EQ(session.Points(), 0u);
+  EXPECT_TRUE(session.Listing().empty());
+  EXPECT_NEAR(session.session.Fields().Voc, 0.656, 1e-12);  // the accumulated sweep voltage
+  EXPECT_EQ(session.session.Fields().V, 1.6009999999999347);
 }
 
 TEST(SaveAs, StoresTheNameEvenWhenWritingFails) {
-  Session session;
+  Front session;
   session.Start(kDefaults);
   std::string missing = testing::TempDir() + "/no/such/folder/out.txt";
-  session.view.boxes.clear();
-  session.core.SaveAs(missing);
-  EXPECT_EQ(session.core.FileName, missing);
-  EXPECT_EQ(session.view.boxes,
-            std::vector<std::string>{"error:ファイル " + missing + " を作成できません."});
+  SaveResult saved = session.session.SaveListing(missing);
+  EXPECT_EQ(session.session.FileName(), missing);
+  EXPECT_FALSE(saved.saved);
+  EXPECT_EQ(saved.errorReport, "ファイル " + missing + " を作成できません.");
 
   std::string good = testing::TempDir() + "/velkid_core_save.txt";
-  session.view.boxes.clear();
-  session.core.SaveAs(good);
-  EXPECT_TRUE(session.view.boxes.empty());
+  saved = session.session.SaveListing(good);
+  EXPECT_TRUE(saved.saved);
+  EXPECT_EQ(saved.errorReport, "");
   std::ifstream in(good, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str(), session.view.listing);
+  EXPECT_EQ(bytes.str(), session.Listing());
 }
 
 }  // namespace

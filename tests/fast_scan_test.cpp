@@ -59,7 +59,7 @@ bool PrepareSweep(CellFields& f) {
   InstallFpEnvironment();
   try {
     return PrepareRun(f);
-  } catch (const Error&) {
+  } catch (const FpError&) {
     return false;
   }
 }
@@ -107,8 +107,8 @@ ScanRecord ScanOnce(CellFields f, Scanner& scanner, const RunConstants& rc = {})
     ScanResult result = scanner.Scan(f, rc, events);
     record.found = result.found;
     record.ZModel = result.ZModel;
-  } catch (const Error& error) {
-    record.error = error.message();
+  } catch (const FpError& error) {
+    record.error = std::string(error.what());
   }
   record.I = f.I, record.Vj = f.Vj, record.Id = f.Id;
   record.reported = events.reported;
@@ -918,10 +918,10 @@ SweepRecord RunRecorded(CellFields f, ScanMethod method) {
   InstallFpEnvironment();
   try {
     RunSweep(f, RunConstants{}, recorder, scanner);
-  } catch (const Error& error) {
-    recorder.record.error = error.message();
+  } catch (const FpError& error) {
+    recorder.record.error = std::string(error.what());
     ScanRecord& failing = recorder.record.scans.back();
-    failing.I = f.I, failing.Vj = f.Vj, failing.Id = f.Id, failing.error = error.message();
+    failing.I = f.I, failing.Vj = f.Vj, failing.Id = f.Id, failing.error = std::string(error.what());
   } catch (const ScanRefused&) {
     InstallFpEnvironment();
     recorder.record.error = kRefused;
@@ -1029,7 +1029,7 @@ class CountingFastScanner : public Scanner {
       ScanResult result = fast_.Scan(f, rc, events);
       steps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
       return result;
-    } catch (const Error&) {
+    } catch (const FpError&) {
       steps += sequence.IndexOf(f.I) + 1;
       throw;
     }
@@ -1057,14 +1057,14 @@ std::int64_t ExhaustiveSteps(const CellFields& start, std::int64_t budget = kSte
     ExhaustiveScanner capped(budget);
     try {
       RunSweep(f, RunConstants{}, silent, capped);
-    } catch (const Error&) {
+    } catch (const FpError&) {
     }
     return capped.LimitReached() ? -1 : capped.Steps();
   }
   CountingFastScanner counting;
   try {
     RunSweep(f, RunConstants{}, silent, counting);
-  } catch (const Error&) {
+  } catch (const FpError&) {
   }
   return counting.steps <= budget ? counting.steps : -1;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "model/error.h"
 #include "row_name.h"
@@ -11,10 +12,10 @@
 namespace velkid {
 namespace {
 
-class TextRecorder : public FigureTexts {
+class TextRecorder : public FigureSink {
  public:
-  void ShowFigure(ResultBox box, const char*, ext value) override { shown[box] = value; }
-  std::map<ResultBox, ext> shown;
+  void FigureSet(Figure figure, ext value) override { shown[figure] = value; }
+  std::map<Figure, ext> shown;
 };
 
 struct BoundaryPoint {
@@ -33,18 +34,18 @@ TEST_P(FigureWindow, PointEntersExactlyItsWindows) {
   ChordPairs pairs;
   TextRecorder texts;
   UpdatePointFigures(f, pairs, texts);
-  EXPECT_EQ(texts.shown.count(ResultBox::Voc) == 1, row.voc) << row.label;
+  EXPECT_EQ(texts.shown.count(Figure::Voc) == 1, row.voc) << row.label;
   EXPECT_EQ(f.Voc == row.V, row.voc) << row.label;
-  EXPECT_EQ(texts.shown.count(ResultBox::Isc) == 1, row.isc) << row.label;
-  EXPECT_EQ(texts.shown.count(ResultBox::Pmax) == 1, row.power) << row.label;
+  EXPECT_EQ(texts.shown.count(Figure::Isc) == 1, row.isc) << row.label;
+  EXPECT_EQ(texts.shown.count(Figure::Pmax) == 1, row.power) << row.label;
   EXPECT_EQ(f.Pcur != 99, row.power) << row.label;
   EXPECT_EQ(pairs.RocBefore.held, row.rocBefore) << row.label;
   EXPECT_EQ(pairs.RocAfter.held, row.rocAfter) << row.label;
   EXPECT_EQ(pairs.RscBefore.held, row.rscBefore) << row.label;
   EXPECT_EQ(pairs.RscAfter.held, row.rscAfter) << row.label;
   // One pair of a chord holds no point yet: its quotient and text stay untouched.
-  EXPECT_EQ(texts.shown.count(ResultBox::Roc), 0u);
-  EXPECT_EQ(texts.shown.count(ResultBox::Rsc), 0u);
+  EXPECT_EQ(texts.shown.count(Figure::Roc), 0u);
+  EXPECT_EQ(texts.shown.count(Figure::Rsc), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, FigureWindow,
@@ -102,21 +103,23 @@ TEST(Chords, EqualCurrentsInTheRscPairsDivideByZero) {
       {
         try {
           UpdatePointFigures(f, pairs, texts);
-        } catch (const Error& error) {
-          EXPECT_STREQ(error.what(), kMsgZeroDivide);
+        } catch (const FpError& error) {
+          EXPECT_EQ(error.kind(), FpErrorKind::kZeroDivide);
+          EXPECT_EQ(error.site, ErrorSite::kFigure);
+          EXPECT_EQ(error.figure, Figure::Rsc);
           throw;
         }
       },
-      Error);
+      FpError);
   EXPECT_EQ(f.Rsc, 7) << "the failing quotient is not stored";
-  EXPECT_EQ(texts.shown.count(ResultBox::Rsc), 0u);
+  EXPECT_EQ(texts.shown.count(Figure::Rsc), 0u);
   EXPECT_EQ(f.Isc, -0.005) << "the rules before the Rsc rule ran for the point";
 }
 
 struct FinishCase {
   const char* label;
   double Pmax, Isc, Voc;
-  const char* message;  // nullptr: no error
+  std::optional<FpErrorKind> kind;  // none: no error
 };
 
 class Finish : public testing::TestWithParam<FinishCase> {};
@@ -127,18 +130,19 @@ TEST_P(Finish, FillFactorDivisorDecidesTheError) {
   f.S = 0.5, f.Pmax = row.Pmax, f.Isc = row.Isc, f.Voc = row.Voc;
   f.FF = 42, f.Eta = 43, f.Pin = 44;
   TextRecorder texts;
-  if (row.message == nullptr) {
+  if (!row.kind) {
     FinishFigures(f, texts);
     EXPECT_EQ(f.Pin, 0.1);
-    EXPECT_EQ(texts.shown.count(ResultBox::FF), 1u);
-    EXPECT_EQ(texts.shown.count(ResultBox::Eta), 1u);
+    EXPECT_EQ(texts.shown.count(Figure::FF), 1u);
+    EXPECT_EQ(texts.shown.count(Figure::Eta), 1u);
     return;
   }
   try {
     FinishFigures(f, texts);
     ADD_FAILURE() << row.label;
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(), row.message) << row.label;
+  } catch (const FpError& error) {
+    EXPECT_EQ(error.kind(), *row.kind) << row.label;
+    EXPECT_EQ(error.figure, Figure::FF) << row.label;
   }
   EXPECT_EQ(f.FF, 42);
   EXPECT_EQ(f.Pin, 44);
@@ -148,10 +152,10 @@ TEST_P(Finish, FillFactorDivisorDecidesTheError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Divisors, Finish,
-    testing::Values(FinishCase{"power, no Voc", 0.0025, -0.005, 0.0, kMsgZeroDivide},
-                    FinishCase{"nothing", 0.0, 0.0, 0.0, kMsgInvalid},
-                    FinishCase{"no power", 0.0, -0.005, 0.6, nullptr},
-                    FinishCase{"negative Voc", 0.0025, -0.005, -0.6, nullptr}));
+    testing::Values(FinishCase{"power, no Voc", 0.0025, -0.005, 0.0, FpErrorKind::kZeroDivide},
+                    FinishCase{"nothing", 0.0, 0.0, 0.0, FpErrorKind::kInvalid},
+                    FinishCase{"no power", 0.0, -0.005, 0.6, std::nullopt},
+                    FinishCase{"negative Voc", 0.0025, -0.005, -0.6, std::nullopt}));
 
 }  // namespace
 }  // namespace velkid

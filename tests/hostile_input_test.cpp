@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/form1_core.h"
-#include "cli/cli_view.h"
+#include "cli/batch.h"
 #include "file_support.h"
-#include "model/error.h"
 #include "model/fp_environment.h"
 #include "model/str_to_float.h"
 #include "output/listing.h"
+#include "output/window_texts.h"
 #include "row_name.h"
+#include "session/session.h"
 
 namespace velkid {
 namespace {
@@ -51,29 +51,44 @@ void PrintTo(const HostileText& row, std::ostream* os) { *os << row.label; }
 
 class HostileParameter : public testing::TestWithParam<HostileText> {};
 
-// The text goes into Edit1 (S); Rs = -1 makes every START that reads all seven texts stop at
-// the validation, so no sweep runs.
+ParameterTexts DefaultTexts() {
+  ParameterTexts texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = kStartTexts[i];
+  return texts;
+}
+
+// After a START with the defaults, the text goes into Edit1 (S); Rs = -1 makes every START that
+// reads all seven texts stop at the validation, so no sweep runs.
 TEST_P(HostileParameter, GetsItsErrorReportOrItsValue) {
   const HostileText& row = GetParam();
-  CliView view;
-  Form1Core core(view);
-  view.edits[0] = row.text;
-  view.edits[2] = "-1";
-  view.listing = "typed by the user";
-  core.Button1Click();
+  Session session;
+  session.Start(DefaultTexts());
+  const std::string listing = session.ListingText();
+  ParameterTexts texts = DefaultTexts();
+  texts[0] = row.text;
+  texts[2] = "-1";
+  const RunResult run = session.Start(texts);
+  const std::vector<std::string> boxes = StartBoxes(run);
+  ASSERT_TRUE(run.refusal);
   if (row.value) {
-    EXPECT_EQ(view.boxes, std::vector<std::string>{kCannotCompute});
-    EXPECT_EQ(core.Fields().S, *row.value);
-    EXPECT_EQ(std::signbit(core.Fields().S), std::signbit(*row.value));
-    EXPECT_EQ(view.listing, "");
+    EXPECT_EQ(boxes, std::vector<std::string>{kCannotCompute});
+    EXPECT_EQ(run.refusal->kind, RefusalKind::kOutOfRange);
+    EXPECT_EQ(run.refusal->parameter, Parameter::Rs);
+    EXPECT_EQ(session.Fields().S, *row.value);
+    EXPECT_EQ(std::signbit(session.Fields().S), std::signbit(*row.value));
+    EXPECT_EQ(session.ListingText(), "");
   } else {
-    ASSERT_EQ(view.boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
     // Compared by size and content: a 1 MB message makes a useless failure report.
     const std::string expected = row.refusal ? std::string(row.refusal) : NotAFloat(row.text);
-    EXPECT_EQ(view.boxes[0].size(), expected.size());
-    EXPECT_TRUE(view.boxes[0] == expected) << view.boxes[0].substr(0, 200);
-    EXPECT_EQ(core.Fields().S, 0.0) << "S keeps its value";
-    EXPECT_EQ(view.listing, "typed by the user") << "a refused text keeps the listing";
+    EXPECT_EQ(boxes[0].size(), expected.size());
+    EXPECT_TRUE(boxes[0] == expected) << boxes[0].substr(0, 200);
+    EXPECT_EQ(run.refusal->kind,
+              row.refusal ? RefusalKind::kBeyondDouble : RefusalKind::kNotANumber);
+    EXPECT_EQ(run.refusal->parameter, Parameter::S);
+    EXPECT_TRUE(run.refusal->text == row.text) << "the refused text is kept whole";
+    EXPECT_EQ(session.Fields().S, 0.5) << "S keeps its value";
+    EXPECT_TRUE(session.ListingText() == listing) << "a refused text keeps the listing";
   }
   EXPECT_EQ(ReadFpFlags() & kTrappingFlags, 0);
 }
@@ -125,7 +140,7 @@ TEST(HostileParameter, RefusedTextLeavesNoTrappingFlag) {
         std::string(5000, '7') + "." + std::string(5000, '7') + "e-1",
         "1" + std::string(5000, '0') + "e" + std::string(10, '9')}) {
     InstallFpEnvironment();
-    EXPECT_THROW(StrToFloat(text, "."), Error) << text.substr(0, 20);
+    EXPECT_THROW(StrToFloat(text, "."), NotANumber) << text.substr(0, 20);
     EXPECT_EQ(ReadFpFlags() & kTrappingFlags, 0) << text.substr(0, 20);
   }
 }
@@ -145,37 +160,36 @@ std::string PastedListing() {
 TEST(HugeListing, IsSavedByteForByte) {
   if (std::string(FileCharsetForCodeset(EnvironmentCodeset())) != "UTF-8")
     GTEST_SKIP() << "the environment's locale writes " << EnvironmentCodeset() << " files";
-  CliView view;
-  Form1Core core(view);
-  view.listing = PastedListing();
+  Session session;
+  const std::string listing = PastedListing();
   const std::string path = testing::TempDir() + "velkid_huge_listing.txt";
-  core.SaveAs(path);
-  EXPECT_TRUE(view.boxes.empty());
+  const SaveResult result = session.SaveListing(path, listing);
+  EXPECT_TRUE(result.saved) << result.errorReport;
   const std::string saved = ReadBytes(path);
   std::remove(path.c_str());
   EXPECT_EQ(saved.size(), kListingBytes);
-  EXPECT_TRUE(saved == view.listing) << "the saved bytes differ from the listing";
-  EXPECT_EQ(view.listing.size(), kListingBytes) << "saving changed the listing";
+  EXPECT_TRUE(saved == listing) << "the saved bytes differ from the listing";
 }
 
-TEST(HugeListing, StartReplacesWhatTheUserTyped) {
-  CliView view;
-  Form1Core core(view);
-  view.listing = PastedListing();
-  core.Button1Click();
-  EXPECT_TRUE(view.boxes.empty());
-  EXPECT_EQ(view.listing.size(), 35247u);
-  EXPECT_EQ(view.listing.substr(0, 28), "-0.2     -5.00304000002968\r\n");
+// A listing the user pasted is saved as given; START then lists its own lines.
+TEST(HugeListing, StartAfterSavingAPastedListingListsItsOwnLines) {
+  Session session;
+  const std::string path = testing::TempDir() + "velkid_huge_listing_start.txt";
+  EXPECT_TRUE(session.SaveListing(path, PastedListing()).saved);
+  std::remove(path.c_str());
+  const RunResult run = session.Start(DefaultTexts());
+  EXPECT_TRUE(StartBoxes(run).empty());
+  EXPECT_EQ(session.ListingText().size(), 35247u);
+  EXPECT_EQ(session.ListingText().substr(0, 28), "-0.2     -5.00304000002968\r\n");
 }
 
 TEST(HugeListing, StoppedStartEmptiesIt) {
-  CliView view;
-  Form1Core core(view);
-  view.listing = PastedListing();
-  view.edits[3] = "0";
-  core.Button1Click();
-  EXPECT_EQ(view.boxes, std::vector<std::string>{kCannotCompute});
-  EXPECT_EQ(view.listing, "");
+  Session session;
+  session.Start(DefaultTexts());
+  ParameterTexts texts = DefaultTexts();
+  texts[3] = "0";
+  EXPECT_EQ(StartBoxes(session.Start(texts)), std::vector<std::string>{kCannotCompute});
+  EXPECT_EQ(session.ListingText(), "");
 }
 
 struct AppendCase {

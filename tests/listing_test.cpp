@@ -24,7 +24,7 @@
 #include <string>
 
 #include "file_support.h"
-#include "model/error.h"
+#include "output/messages.h"
 #include "model/fp_environment.h"
 #include "model/separators.h"
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "model/error.h"
+#include "output/messages.h"
 #include "model/fp_environment.h"
 #include "model/separators.h"
 

@@ -23,8 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form1_core.h"
-#include "cli/cli_view.h"
+#include "session/session.h"
 #include "file_support.h"
 #include "output/listing.h"
 #include "row_name.h"
@@ -133,11 +132,23 @@ class FileSizeLimit {
   sighandler_t savedHandler_;
 };
 
+// Save As through the session, with a listing as the user may have edited it, and the error
+// report shown (as the window's box would show it).
+struct Saver {
+  void SaveAs(const std::string& target) {
+    boxes.clear();
+    const SaveResult saved = session.SaveListing(target, listing);
+    if (!saved.saved) boxes.push_back("error:" + saved.errorReport);
+  }
+  Session session;
+  std::string listing;
+  std::vector<std::string> boxes;
+};
+
 // Runs Save As on the scene and returns every way the outcome differs from a clean failure
 // ("" when there is none).
 std::string SaveAndDescribe(const FailureCase& row, const Scene& scene) {
-  CliView view;
-  Form1Core core(view);
+  Saver view;
   const std::string listing = UserListing();
   view.listing = listing;
   const std::set<std::string> entriesBefore = Entries(scene.folder);
@@ -145,7 +156,7 @@ std::string SaveAndDescribe(const FailureCase& row, const Scene& scene) {
   {
     std::optional<FileSizeLimit> limit;
     if (row.sizeLimit) limit.emplace(4096);
-    core.SaveAs(scene.target);
+    view.SaveAs(scene.target);
   }
 
   std::string problems;
@@ -157,7 +168,7 @@ std::string SaveAndDescribe(const FailureCase& row, const Scene& scene) {
     for (const std::string& box : view.boxes) problems += " [" + box + "]";
     problems += ", expected [" + expected + "]\n";
   }
-  if (core.FileName != scene.target) problems += "FileName is '" + core.FileName + "'\n";
+  if (view.session.FileName() != scene.target) problems += "FileName is '" + view.session.FileName() + "'\n";
   if (view.listing != listing) problems += "the listing changed\n";
   const std::set<std::string> entriesAfter = Entries(scene.folder);
   if (entriesAfter != entriesBefore) {
@@ -337,12 +348,11 @@ TEST(SaveAs, NonAsciiPathReplacesTheOldFileCompletely) {
   const std::string folder = MakeFolder(scratch.path() + "/測定 データ", 0755);
   const std::string target = folder + "/結果 1.txt";
   MakeFile(target, 0644);
-  CliView view;
-  Form1Core core(view);
+  Saver view;
   view.listing = UserListing();
-  core.SaveAs(target);
+  view.SaveAs(target);
   EXPECT_TRUE(view.boxes.empty());
-  EXPECT_EQ(core.FileName, target);
+  EXPECT_EQ(view.session.FileName(), target);
   EXPECT_EQ(ReadBytes(target), view.listing);
   EXPECT_EQ(Entries(folder), std::set<std::string>{"結果 1.txt"});
 }
@@ -350,13 +360,11 @@ TEST(SaveAs, NonAsciiPathReplacesTheOldFileCompletely) {
 // After a failed save the next save to a good place works and the listing is still whole.
 TEST(SaveAs, FailureLeavesTheListingForTheNextSave) {
   Scratch scratch;
-  CliView view;
-  Form1Core core(view);
+  Saver view;
   view.listing = UserListing();
-  core.SaveAs(scratch.path() + "/gone/out.txt");
+  view.SaveAs(scratch.path() + "/gone/out.txt");
   ASSERT_EQ(view.boxes.size(), 1u);
-  view.boxes.clear();
-  core.SaveAs(scratch.path() + "/out.txt");
+  view.SaveAs(scratch.path() + "/out.txt");
   EXPECT_TRUE(view.boxes.empty());
   EXPECT_EQ(ReadBytes(scratch.path() + "/out.txt"), UserListing());
 }
@@ -372,10 +380,9 @@ TEST_P(LongName, ReplacesAndCreatesTheFile) {
   const std::string target = scratch.path() + "/" + name;
   for (bool existing : {false, true}) {
     if (existing) MakeFile(target, 0644);
-    CliView view;
-    Form1Core core(view);
+    Saver view;
     view.listing = UserListing();
-    core.SaveAs(target);
+    view.SaveAs(target);
     EXPECT_EQ(view.boxes, std::vector<std::string>{}) << (existing ? "replacing" : "creating");
     EXPECT_EQ(ReadBytes(target), view.listing);
     EXPECT_EQ(Entries(scratch.path()), std::set<std::string>{name});
@@ -409,10 +416,9 @@ TEST_P(ReplacedFile, KeepsModeOwnerAndGroup) {
   }
   chmod(target.c_str(), row.mode);  // a change of owner clears set-ID bits
   ASSERT_EQ(stat(target.c_str(), &before), 0);
-  CliView view;
-  Form1Core core(view);
+  Saver view;
   view.listing = UserListing();
-  core.SaveAs(target);
+  view.SaveAs(target);
   EXPECT_EQ(view.boxes, std::vector<std::string>{});
   EXPECT_EQ(ReadBytes(target), view.listing);
   struct stat after {};
@@ -443,10 +449,9 @@ TEST(SaveAs, StickyFolderWritesAnotherUsersFileInPlace) {
   bool skipped;
   const std::string problems = AsUnprivilegedUser(
       [&] {
-        CliView view;
-        Form1Core core(view);
+        Saver view;
         view.listing = UserListing();
-        core.SaveAs(target);
+        view.SaveAs(target);
         std::string found;
         for (const std::string& box : view.boxes) found += "box [" + box + "]\n";
         if (ReadBytes(target) != view.listing) found += "the file does not hold the listing\n";

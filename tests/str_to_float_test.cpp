@@ -50,8 +50,8 @@ TEST(StrToFloat, ValueBeyondDoubleOverflowsWhenStored) {
     try {
       Store(value);
       ADD_FAILURE() << text << " was stored";
-    } catch (const Error& error) {
-      EXPECT_STREQ(error.what(), kMsgOverflow) << text;
+    } catch (const FpError& error) {
+      EXPECT_EQ(error.kind(), FpErrorKind::kOverflow) << text;
     }
     EXPECT_EQ(ReadFpFlags() & kTrappingFlags, 0) << "the environment is installed again";
   }
@@ -64,8 +64,8 @@ TEST_P(RefusedText, ErrorCarriesTheWholeTextUnchanged) {
   try {
     StrToFloat(text, ".");
     ADD_FAILURE() << "'" << text << "' was accepted";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.message(), "'" + text + "' は浮動小数点数ではありません");
+  } catch (const NotANumber& error) {
+    EXPECT_TRUE(error.text() == text) << "the text is kept whole";
   }
   EXPECT_EQ(ReadFpFlags() & kTrappingFlags, 0);
 }
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, RefusedText,
 TEST(StrToFloat, RegionalCommaIsTheDecimalSeparator) {
   EXPECT_EQ(static_cast<double>(StrToFloat("1,5", ",")), 1.5);
   EXPECT_EQ(static_cast<double>(StrToFloat(",", ",")), 0.0);
-  EXPECT_THROW(StrToFloat("1.5", ","), Error);
+  EXPECT_THROW(StrToFloat("1.5", ","), NotANumber);
   // A multi-byte separator (one character in UTF-8) is matched whole.
   EXPECT_EQ(static_cast<double>(StrToFloat("2\u066B25", "\u066B")), 2.25);
 }

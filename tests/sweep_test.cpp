@@ -115,7 +115,7 @@ TEST(Sweep, FirstPointModelCurrentStartsTheNextScan) {
 struct FailingCell {
   const char* label;
   double Jph, Rs, Jo, n, T;
-  const char* message;
+  FpErrorKind kind;
   double expectedVj;  // Vj stored before the failing store (NaN: about 0.8 V)
   long expReports;
 };
@@ -132,8 +132,8 @@ TEST_P(SweepFailure, EndsAtTheFailingStore) {
   try {
     RunSweep(f, RunConstants{}, recorder, exhaustive);
     ADD_FAILURE() << row.label << ": the sweep ended without error";
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(), row.message) << row.label;
+  } catch (const FpError& error) {
+    EXPECT_EQ(error.kind(), row.kind) << row.label;
   }
   EXPECT_TRUE(recorder.points.empty());
   EXPECT_EQ(f.V, -0.2);
@@ -149,15 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cells, SweepFailure,
     testing::Values(
         // n = 0 divides by zero in ExpArg; with Vj = 0 as well it is 0 / 0.
-        FailingCell{"n zero", 0.01, 10, 1e-13, 0, 300, kMsgZeroDivide, -0.1, 0},
-        FailingCell{"n zero, Vj zero", 0.2, 1, 1e-13, 0, 300, kMsgInvalid, 0.0, 0},
+        FailingCell{"n zero", 0.01, 10, 1e-13, 0, 300, FpErrorKind::kZeroDivide, -0.1, 0},
+        FailingCell{"n zero, Vj zero", 0.2, 1, 1e-13, 0, 300, FpErrorKind::kInvalid, 0.0, 0},
         // ExpArg beyond the double range when stored.
-        FailingCell{"tiny T", 0.01, 10, 1e-13, 1, 1e-310, kMsgOverflow, -0.1, 0},
+        FailingCell{"tiny T", 0.01, 10, 1e-13, 1, 1e-310, FpErrorKind::kOverflow, -0.1, 0},
         // exp overflows and infinity * 0 is invalid when Jo = 0.
         // (Rs = 100 puts the first junction voltage at about +0.8 V.)
-        FailingCell{"exp overflow, Jo zero", 0.01, 100, 0, 0.01, 300, kMsgInvalid, NAN, 1},
+        FailingCell{"exp overflow, Jo zero", 0.01, 100, 0, 0.01, 300, FpErrorKind::kInvalid, NAN, 1},
         // A huge saturation current overflows Id.
-        FailingCell{"huge Id", 0.01, 100, 1e300, 1, 300, kMsgOverflow, NAN, 0}),
+        FailingCell{"huge Id", 0.01, 100, 1e300, 1, 300, FpErrorKind::kOverflow, NAN, 0}),
     RowName());
 
 TEST(Sweep, ExpOverflowGoesOnWithInfinity) {

@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/error.h"
+#include "output/messages.h"
 #include "model/fp_environment.h"
 #include "model/separators.h"
 #include "model/str_to_float.h"

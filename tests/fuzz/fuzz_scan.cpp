@@ -61,8 +61,8 @@ Record Scan(CellFields f, Scanner& scanner) {
     ScanResult result = scanner.Scan(f, RunConstants{}, events);
     record.found = result.found;
     record.ZModel = result.found ? result.ZModel : 0.0;
-  } catch (const Error& error) {
-    record.error = error.message();
+  } catch (const FpError& error) {
+    record.error = std::string(error.what());
   } catch (const ScanRefused&) {
     InstallFpEnvironment();
     record.error = "refused by the stepping limit";
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (f.Istart < kCurrentBound && !ScanCanAdvance(f.Istart)) return 0;
   try {
     f.I0 = SaturationCurrent(f);
-  } catch (const Error&) {
+  } catch (const FpError&) {
     InstallFpEnvironment();
     return 0;
   }

@@ -122,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string separator = SeparatorFor(data[0]);
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::string expectedMessage = "'" + std::string(text) + "' は浮動小数点数ではありません";
 
   velkid::InstallFpEnvironment();
   bool accepted = false;
@@ -130,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     value = ToX87(velkid::StrToFloat(text, separator));
     accepted = true;
-  } catch (const velkid::Error& error) {
-    if (error.message() != expectedMessage) Fail("refusal message differs", text);
+  } catch (const velkid::NotANumber& error) {
+    if (error.text() != text) Fail("the refusal does not carry the whole text", text);
   }
   if (velkid::ReadFpFlags() & velkid::kTrappingFlags) Fail("a trapping flag stayed set", text);
 
@@ -164,8 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     velkid::Store(FromX87(value));
     if (magnitude > 1.7976931348623159e308L) Fail("stored a value beyond the double range", text);
-  } catch (const velkid::Error& error) {
-    if (error.message() != velkid::kMsgOverflow)
+  } catch (const velkid::FpError& error) {
+    if (error.kind() != velkid::FpErrorKind::kOverflow)
       Fail("storing raised an error other than overflow", text);
     if (magnitude < 1.7976931348623157e308L) Fail("storing a double-range value overflowed", text);
   }

@@ -147,8 +147,8 @@ void TestForm1::startUpLeavesPlotListingAndFieldsEmpty() {
   QVERIFY(window.form.Memo1->toPlainText().isEmpty());
   QCOMPARE(window.form.ListingText(), std::string());
   QCOMPARE(window.form.Chart1->PointCount(), 0);
-  QCOMPARE(window.form.Core().FileName, std::string());
-  QCOMPARE(window.form.Core().Fields().Pmax, 0.0);
+  QCOMPARE(window.form.CurrentSession().FileName(), std::string());
+  QCOMPARE(window.form.CurrentSession().Fields().Pmax, 0.0);
   QVERIFY(window.dialogs.boxes.isEmpty());
 }
 
@@ -275,7 +275,7 @@ void TestForm1::clearEmptiesResultsListingAndPlot() {
   for (int number = 1; number <= 7; ++number)
     QCOMPARE(window.Edit(number)->text(), QString::fromLatin1(kDefaultTexts[number - 1]));
   // The fields keep what START left.
-  QVERIFY(window.form.Core().Fields().Pmax != 0.0);
+  QVERIFY(window.form.CurrentSession().Fields().Pmax != 0.0);
   QVERIFY(window.dialogs.boxes.isEmpty());
 }
 
@@ -384,8 +384,8 @@ void TestForm1::appendRuleFollowsUserText() {
   Window window;
   window.form.Memo1->setFocus();
   Type(window.form.Memo1, typed);
-  window.form.AppendListingLine("L1");
-  window.form.AppendListingLine("L2");
+  window.form.PointListed("L1");
+  window.form.PointListed("L2");
   QCOMPARE(QString::fromStdString(window.form.ListingText()), listing);
   // Reading the listing put the lines into the memo itself.
   QCOMPARE(window.form.Memo1->toPlainText(), QString(listing).replace("\r\n", "\n"));

@@ -87,7 +87,7 @@ void TestSaveAs::saveWritesListingAsItStands() {
   QCOMPARE(saved.size(), size);
   QVERIFY2(saved.startsWith(head), saved.left(60).constData());
   QCOMPARE(saved, QByteArray::fromStdString(form.ListingText()));
-  QCOMPARE(form.Core().FileName, path.toStdString());
+  QCOMPARE(form.CurrentSession().FileName(), path.toStdString());
   QCOMPARE(dialogs.boxes.size(), refuse ? 1 : 0);  // only the refusal of the values
 }
 
@@ -110,7 +110,7 @@ void TestSaveAs::saveRemembersNameForNextDialog() {
   QCOMPARE(dialogs.saveDialogs[0].defaultExt, QStringLiteral("TXT"));
   QCOMPARE(dialogs.saveDialogs[1].fileName, first);
   QCOMPARE(dialogs.saveDialogs[2].fileName, second);
-  QCOMPARE(form.Core().FileName, second.toStdString());
+  QCOMPARE(form.CurrentSession().FileName(), second.toStdString());
   QVERIFY(QFile::exists(first));
   QVERIFY(QFile::exists(second));
 }
@@ -129,7 +129,7 @@ void TestSaveAs::cancelChangesNothing() {
   dialogs.saveAnswer.reset();
   form.N2->trigger();
   QCOMPARE(dialogs.saveDialogs.size(), 2);
-  QCOMPARE(form.Core().FileName, saved.toStdString());
+  QCOMPARE(form.CurrentSession().FileName(), saved.toStdString());
   QCOMPARE(ReadFile(saved), QByteArray());
   QCOMPARE(form.ListingText(), listing);
   QVERIFY(dialogs.boxes.isEmpty());
@@ -142,7 +142,7 @@ void TestSaveAs::uncreatableFileIsReported() {
   RecordingDialogs dialogs;
   TForm1 form(dialogs);
   form.show();
-  form.AppendListingLine("-0.2     -5.00304000002968");
+  form.PointListed("-0.2     -5.00304000002968");
   const std::string listing = form.ListingText();
   dialogs.saveAnswer = path;
   form.N2->trigger();
@@ -154,7 +154,7 @@ void TestSaveAs::uncreatableFileIsReported() {
   QVERIFY(!QFile::exists(path));
   QCOMPARE(form.ListingText(), listing);
   // The name is kept: the next dialog offers it again.
-  QCOMPARE(form.Core().FileName, path.toStdString());
+  QCOMPARE(form.CurrentSession().FileName(), path.toStdString());
   dialogs.saveAnswer.reset();
   form.N2->trigger();
   QCOMPARE(dialogs.saveDialogs.last().fileName, path);

@@ -1,0 +1,76 @@
+// The messages Velkid shows (UTF-8), and the one kind of error of the output layer, which carries
+// its exact message: Save As, the number texts and the pictures raise it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "model/error.h"
+
+namespace velkid {
+
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
+  // The whole message, NUL characters of a quoted text included (what() stops at the first).
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// Messages of the computation.
+inline constexpr char kMsgNotAFloat[] = "'%s' は浮動小数点数ではありません";
+inline constexpr char kMsgOverflow[] = "浮動小数点数のオーバーフロー";
+inline constexpr char kMsgZeroDivide[] = "0 による浮動小数点数除算";
+inline constexpr char kMsgInvalid[] = "不正な浮動小数点数演算命令";
+// The program's own refusal of parameter values (a plain message box, not an error).
+inline constexpr char kMsgCannotCompute[] = "計算できません。パラメータを設定し直して下さい。";
+// Messages of Save As.
+inline constexpr char kMsgCannotCreate[] = "ファイル %s を作成できません";
+inline constexpr char kMsgWriteError[] = "ストリームへの書き込みエラー";
+// Messages of the number texts.
+inline constexpr char kMsgPatternTooLong[] = "書式文字列が長すぎます";
+// The run time's exp overflow report ("%s: %s error" filled with "exp" and "OVERFLOW").
+inline constexpr char kMsgExpOverflow[] = "exp: OVERFLOW error";
+
+// The message of a trapping condition.
+constexpr const char* FpErrorMessage(FpErrorKind kind) {
+  switch (kind) {
+    case FpErrorKind::kInvalid:
+      return kMsgInvalid;
+    case FpErrorKind::kZeroDivide:
+      return kMsgZeroDivide;
+    case FpErrorKind::kOverflow:
+      break;
+  }
+  return kMsgOverflow;
+}
+
+// Replaces the first "%s" of a message with the given text, unchanged.
+// Built by appending the three pieces: std::string::replace here makes GCC 12 at -O2 warn of a
+// memcpy overlap (-Wrestrict) that cannot happen, and appending copies the text only once.
+inline std::string FormatMessage(const char* pattern, const std::string& text) {
+  const std::string_view whole(pattern);
+  const std::size_t at = whole.find("%s");
+  if (at == std::string_view::npos) return std::string(whole);
+  std::string message;
+  message.reserve(whole.size() - 2 + text.size());
+  message.append(whole.substr(0, at));
+  message.append(text);
+  message.append(whole.substr(at + 2));
+  return message;
+}
+
+// The text of the error report: a "." follows the message unless its last character sorts
+// at or below "." (a multi-byte character always sorts above it).
+inline std::string ErrorReportText(const std::string& message) {
+  if (!message.empty()) {
+    unsigned char last = static_cast<unsigned char>(message.back());
+    if (last < 0x80 && last <= '.') return message;
+  }
+  return message + ".";
+}
+
+}  // namespace velkid
