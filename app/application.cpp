@@ -13,8 +13,8 @@
 #include "app/form1.h"
 #include "app/help.h"
 #include "app/window_dialogs.h"
-#include "output/messages.h"
 #include "model/fp_environment.h"
+#include "output/messages.h"
 
 namespace velkid {
 namespace {

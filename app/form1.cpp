@@ -19,11 +19,11 @@
 #include "app/japanese_fonts.h"
 #include "app/panel.h"
 #include "app/window_dialogs.h"
-#include "output/messages.h"
 #include "model/separators.h"
 #include "output/chart.h"
 #include "output/chart_image.h"
 #include "output/exact_curve.h"
+#include "output/messages.h"
 #include "output/window_texts.h"
 
 namespace velkid {
@@ -129,8 +129,7 @@ QPushButton* CreateButton(QWidget* parent, const char* name, const char* caption
 
 }  // namespace
 
-TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs) {
+TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kWindowCaption));
   setFont(WindowFont());

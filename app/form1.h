@@ -102,7 +102,9 @@ class TForm1 : public QMainWindow, public RunObserver {
   void SetStartTexts();
   QLineEdit* EditBox(int number) const { return edits_.at(static_cast<std::size_t>(number)); }
   // The result boxes are Edit8 (Voc) .. Edit16 (Rsc).
-  static constexpr int EditNumber(Figure figure) { return 8 + static_cast<int>(FigureIndex(figure)); }
+  static constexpr int EditNumber(Figure figure) {
+    return 8 + static_cast<int>(FigureIndex(figure));
+  }
   QLineEdit* ResultEdit(Figure box) const { return EditBox(EditNumber(box)); }
   void ClearListing();
   void ShowErrorReport(const std::string& text);

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <string>
 
-#include "session/session.h"
 #include "model/error.h"
 #include "model/fast_scan.h"
 #include "model/scan_bound.h"
 #include "model/scanner.h"
 #include "model/sweep.h"
+#include "session/session.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "output/exact_json.h"
 #include "output/exact_table.h"
 #include "output/listing.h"
-#include "output/plot_geometry.h"
 #include "output/messages.h"
+#include "output/plot_geometry.h"
 #include "output/run_report.h"
 #include "output/window_texts.h"
 #include "session/session.h"
@@ -73,8 +73,9 @@ constexpr char kUsage[] =
     "    printf 'start\\t0.5\\t0.01\\t10\\t50000\\t1e-13\\t1\\t300\\n' | velkid-cli batch\n"
     "\n"
     "Exit status: 0 done, 1 START or saving reported an error (or output could not be written),\n"
-    "2 bad arguments, 3 with --json or --csv: START refused the parameters (a value out of\n"
-    "range or a text that is not a number; with neither option this is status 1).\n";
+    "2 bad arguments, 3 with --json or --csv: START refused the parameters (a text that is not\n"
+    "a number or beyond the double range, a value out of range, or a curve it cannot decide;\n"
+    "with neither option this is status 1).\n";
 
 enum class Format { kHuman, kJson, kCsv };
 
@@ -113,7 +114,8 @@ constexpr int kMaxPlotSide = 4096;  // 64 MiB of pixels at most
 // The model's exact figures for the parameters START read (none when it could not read them).
 velkid::ExactFigures ExactFiguresOf(const velkid::Session& session, const velkid::RunResult& run) {
   velkid::ExactFigures exact;
-  if (run.parametersRead) return velkid::ExactModel(velkid::ExactCellOf(session.Fields())).Figures();
+  if (run.parametersRead)
+    return velkid::ExactModel(velkid::ExactCellOf(session.Fields())).Figures();
   for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
   return exact;
 }
@@ -224,12 +226,12 @@ int RunOnce(const Options& options) {
     }
     out += "points: " + std::to_string(run.points.size()) + '\n';
     if (options.reference) {
-      out += "\nexact model, 15 significant digits:\n" +
-             velkid::ComparisonText(
-                 velkid::CompareWithScan(figures, end ? end->text : std::string(),
-                                         ExactFiguresOf(session, run),
-                                         velkid::TableLanguage::English),
-                 velkid::TableLanguage::English);
+      out +=
+          "\nexact model, 15 significant digits:\n" +
+          velkid::ComparisonText(
+              velkid::CompareWithScan(figures, end ? end->text : std::string(),
+                                      ExactFiguresOf(session, run), velkid::TableLanguage::English),
+              velkid::TableLanguage::English);
     }
     if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") == 0)
       out += session.ListingText();

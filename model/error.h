@@ -18,7 +18,6 @@ enum class ErrorSite {
   kSaturationCurrent,  // I0 = Jo S
   kScanStart,          // the first scan start, Istart = -(Jph S 2)
   kScanStep,           // a step of the current scan (or the next sweep voltage)
-  kPlottedCurrent,     // the found point's current in mA, as the plot takes it
   kFigure,             // one of the nine figures (at a found point, or FF and Eta at the end)
 };
 

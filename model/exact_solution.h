@@ -56,7 +56,7 @@ struct ExactValue {
   bool exists() const { return gap == ExactGap::None; }
 };
 
-// The nine figures in the order of the result boxes Edit8..Edit16.
+// The nine figures in the order of model/figure.h.
 enum class ExactFigure { Voc, Isc, Pmax, Vmax, Imax, FF, Eta, Roc, Rsc };
 inline constexpr std::size_t kExactFigureCount = 9;
 

@@ -15,12 +15,13 @@ constexpr ext kPercent = 100.0;
 
 // Stores the value of a figure's formula; a trapping error names the figure.
 double StoreFigure(Figure figure, ext value) {
-  return AtSite(ErrorSite::kFigure, [&] { return Store(value); }, figure);
+  return AtSite(
+      ErrorSite::kFigure, [&] { return Store(value); }, figure);
 }
 
 double Chord(Figure figure, const ChordPoint& before, const ChordPoint& after) {
-  return StoreFigure(figure, (static_cast<ext>(after.V) - before.V) /
-                                 (static_cast<ext>(after.I) - before.I));
+  return StoreFigure(
+      figure, (static_cast<ext>(after.V) - before.V) / (static_cast<ext>(after.I) - before.I));
 }
 
 }  // namespace

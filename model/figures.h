@@ -3,8 +3,8 @@
 #pragma once
 
 #include "model/cell_fields.h"
-#include "model/fp_environment.h"
 #include "model/figure.h"
+#include "model/fp_environment.h"
 
 namespace velkid {
 

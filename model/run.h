@@ -23,8 +23,8 @@ inline constexpr double kBoltzmann = 1.381e-23;         // J/K, k
 inline constexpr double kExpOverflowArg = 709.7822265625;
 inline constexpr double kExpUnderflowArg = -708.39599609375;
 
-// The seven values of START in the order of Edit1..Edit7; START stores them one by one, so a
-// text that does not read leaves the earlier ones stored.
+// The seven values of START in the window's order (S, Jph, Rs, Rsh, Jo, n, T); START stores them
+// one by one, so a text that does not read leaves the earlier ones stored.
 inline constexpr int kParameterCount = 7;
 enum class Parameter { S, Jph, Rs, Rsh, Jo, n, T };  // by place: S 0 .. T 6
 inline constexpr double CellFields::*kParameters[kParameterCount] = {
@@ -55,8 +55,9 @@ double SaturationCurrent(const CellFields& f);
 double FirstScanStart(const CellFields& f);
 
 // Prepares the sweep after the values passed: I0, Istart and V = -0.2, in that order, each
-// stored (a trapping error ends START at the failing store, an FpError naming I0 or Istart). False when the first scan could
-// never advance (a photocurrent so large that 1e-08 A vanishes in its last digit).
+// stored (a trapping error ends START at the failing store, an FpError naming I0 or Istart). False
+// when the first scan could never advance (a photocurrent so large that 1e-08 A vanishes in its
+// last digit).
 bool PrepareRun(CellFields& f);
 
 // The divisor of ExpArg, n k T, as the scan step forms it: (n * k) * T at 64 bits, not stored.

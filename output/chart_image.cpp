@@ -5,8 +5,8 @@
 #include <QSvgGenerator>
 #include <cctype>
 
-#include "output/messages.h"
 #include "output/atomic_file.h"
+#include "output/messages.h"
 #include "output/window_texts.h"
 
 namespace velkid {

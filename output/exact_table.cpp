@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "output/messages.h"
 #include "model/str_to_float.h"
 #include "output/figure_text.h"
+#include "output/messages.h"
 
 namespace velkid {
 namespace {

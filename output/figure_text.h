@@ -19,9 +19,8 @@ inline constexpr char kPatternWideFigure[] = "##0.###";
 
 // The pattern of a figure's box: three decimals, with two integer places for FF, η and Rsc.
 constexpr const char* FigurePattern(Figure figure) {
-  return figure == Figure::FF || figure == Figure::Eta || figure == Figure::Rsc
-             ? kPatternWideFigure
-             : kPatternFigure;
+  return figure == Figure::FF || figure == Figure::Eta || figure == Figure::Rsc ? kPatternWideFigure
+                                                                                : kPatternFigure;
 }
 
 // The text a result box shows for a figure's value in the figure's unit (mA, mW, %):

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "output/messages.h"
 #include "model/power_of_ten.h"
+#include "output/messages.h"
 
 namespace velkid {
 namespace {

@@ -1,4 +1,5 @@
 #include "output/run_report.h"
+
 #include "output/figure_text.h"
 
 namespace velkid {

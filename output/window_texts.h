@@ -52,8 +52,6 @@ inline constexpr std::array<ResultLabel, kFigureCount> kResultLabels = {{
     {"Roc =", "[Ω]"},
     {"Rsc =", "[Ω]"},
 }};
-constexpr const ResultLabel& ResultLabelOf(Figure box) {
-  return kResultLabels[FigureIndex(box)];
-}
+constexpr const ResultLabel& ResultLabelOf(Figure box) { return kResultLabels[FigureIndex(box)]; }
 
 }  // namespace velkid

@@ -19,5 +19,4 @@ std::optional<EndReport> EndReportOf(const RunResult& result) {
   return EndReport{false, kMsgCannotCompute};
 }
 
-
 }  // namespace velkid

@@ -18,11 +18,11 @@ namespace velkid {
 
 // Why START did not compute with the parameters.
 enum class RefusalKind {
-  kNotANumber,     // a text does not read as a number; its text is kept (the window's error report)
-  kBeyondDouble,   // a text reads, but its value overflows a double (the overflow error report)
-  kOutOfRange,     // S, T or Rsh not above 0, or Rs below 0 (the window's plain message)
-  kUndecidable,    // the scan cannot advance from its first current, or the sweep would step
-                   // beyond the stepping limit (model/scan_bound.h; the same plain message)
+  kNotANumber,    // a text does not read as a number; its text is kept (the window's error report)
+  kBeyondDouble,  // a text reads, but its value overflows a double (the overflow error report)
+  kOutOfRange,    // S, T or Rsh not above 0, or Rs below 0 (the window's plain message)
+  kUndecidable,   // the scan cannot advance from its first current, or the sweep would step
+                  // beyond the stepping limit (model/scan_bound.h; the same plain message)
 };
 
 struct Refusal {
@@ -45,18 +45,18 @@ struct ComputationError {
 
 // One figure's result box after START.
 struct FigureResult {
-  std::string text;              // what the box shows ("" once CLEAR emptied it)
-  std::optional<double> value;   // the field the text was made from (figures.h FigureField), in
-                                 // V, A, W, 1, a fraction or Ohm; none where the box is empty
-  bool computed = false;         // this START wrote the box; else it was left from an earlier one
+  std::string text;             // what the box shows ("" once CLEAR emptied it)
+  std::optional<double> value;  // the field the text was made from (figures.h FigureField), in
+                                // V, A, W, 1, a fraction or Ohm; none where the box is empty
+  bool computed = false;        // this START wrote the box; else it was left from an earlier one
 };
 
 // A found point: the sweep voltage, the scanned current, the current the plot takes (mA) and its
 // listing line ("" for a point plotted but not listed: an error ended START at its figures).
 struct RunPoint {
-  double V;         // V
-  double I;         // A
-  double plotmA;    // I * 1000 at extended precision, stored
+  double V;       // V
+  double I;       // A
+  double plotmA;  // I * 1000 at extended precision, stored
   std::string line;
 };
 

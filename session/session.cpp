@@ -37,8 +37,9 @@ class Session::Run : public SweepEvents, public FigureSink {
   // The found point is plotted, then the figures read it from the fields, where the sweep left
   // it, then it is listed.
   void FoundPoint(const ScanPoint& point) override {
-    const double plotmA = AtSite(ErrorSite::kPlottedCurrent,
-                                 [&] { return Store(static_cast<ext>(point.I) * kMilli); });
+    // A found current lies above the first scan start, which the 1e-08 A step can advance
+    // (above about -2e8 A): in mA it cannot overflow.
+    const double plotmA = Store(static_cast<ext>(point.I) * kMilli);
     result_.points.push_back({point.V, point.I, plotmA, std::string()});
     ++session_.plotted_;
     if (observer_ != nullptr) observer_->PointPlotted(point.V, plotmA);
@@ -110,8 +111,8 @@ RunResult Session::Start(const ParameterTexts& texts, RunObserver* observer) {
       FinishFigures(f, run);
     }
   } catch (const NotANumber& refused) {
-    result.refusal = Refusal{RefusalKind::kNotANumber, static_cast<Parameter>(reading),
-                             refused.text()};
+    result.refusal =
+        Refusal{RefusalKind::kNotANumber, static_cast<Parameter>(reading), refused.text()};
   } catch (const ScanRefused&) {
     InstallFpEnvironment();
     result.refusal = Refusal{RefusalKind::kUndecidable, std::nullopt, std::string()};
@@ -119,12 +120,12 @@ RunResult Session::Start(const ParameterTexts& texts, RunObserver* observer) {
     InstallFpEnvironment();
     if (!result.parametersRead) {
       // Only the store of a read value can trap before the parameters are all read.
-      result.refusal = Refusal{RefusalKind::kBeyondDouble, static_cast<Parameter>(reading),
-                               texts[reading]};
+      result.refusal =
+          Refusal{RefusalKind::kBeyondDouble, static_cast<Parameter>(reading), texts[reading]};
     } else {
-      result.error = ComputationError{error.kind(), error.site.value_or(ErrorSite::kScanStep),
-                                      error.figure,
-                                      sweeping ? std::optional<double>(f.V) : std::nullopt};
+      result.error =
+          ComputationError{error.kind(), error.site.value_or(ErrorSite::kScanStep), error.figure,
+                           sweeping ? std::optional<double>(f.V) : std::nullopt};
     }
   }
   result.figures = figures_;

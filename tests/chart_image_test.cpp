@@ -15,12 +15,12 @@
 #include <QWidget>
 #include <string>
 
-#include "session/session.h"
 #include "file_support.h"
-#include "output/messages.h"
 #include "output/chart.h"
+#include "output/messages.h"
 #include "output/window_texts.h"
 #include "row_name.h"
+#include "session/session.h"
 
 namespace velkid {
 namespace {

@@ -921,7 +921,8 @@ SweepRecord RunRecorded(CellFields f, ScanMethod method) {
   } catch (const FpError& error) {
     recorder.record.error = std::string(error.what());
     ScanRecord& failing = recorder.record.scans.back();
-    failing.I = f.I, failing.Vj = f.Vj, failing.Id = f.Id, failing.error = std::string(error.what());
+    failing.I = f.I, failing.Vj = f.Vj, failing.Id = f.Id,
+    failing.error = std::string(error.what());
   } catch (const ScanRefused&) {
     InstallFpEnvironment();
     recorder.record.error = kRefused;

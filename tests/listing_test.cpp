@@ -24,9 +24,9 @@
 #include <string>
 
 #include "file_support.h"
-#include "output/messages.h"
 #include "model/fp_environment.h"
 #include "model/separators.h"
+#include "output/messages.h"
 
 namespace velkid {
 namespace {

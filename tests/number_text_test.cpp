@@ -10,9 +10,9 @@
 #include <limits>
 #include <string>
 
-#include "output/messages.h"
 #include "model/fp_environment.h"
 #include "model/separators.h"
+#include "output/messages.h"
 
 namespace velkid {
 namespace {

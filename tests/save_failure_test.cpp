@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "session/session.h"
 #include "file_support.h"
 #include "output/listing.h"
 #include "row_name.h"
+#include "session/session.h"
 
 namespace velkid {
 namespace {
@@ -168,7 +168,8 @@ std::string SaveAndDescribe(const FailureCase& row, const Scene& scene) {
     for (const std::string& box : view.boxes) problems += " [" + box + "]";
     problems += ", expected [" + expected + "]\n";
   }
-  if (view.session.FileName() != scene.target) problems += "FileName is '" + view.session.FileName() + "'\n";
+  if (view.session.FileName() != scene.target)
+    problems += "FileName is '" + view.session.FileName() + "'\n";
   if (view.listing != listing) problems += "the listing changed\n";
   const std::set<std::string> entriesAfter = Entries(scene.folder);
   if (entriesAfter != entriesBefore) {

@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCell{"tiny T", 0.01, 10, 1e-13, 1, 1e-310, FpErrorKind::kOverflow, -0.1, 0},
         // exp overflows and infinity * 0 is invalid when Jo = 0.
         // (Rs = 100 puts the first junction voltage at about +0.8 V.)
-        FailingCell{"exp overflow, Jo zero", 0.01, 100, 0, 0.01, 300, FpErrorKind::kInvalid, NAN, 1},
+        FailingCell{"exp overflow, Jo zero", 0.01, 100, 0, 0.01, 300, FpErrorKind::kInvalid, NAN,
+                    1},
         // A huge saturation current overflows Id.
         FailingCell{"huge Id", 0.01, 100, 1e300, 1, 300, FpErrorKind::kOverflow, NAN, 0}),
     RowName());

@@ -77,6 +77,16 @@ if bad_text:
           bad_text["scan"]["error"] == "'x\ufffd\"\\\x01\t' は浮動小数点数ではありません.",
           repr(bad_text["scan"]["error"]))
     check("bad text: no points", bad_text["points"] == [])
+# A value beyond the double range is refused like a text that is not a number: status 3, and
+# --reference agrees that START refuses it.
+beyond = run_json("value beyond the double range",
+                  ["--reference", "1e400", "0.01", "10", "50000", "1e-13", "1", "300"], 3, "error")
+if beyond:
+    check("beyond the double range: the overflow report",
+          beyond["scan"]["error"] == "浮動小数点数のオーバーフロー.", repr(beyond["scan"]["error"]))
+    check("beyond the double range: every exact figure refused",
+          all(beyond["exact"][k] is None for k in "Voc Isc Pmax Vmax Imax FF Eta Roc Rsc".split()),
+          str(beyond["exact"]))
 run_json("division by zero (n = 0)", ["0.5", "0.01", "10", "50000", "1e-13", "0", "300"], 1, "error")
 overflow = run_json("exp overflow, then an invalid operation",
                     ["0.5", "0.01", "10", "50000", "1e-13", "0.001", "300"], 1, "error")

@@ -31,10 +31,10 @@
 #include <string>
 #include <string_view>
 
-#include "output/messages.h"
 #include "model/fp_environment.h"
 #include "model/separators.h"
 #include "model/str_to_float.h"
+#include "output/messages.h"
 #include "output/number_text.h"
 #include "tests/oracle/x87_oracle.h"
 
