@@ -276,7 +276,7 @@ void TForm1::RecordStart() {
   for (ResultBox box : kResultBoxes)
     record.texts[ResultIndex(box)] = ResultEdit(box)->text().toStdString();
   record.message = startMessage_;
-  if (core_.ParametersConverted()) record.cell = ExactCellOf(core_.Fields());
+  if (core_.ParametersConverted()) record.cell = ParametersOf(core_.Fields());
   lastStart_ = std::move(record);
   if (comparison_ != nullptr && comparison_->isVisible()) comparison_->ShowRecord(lastStart_);
   UpdateExactCurve();

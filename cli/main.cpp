@@ -5,6 +5,7 @@
 //   velkid-cli batch [--literal]
 #include <QGuiApplication>
 #include <QSize>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -32,14 +33,15 @@
 
 namespace {
 
-constexpr char kUsage[] =
+// The help, around the paragraph of the window's defaults that UsageText() writes.
+constexpr char kUsageHead[] =
     "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
     "                  [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
-    "prints the nine characteristic figures. Without parameters the window's defaults are used:\n"
-    "S=0.5 cm^2, Jph=0.01 A/cm^2, Rs=10 Ohm, Rsh=50000 Ohm, Jo=1e-13 A/cm^2, n=1, T=300 K.\n"
+    "prints the nine characteristic figures. Without parameters the window's defaults are used:\n";
+constexpr char kUsageTail[] =
     "\n"
     "  --listing FILE  write the point listing to FILE (as Save As does); '-' writes it to stdout\n"
     "                    velkid-cli --listing iv.txt\n"
@@ -77,6 +79,34 @@ constexpr char kUsage[] =
     "2 bad arguments, 3 with --json or --csv: START refused the parameters (a value out of\n"
     "range or a text that is not a number; with neither option this is status 1).\n";
 
+// The seven parameters by name and unit, as the help writes them beside the start texts.
+struct ParameterUnit {
+  const char* name;
+  const char* unit;  // with its leading space; "" for n
+};
+constexpr std::array<ParameterUnit, 7> kParameterUnits = {{{"S", " cm^2"},
+                                                           {"Jph", " A/cm^2"},
+                                                           {"Rs", " Ohm"},
+                                                           {"Rsh", " Ohm"},
+                                                           {"Jo", " A/cm^2"},
+                                                           {"n", ""},
+                                                           {"T", " K"}}};
+static_assert(kParameterUnits.size() == velkid::kStartTexts.size());
+
+// The help with the window's defaults written from its start texts:
+// "S=0.5 cm^2, Jph=0.01 A/cm^2, Rs=10 Ohm, Rsh=50000 Ohm, Jo=1e-13 A/cm^2, n=1, T=300 K."
+std::string UsageText() {
+  std::string text = kUsageHead;
+  for (std::size_t i = 0; i < kParameterUnits.size(); ++i) {
+    text += kParameterUnits[i].name;
+    text += '=';
+    text += velkid::kStartTexts[i];
+    text += kParameterUnits[i].unit;
+    text += i + 1 < kParameterUnits.size() ? ", " : ".\n";
+  }
+  return text + kUsageTail;
+}
+
 enum class Format { kHuman, kJson, kCsv };
 
 // Standard output is flushed and closed before the exit, and a failed write or close (a full
@@ -95,7 +125,7 @@ int FinishOutput(int status) {
 }
 
 int Usage(const char* problem) {
-  std::cerr << "velkid-cli: " << problem << "\n\n" << kUsage;
+  std::cerr << "velkid-cli: " << problem << "\n\n" << UsageText();
   return 2;
 }
 
@@ -124,7 +154,7 @@ constexpr int kMaxPlotSide = 4096;  // 64 MiB of pixels at most
 velkid::ExactFigures ExactFiguresOf(const velkid::Form1Core& core) {
   velkid::ExactFigures exact;
   if (core.ParametersConverted())
-    return velkid::ExactModel(velkid::ExactCellOf(core.Fields())).Figures();
+    return velkid::ExactModel(velkid::ParametersOf(core.Fields())).Figures();
   for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
   return exact;
 }
@@ -268,7 +298,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = batch ? 1 : 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << UsageText();
       return FinishOutput(0);
     } else if (arg == "--literal") {
       options.method = velkid::ScanMethod::kExhaustive;

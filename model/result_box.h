@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "model/fp_environment.h"
+#include "model/units.h"
 
 namespace velkid {
 
@@ -30,6 +31,6 @@ inline constexpr std::array<const char*, kResultBoxCount> kFigureNames = {
 
 // Currents and powers are shown in mA and mW: the value times 1000 at extended precision,
 // rounded to double where it is stored.
-inline constexpr ext kMilli = 1000.0;
+inline constexpr ext kMilli = kMilliScale;
 
 }  // namespace velkid
