@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "model/run.h"
 #include "output/exact_table.h"
 
 namespace velkid {
@@ -16,11 +17,17 @@ namespace {
 constexpr char kTitle[] = "厳密解との比較";
 constexpr char kNoStart[] = "START がまだ押されていません。";
 constexpr char kCurveOption[] = "厳密解の曲線をグラフに重ねて表示する (青の破線)";
+// %1 and %2: the model's q and k, written as the table writes its numbers.
 constexpr char kNote[] =
-    "厳密解: 同じ単一ダイオードモデル (q = 1.602e-19, k = 1.381e-23) を Lambert W 関数と"
+    "厳密解: 同じ単一ダイオードモデル (q = %1, k = %2) を Lambert W 関数と"
     "ニュートン法で解いた値 (有効数字 15 桁)。差 = スキャン − 厳密解。";
 
-QString ParametersText(const ExactCell& c) {
+QString NoteText() {
+  return QString::fromUtf8(kNote).arg(QString::fromStdString(ExactNumberText(kElementaryCharge)),
+                                      QString::fromStdString(ExactNumberText(kBoltzmann)));
+}
+
+QString ParametersText(const CellParameters& c) {
   auto n = [](double v) { return QString::fromStdString(ExactNumberText(v)); };
   return QStringLiteral(
              "S = %1 cm^2,  Jph = %2 A/cm^2,  Rs = %3 Ω,  Rsh = %4 Ω,  "
@@ -50,7 +57,7 @@ ExactComparisonWindow::ExactComparisonWindow(QWidget* parent) : QDialog(parent) 
   Table->setSelectionMode(QAbstractItemView::ContiguousSelection);
   Table->horizontalHeader()->setStretchLastSection(true);
 
-  auto* note = new QLabel(QString::fromUtf8(kNote), this);
+  auto* note = new QLabel(NoteText(), this);
   note->setWordWrap(true);
 
   CurveOption = new QCheckBox(QString::fromUtf8(kCurveOption), this);

@@ -19,9 +19,9 @@ namespace velkid {
 
 // What one START left for the comparison.
 struct StartRecord {
-  std::array<std::string, 9> texts;  // Edit8..Edit16 when START returned
-  std::string message;               // the error report or refusal START ended with, or ""
-  std::optional<ExactCell> cell;     // the parameters, when START took all seven texts
+  std::array<std::string, 9> texts;    // Edit8..Edit16 when START returned
+  std::string message;                 // the error report or refusal START ended with, or ""
+  std::optional<CellParameters> cell;  // the parameters, when START took all seven texts
 };
 
 class ExactComparisonWindow : public QDialog {

@@ -280,7 +280,7 @@ void TForm1::RecordStart(const RunResult& run, const std::string& message) {
   for (Figure box : kFigures)
     record.texts[FigureIndex(box)] = ResultEdit(box)->text().toStdString();
   record.message = message;
-  if (run.parametersRead) record.cell = ExactCellOf(session_.Fields());
+  if (run.parametersRead) record.cell = ParametersOf(session_.Fields());
   lastStart_ = std::move(record);
   if (comparison_ != nullptr && comparison_->isVisible()) comparison_->ShowRecord(lastStart_);
   UpdateExactCurve();

@@ -9,14 +9,14 @@
 
 namespace {
 
-using velkid::ExactCell;
+using velkid::CellParameters;
 
-constexpr ExactCell kDefaults = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
-constexpr ExactCell kWafer = {243, 0.04, 0.005, 50, 1e-13, 1, 300};
-constexpr ExactCell kHugeShunt = {0.5, 0.01, 10, 1e30, 1e-20, 1, 300};
-constexpr ExactCell kThinFilm = {1, 0.02, 5, 1000, 1e-9, 2, 300};
+constexpr CellParameters kDefaults = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
+constexpr CellParameters kWafer = {243, 0.04, 0.005, 50, 1e-13, 1, 300};
+constexpr CellParameters kHugeShunt = {0.5, 0.01, 10, 1e30, 1e-20, 1, 300};
+constexpr CellParameters kThinFilm = {1, 0.02, 5, 1000, 1e-9, 2, 300};
 
-void FiguresAndCurve(benchmark::State& state, ExactCell cell) {
+void FiguresAndCurve(benchmark::State& state, CellParameters cell) {
   std::array<double, velkid::kExactCurvePoints> voltages;
   for (std::size_t i = 0; i < voltages.size(); ++i) voltages[i] = velkid::ExactCurveVoltage(i);
   std::vector<velkid::ExactValue> currents(voltages.size());
@@ -29,7 +29,7 @@ void FiguresAndCurve(benchmark::State& state, ExactCell cell) {
   }
 }
 
-void FiguresOnly(benchmark::State& state, ExactCell cell) {
+void FiguresOnly(benchmark::State& state, CellParameters cell) {
   for (auto _ : state) {
     velkid::ExactFigures figures = velkid::ExactModel(cell).Figures();
     benchmark::DoNotOptimize(figures);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "model/cell_parameters.h"
 #include "model/error.h"
 #include "model/fast_scan.h"
 #include "model/scan_bound.h"
@@ -19,24 +20,20 @@
 namespace {
 
 using velkid::CellFields;
+using velkid::CellParameters;
 using velkid::ext;
 
-struct Cell {
-  double S, Jph, Rs, Rsh, Jo, n, T;
-};
-
-constexpr Cell kDefaults = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
+constexpr CellParameters kDefaults = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
 // A 156 mm wafer: the first scan starts at -19.44 A, about 1e9 steps below its first point.
-constexpr Cell kWafer = {243, 0.04, 10, 50000, 1e-13, 1, 300};
+constexpr CellParameters kWafer = {243, 0.04, 10, 50000, 1e-13, 1, 300};
 // The same wafer with a series resistance of a real one (1 mOhm): a point at most voltages.
-constexpr Cell kWaferLowRs = {243, 0.04, 0.001, 50000, 1e-13, 1, 300};
+constexpr CellParameters kWaferLowRs = {243, 0.04, 0.001, 50000, 1e-13, 1, 300};
 // Rs = 1e9 against Rsh = 1: one step moves I - ZModel by about 10 A, so no voltage finds a point
 // and every one of the 1801 scans runs from -0.01 to 0.01.
-constexpr Cell kNoPoints = {0.5, 0.01, 1e9, 1, 1e-13, 1, 300};
+constexpr CellParameters kNoPoints = {0.5, 0.01, 1e9, 1, 1e-13, 1, 300};
 
-CellFields Prepared(const Cell& c) {
-  CellFields f;
-  f.S = c.S, f.Jph = c.Jph, f.Rs = c.Rs, f.Rsh = c.Rsh, f.Jo = c.Jo, f.n = c.n, f.T = c.T;
+CellFields Prepared(const CellParameters& c) {
+  CellFields f = velkid::FieldsOf(c);
   velkid::InstallFpEnvironment();
   velkid::PrepareRun(f);
   return f;
@@ -50,7 +47,7 @@ class CountPoints : public velkid::SweepEvents {
 };
 
 // The sweep alone (no texts, no listing): what the scan costs.
-void BM_Sweep(benchmark::State& state, Cell cell, velkid::ScanMethod method) {
+void BM_Sweep(benchmark::State& state, CellParameters cell, velkid::ScanMethod method) {
   long points = 0;
   for (auto _ : state) {
     CellFields f = Prepared(cell);
@@ -72,12 +69,12 @@ BENCHMARK_CAPTURE(BM_Sweep, wafer_1mohm_fast, kWaferLowRs, kFast)->Unit(benchmar
 BENCHMARK_CAPTURE(BM_Sweep, no_points_fast, kNoPoints, kFast)->Unit(benchmark::kMillisecond);
 
 // START through the session, texts and listing included.
-void BM_Start(benchmark::State& state, Cell cell, velkid::ScanMethod method) {
-  const double values[7] = {cell.S, cell.Jph, cell.Rs, cell.Rsh, cell.Jo, cell.n, cell.T};
+void BM_Start(benchmark::State& state, CellParameters cell, velkid::ScanMethod method) {
+  const auto values = cell.Values();
   std::size_t points = 0;
   for (auto _ : state) {
     velkid::ParameterTexts texts;
-    for (int i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
       char text[32];
       std::snprintf(text, sizeof text, "%.17g", values[i]);
       texts[i] = text;
@@ -108,7 +105,7 @@ class CountingFastScanner : public velkid::Scanner {
   velkid::FastScanner fast_;
 };
 
-std::int64_t ExhaustiveSteps(const Cell& cell) {
+std::int64_t ExhaustiveSteps(const CellParameters& cell) {
   CellFields f = Prepared(cell);
   CountPoints events;
   CountingFastScanner counting;
@@ -119,7 +116,7 @@ std::int64_t ExhaustiveSteps(const Cell& cell) {
 // A shortened exhaustive run: the first kSteps scan steps of the first voltage (fewer where it
 // finds its point sooner). The time per step
 // times the exact number of steps estimates the whole exhaustive sweep.
-void BM_ExhaustiveEstimate(benchmark::State& state, Cell cell) {
+void BM_ExhaustiveEstimate(benchmark::State& state, CellParameters cell) {
   constexpr int kSteps = 1 << 18;
   const std::int64_t total = ExhaustiveSteps(cell);
   double seconds = 0;
@@ -158,7 +155,7 @@ namespace {
 
 struct Row {
   const char* label;
-  Cell cell;
+  CellParameters cell;
 };
 
 constexpr Row kFormerlySlow[] = {
@@ -207,7 +204,7 @@ class CountingAnyScanner : public velkid::Scanner {
 };
 
 // 0 ok, 1 a trapping error, 2 the stepping limit's refusal.
-int SweepOutcome(const Cell& cell, velkid::Scanner& scanner, long* points) {
+int SweepOutcome(const CellParameters& cell, velkid::Scanner& scanner, long* points) {
   CellFields f = Prepared(cell);
   CountPoints events;
   int outcome = 0;

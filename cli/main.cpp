@@ -5,6 +5,7 @@
 //   velkid-cli batch [--literal]
 #include <QGuiApplication>
 #include <QSize>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -31,14 +32,15 @@
 
 namespace {
 
-constexpr char kUsage[] =
+// The help, around the paragraph of the window's defaults that UsageText() writes.
+constexpr char kUsageHead[] =
     "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
     "                  [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
-    "prints the nine characteristic figures. Without parameters the window's defaults are used:\n"
-    "S=0.5 cm^2, Jph=0.01 A/cm^2, Rs=10 Ohm, Rsh=50000 Ohm, Jo=1e-13 A/cm^2, n=1, T=300 K.\n"
+    "prints the nine characteristic figures. Without parameters the window's defaults are used:\n";
+constexpr char kUsageTail[] =
     "\n"
     "  --listing FILE  write the point listing to FILE (as Save As does); '-' writes it to stdout\n"
     "                    velkid-cli --listing iv.txt\n"
@@ -77,6 +79,34 @@ constexpr char kUsage[] =
     "a number or beyond the double range, a value out of range, or a curve it cannot decide;\n"
     "with neither option this is status 1).\n";
 
+// The seven parameters by name and unit, as the help writes them beside the start texts.
+struct ParameterUnit {
+  const char* name;
+  const char* unit;  // with its leading space; "" for n
+};
+constexpr std::array<ParameterUnit, 7> kParameterUnits = {{{"S", " cm^2"},
+                                                           {"Jph", " A/cm^2"},
+                                                           {"Rs", " Ohm"},
+                                                           {"Rsh", " Ohm"},
+                                                           {"Jo", " A/cm^2"},
+                                                           {"n", ""},
+                                                           {"T", " K"}}};
+static_assert(kParameterUnits.size() == velkid::kStartTexts.size());
+
+// The help with the window's defaults written from its start texts:
+// "S=0.5 cm^2, Jph=0.01 A/cm^2, Rs=10 Ohm, Rsh=50000 Ohm, Jo=1e-13 A/cm^2, n=1, T=300 K."
+std::string UsageText() {
+  std::string text = kUsageHead;
+  for (std::size_t i = 0; i < kParameterUnits.size(); ++i) {
+    text += kParameterUnits[i].name;
+    text += '=';
+    text += velkid::kStartTexts[i];
+    text += kParameterUnits[i].unit;
+    text += i + 1 < kParameterUnits.size() ? ", " : ".\n";
+  }
+  return text + kUsageTail;
+}
+
 enum class Format { kHuman, kJson, kCsv };
 
 // Standard output is flushed and closed before the exit, and a failed write or close (a full
@@ -95,7 +125,7 @@ int FinishOutput(int status) {
 }
 
 int Usage(const char* problem) {
-  std::cerr << "velkid-cli: " << problem << "\n\n" << kUsage;
+  std::cerr << "velkid-cli: " << problem << "\n\n" << UsageText();
   return 2;
 }
 
@@ -115,7 +145,7 @@ constexpr int kMaxPlotSide = 4096;  // 64 MiB of pixels at most
 velkid::ExactFigures ExactFiguresOf(const velkid::Session& session, const velkid::RunResult& run) {
   velkid::ExactFigures exact;
   if (run.parametersRead)
-    return velkid::ExactModel(velkid::ExactCellOf(session.Fields())).Figures();
+    return velkid::ExactModel(velkid::ParametersOf(session.Fields())).Figures();
   for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
   return exact;
 }
@@ -257,7 +287,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = batch ? 1 : 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << UsageText();
       return FinishOutput(0);
     } else if (arg == "--literal") {
       options.method = velkid::ScanMethod::kExhaustive;

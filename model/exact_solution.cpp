@@ -164,9 +164,8 @@ double LambertW0OfExpTo(double L, int steps) {
   return w;
 }
 
-ExactModel::ExactModel(const ExactCell& cell) {
-  const double params[] = {cell.S, cell.Jph, cell.Rs, cell.Rsh, cell.Jo, cell.n, cell.T};
-  for (double p : params) {
+ExactModel::ExactModel(const CellParameters& cell) {
+  for (double p : cell.Values()) {
     if (!Finite(p)) {
       validity_ = ExactGap::OutOfRange;
       return;

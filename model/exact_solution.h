@@ -19,24 +19,10 @@
 #include <cstddef>
 #include <span>
 
-#include "model/cell_fields.h"
+#include "model/cell_parameters.h"
+#include "model/run.h"
 
 namespace velkid {
-
-// The seven cell parameters as START converted them: cm^2, A/cm^2, Ω, Ω, A/cm^2, -, K.
-struct ExactCell {
-  double S = 0.0;
-  double Jph = 0.0;
-  double Rs = 0.0;
-  double Rsh = 0.0;
-  double Jo = 0.0;
-  double n = 0.0;
-  double T = 0.0;
-};
-
-inline ExactCell ExactCellOf(const CellFields& f) {
-  return {f.S, f.Jph, f.Rs, f.Rsh, f.Jo, f.n, f.T};
-}
 
 // Why a figure has no value.
 enum class ExactGap {
@@ -70,7 +56,7 @@ struct ExactFigures {
 
 class ExactModel {
  public:
-  explicit ExactModel(const ExactCell& cell);
+  explicit ExactModel(const CellParameters& cell);
 
   // ExactGap::None when the model has one increasing curve for these parameters.
   ExactGap Validity() const { return validity_; }
@@ -122,11 +108,29 @@ class ExactModel {
   ExactGap validity_ = ExactGap::None;
 };
 
-// The exact curve across the chart's voltage axis: -0.2 V to 1.6 V by 1 mV, both ends included.
-inline constexpr std::size_t kExactCurvePoints = 1801;
-inline double ExactCurveVoltage(std::size_t index) {
-  return (static_cast<double>(index) - 200.0) / 1000.0;
+// The exact curve on the sweep's voltages: kFirstVoltage to kVoltageBound by kVoltageStep
+// (-0.2 V to 1.6 V by 1 mV), both ends included. The sweep adds its step at extended precision
+// and stores each sum, so its voltages drift from whole millivolts in their last digits (its
+// last lies just below the bound); the exact curve takes each voltage as a whole number of steps
+// divided by the steps per volt, the double nearest to that many millivolts:
+// ExactCurveVoltage(0) -> -0.2, ExactCurveVoltage(300) -> 0.1, ExactCurveVoltage(1800) -> 1.6.
+constexpr double NearestWhole(double x) {
+  return static_cast<double>(static_cast<long long>(x < 0.0 ? x - 0.5 : x + 0.5));
 }
+inline constexpr double kVoltageStepsPerVolt = NearestWhole(1.0 / kVoltageStep);  // 1000
+inline constexpr double kFirstVoltageSteps =
+    NearestWhole(kFirstVoltage * kVoltageStepsPerVolt);  // -200
+inline constexpr double kVoltageBoundSteps =
+    NearestWhole(kVoltageBound * kVoltageStepsPerVolt);  // 1600
+inline constexpr std::size_t kExactCurvePoints =
+    static_cast<std::size_t>(kVoltageBoundSteps - kFirstVoltageSteps) + 1;
+constexpr double ExactCurveVoltage(std::size_t index) {
+  return (static_cast<double>(index) + kFirstVoltageSteps) / kVoltageStepsPerVolt;
+}
+// Whole steps reproduce the sweep's constants exactly: the step, the first voltage and the bound.
+static_assert(1.0 / kVoltageStepsPerVolt == kVoltageStep);
+static_assert(ExactCurveVoltage(0) == kFirstVoltage);
+static_assert(ExactCurveVoltage(kExactCurvePoints - 1) == kVoltageBound);
 
 // W0(e^L): the principal branch of Lambert's W at e^L, for any L, without forming e^L where it
 // would overflow (it solves w + ln w = L there). LambertW0OfExp(1) = 1, LambertW0OfExp(-inf) = 0.

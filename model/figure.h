@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "model/extended.h"
+#include "model/units.h"
 
 namespace velkid {
 
@@ -21,6 +22,6 @@ constexpr std::size_t FigureIndex(Figure figure) { return static_cast<std::size_
 
 // The figures' unit: currents and powers are shown in mA and mW, the value times 1000 at
 // extended precision, rounded to double where it is stored.
-inline constexpr Extended kMilli = 1000.0;
+inline constexpr Extended kMilli = kMilliScale;
 
 }  // namespace velkid

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/units.h"
+
 namespace velkid {
 namespace {
 
@@ -11,7 +13,7 @@ constexpr double kIscWindowV = 0.00001;
 // The Roc pairs take currents up to 0.5 A on either side, the Rsc pairs voltages up to 1 mV.
 constexpr double kRocWindowA = 0.5;
 constexpr double kRscWindowV = 0.001;
-constexpr ext kPercent = 100.0;
+constexpr ext kPercent = kPercentScale;
 
 // Stores the value of a figure's formula; a trapping error names the figure.
 double StoreFigure(Figure figure, ext value) {

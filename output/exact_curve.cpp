@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "model/units.h"
+
 namespace velkid {
 
-std::vector<std::vector<plot::SeriesPoint>> ExactCurvePieces(const ExactCell& cell) {
+std::vector<std::vector<plot::SeriesPoint>> ExactCurvePieces(const CellParameters& cell) {
   std::array<double, kExactCurvePoints> voltages;
   for (std::size_t i = 0; i < voltages.size(); ++i) voltages[i] = ExactCurveVoltage(i);
   std::array<ExactValue, kExactCurvePoints> currents;
@@ -19,7 +21,7 @@ std::vector<std::vector<plot::SeriesPoint>> ExactCurvePieces(const ExactCell& ce
     }
     if (!inPiece) pieces.emplace_back();
     inPiece = true;
-    pieces.back().push_back({voltages[i], currents[i].value * 1000.0});
+    pieces.back().push_back({voltages[i], currents[i].value * kMilliScale});
   }
   return pieces;
 }

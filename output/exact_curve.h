@@ -9,6 +9,6 @@
 
 namespace velkid {
 
-std::vector<std::vector<plot::SeriesPoint>> ExactCurvePieces(const ExactCell& cell);
+std::vector<std::vector<plot::SeriesPoint>> ExactCurvePieces(const CellParameters& cell);
 
 }  // namespace velkid

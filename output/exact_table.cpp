@@ -111,7 +111,7 @@ std::vector<ExactComparisonRow> CompareWithScan(const std::array<std::string, 9>
         if (std::isfinite(difference)) {
           row.difference = Signed(difference, 6);
           if (exactValue != 0.0)
-            row.relative = Signed(difference / std::fabs(exactValue) * 100.0, 4) + " %";
+            row.relative = Signed(difference / std::fabs(exactValue) * kPercentScale, 4) + " %";
         }
       } catch (const Error&) {
         // A text that is not a number (never written by the figure rules) has no difference.

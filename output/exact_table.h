@@ -10,6 +10,7 @@
 
 #include "model/exact_solution.h"
 #include "model/figure.h"
+#include "model/units.h"
 
 namespace velkid {
 
@@ -25,12 +26,12 @@ struct ExactFigureUnit {
 };
 inline constexpr std::array<ExactFigureUnit, kExactFigureCount> kExactFigureUnits = {{
     {"V", 1.0},
-    {"mA", 1000.0},
-    {"mW", 1000.0},
+    {"mA", kMilliScale},
+    {"mW", kMilliScale},
     {"V", 1.0},
-    {"mA", 1000.0},
+    {"mA", kMilliScale},
     {"", 1.0},
-    {"%", 100.0},
+    {"%", kPercentScale},
     {"Ω", 1.0},
     {"Ω", 1.0},
 }};

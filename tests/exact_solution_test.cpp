@@ -7,7 +7,9 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "model/run.h"
+#include "model/sweep.h"
 #include "row_name.h"
 
 namespace velkid {
@@ -100,7 +103,7 @@ struct ReferenceFigures {
 // The model with the double inputs taken exactly: I0 = Jo·S, IL = Jph·S, Vt = n·k·T/q.
 class Reference {
  public:
-  explicit Reference(const ExactCell& c)
+  explicit Reference(const CellParameters& c)
       : IL_(Big(c.Jph) * Big(c.S)),
         I0_(Big(c.Jo) * Big(c.S)),
         Rs_(c.Rs),
@@ -170,11 +173,11 @@ constexpr const char* kNames[] = {"Voc", "Isc", "Pmax", "Vmax", "Imax", "FF", "E
 
 struct CellRow {
   std::string label;
-  ExactCell cell;
+  CellParameters cell;
 };
 
-const ExactCell kDefaults{0.5, 0.01, 10, 50000, 1e-13, 1, 300};
-const ExactCell kWafer{243, 0.04, 0.005, 50, 1e-13, 1, 300};
+const CellParameters kDefaults{0.5, 0.01, 10, 50000, 1e-13, 1, 300};
+const CellParameters kWafer{243, 0.04, 0.005, 50, 1e-13, 1, 300};
 
 std::vector<CellRow> Cells() {
   std::vector<CellRow> rows = {
@@ -206,7 +209,7 @@ std::vector<CellRow> Cells() {
   for (double n : ns)
     for (double T : Ts) {
       if (n == 1 && T == 300) continue;  // the two base cells themselves
-      ExactCell d = kDefaults, w = kWafer;
+      CellParameters d = kDefaults, w = kWafer;
       d.n = w.n = n;
       d.T = w.T = T;
       const std::string suffix =
@@ -220,7 +223,7 @@ std::vector<CellRow> Cells() {
 class ExactAgainstReference : public testing::TestWithParam<CellRow> {};
 
 TEST_P(ExactAgainstReference, EveryFigureWithinTheLastDigits) {
-  const ExactCell& cell = GetParam().cell;
+  const CellParameters& cell = GetParam().cell;
   const ExactFigures got = ExactModel(cell).Figures();
   const ReferenceFigures want = Reference(cell).Figures();
   double worst = 0.0;
@@ -237,7 +240,7 @@ TEST_P(ExactAgainstReference, EveryFigureWithinTheLastDigits) {
 }
 
 TEST_P(ExactAgainstReference, CurvePointsBothWays) {
-  const ExactCell& cell = GetParam().cell;
+  const CellParameters& cell = GetParam().cell;
   const ExactModel model(cell);
   const Reference reference(cell);
   for (double V : {-0.2, 0.0, 0.3, 0.6, 1.0, 1.6}) {
@@ -265,7 +268,7 @@ TEST(ExactTable, HoldsAtLeastFortyCells) { EXPECT_GE(Cells().size(), 40u); }
 
 struct GapRow {
   const char* label;
-  ExactCell cell;
+  CellParameters cell;
   ExactGap voc, isc, power, roc, rsc;
 };
 
@@ -382,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, ExactGaps,
                          RowName());
 
 TEST(ExactEdges, NoLightGivesZeroOpenCircuitAndShortCircuit) {
-  const ExactCell dark{0.5, 0, 10, 50000, 1e-13, 1, 300};
+  const CellParameters dark{0.5, 0, 10, 50000, 1e-13, 1, 300};
   const ExactFigures f = ExactModel(dark).Figures();
   EXPECT_EQ(f[ExactFigure::Voc].value, 0.0);
   EXPECT_EQ(f[ExactFigure::Isc].value, 0.0);
@@ -396,7 +399,7 @@ TEST(ExactEdges, NoLightGivesZeroOpenCircuitAndShortCircuit) {
 TEST(ExactEdges, DarkDiodeNearTheOriginKeepsItsRelativeDigits) {
   // No light, no shunt to speak of: the current at a microvolt is the diode's I0·(e^x − 1) alone,
   // with x ~ 4e-8, where e^x − 1 formed by subtraction would keep only 8 digits.
-  const ExactCell dark{1, 0, 0, 1e30, 1e-3, 1, 300};
+  const CellParameters dark{1, 0, 0, 1e30, 1e-3, 1, 300};
   for (double V : {1e-9, -1e-9, 1e-6}) {
     const double want = Reference(dark).CurrentAt(V);
     const ExactValue got = ExactModel(dark).CurrentAt(V);
@@ -444,7 +447,7 @@ TEST(ExactEdges, WildParametersGiveNumbersOrReasonsNeverNaN) {
   };
   int solved = 0;
   for (int i = 0; i < 3000; ++i) {
-    const ExactCell cell{wild(), wild(), wild(), wild(), wild(), wild(), wild()};
+    const CellParameters cell{wild(), wild(), wild(), wild(), wild(), wild(), wild()};
     const ExactModel model(cell);
     const ExactFigures f = model.Figures();
     for (const ExactValue& v : f.values) {
@@ -466,6 +469,52 @@ TEST(ExactEdges, RefusedParametersGiveNoCurve) {
   EXPECT_EQ(model.Validity(), ExactGap::Refused);
   EXPECT_EQ(model.CurrentAt(0.5).gap, ExactGap::Refused);
   EXPECT_EQ(model.VoltageAt(0.0).gap, ExactGap::Refused);
+}
+
+// ---- The exact curve's voltages. ------------------------------------------------------------
+
+// Each voltage of the exact curve is the double nearest to a whole number of millivolts, -200 mV
+// to 1600 mV, as its decimal text reads: independent of the division that forms it.
+TEST(ExactCurveVoltages, AreTheDoublesNearestToWholeMillivolts) {
+  ASSERT_EQ(kExactCurvePoints, 1801u);
+  for (std::size_t i = 0; i < kExactCurvePoints; ++i) {
+    const std::string millivolts = std::to_string(static_cast<long>(i) - 200) + "e-3";
+    const double want = std::strtod(millivolts.c_str(), nullptr);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(ExactCurveVoltage(i)),
+              std::bit_cast<std::uint64_t>(want))
+        << "index " << i << ": " << ExactCurveVoltage(i) << " for " << millivolts << " V";
+  }
+}
+
+// The sweep's voltages, as RunSweep hands them to the scanner; no scan finds a point.
+class VoltageRecorder : public Scanner, public SweepEvents {
+ public:
+  ScanResult Scan(CellFields& f, const RunConstants&, SweepEvents&) override {
+    voltages.push_back(f.V);
+    return {false, 0.0};
+  }
+  void ExpOverflow() override {}
+  void FoundPoint(const ScanPoint&) override {}
+  std::vector<double> voltages;
+};
+
+// The sweep sums its steps at extended precision and stores each sum, so its voltages drift from
+// whole millivolts; the exact curve has one point per swept voltage, each within 1e-13 V of it.
+TEST(ExactCurveVoltages, OnePointPerSweptVoltage) {
+  CellFields f = FieldsOf({0.5, 0.01, 10, 50000, 1e-13, 1, 300});
+  InstallFpEnvironment();
+  ASSERT_TRUE(PrepareRun(f));
+  VoltageRecorder recorder;
+  RunSweep(f, RunConstants{}, recorder, recorder);
+  ASSERT_EQ(recorder.voltages.size(), kExactCurvePoints);
+  double drift = 0.0;
+  for (std::size_t i = 0; i < kExactCurvePoints; ++i)
+    drift = std::max(drift, std::fabs(recorder.voltages[i] - ExactCurveVoltage(i)));
+  EXPECT_EQ(recorder.voltages.front(), ExactCurveVoltage(0));
+  EXPECT_LT(recorder.voltages.back(), kVoltageBound);
+  EXPECT_GT(drift, 0.0);  // the sweep's own voltages are not the curve's
+  EXPECT_LE(drift, 1e-13);
+  RecordProperty("largest_drift_V", std::to_string(drift));
 }
 
 struct LambertRow {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "model/cell_parameters.h"
 #include "model/error.h"
 #include "model/exp_extended.h"
 #include "model/fast_scan_unimodal.h"
@@ -40,17 +41,6 @@ std::string Hex(double value) {
 // Bit-for-bit equality (tells -0.0 from 0.0).
 bool Same(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-// The seven parameters of a START, as doubles.
-struct Cell {
-  double S, Jph, Rs, Rsh, Jo, n, T;
-};
-
-CellFields FieldsOf(const Cell& c) {
-  CellFields f;
-  f.S = c.S, f.Jph = c.Jph, f.Rs = c.Rs, f.Rsh = c.Rsh, f.Jo = c.Jo, f.n = c.n, f.T = c.T;
-  return f;
 }
 
 // Prepares the sweep as START does after validation; false where START would not sweep (an
@@ -223,7 +213,7 @@ using Path = FastScanner::ScanPath;
 
 struct ScanCase {
   const char* label;
-  Cell cell;
+  CellParameters cell;
   double V;
   double Istart;  // NaN: -2 Jph S, as START sets it
   Path path;      // the way the fast scan goes
@@ -247,9 +237,10 @@ TEST_P(SingleScan, AgreesWithTheExhaustiveScan) {
   EXPECT_EQ(fastScanner.LastPath(), row.path) << row.label;
 }
 
-constexpr Cell kDefaultCell = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
+constexpr CellParameters kDefaultCell = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
 
-Cell With(Cell c, double Jph, double Rs, double Rsh, double Jo, double n, double T) {
+CellParameters With(CellParameters c, double Jph, double Rs, double Rsh, double Jo, double n,
+                    double T) {
   c.Jph = Jph, c.Rs = Rs, c.Rsh = Rsh, c.Jo = Jo, c.n = n, c.T = T;
   return c;
 }
@@ -391,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
 // scan runs, and both agree.
 struct FallbackCase {
   const char* label;
-  Cell cell;
+  CellParameters cell;
   double V;
   double Istart;
   RunConstants rc;
@@ -562,7 +553,7 @@ struct ErringScan {
 };
 
 CellFields FieldsOf(const ErringScan& row) {
-  CellFields f = FieldsOf({1.0, row.Jph, row.Rs, row.Rsh, row.I0, row.n, 300});
+  CellFields f = FieldsOf(CellParameters{1.0, row.Jph, row.Rs, row.Rsh, row.I0, row.n, 300});
   f.I0 = row.I0;
   f.V = row.V;
   f.I = f.Istart = row.Istart;
@@ -701,7 +692,7 @@ TEST(BoundedSearch, NoFlagOfItsOwnArithmeticReachesAStep) {
 // steps before it.
 TEST(SingleScan, FindsPointsOfHugeScansExactly) {
   for (double Rs : {0.0, 1e-9}) {
-    CellFields f = FieldsOf({1.0, 5.0e6, Rs, 50000, 1e-13, 1, 300});
+    CellFields f = FieldsOf(CellParameters{1.0, 5.0e6, Rs, 50000, 1e-13, 1, 300});
     ASSERT_TRUE(PrepareSweep(f));
     ASSERT_EQ(f.Istart, -1.0e7);
     f.V = 0.1;
@@ -864,7 +855,7 @@ TEST(SingleScan, WideWindowOfAnErringExp) {
 
 #else  // VELKID_DIFFERENTIAL
 
-std::string Describe(const Cell& c) {
+std::string Describe(const CellParameters& c) {
   char text[200];
   std::snprintf(text, sizeof text, "S=%.17g Jph=%.17g Rs=%.17g Rsh=%.17g Jo=%.17g n=%.17g T=%.17g",
                 c.S, c.Jph, c.Rs, c.Rsh, c.Jo, c.n, c.T);
@@ -962,7 +953,7 @@ std::string CompareSweeps(const CellFields& f) {
 
 struct NamedCell {
   const char* label;
-  Cell cell;
+  CellParameters cell;
 };
 
 class NamedSweep : public testing::TestWithParam<NamedCell> {};
@@ -1092,8 +1083,8 @@ double Pick(std::mt19937_64& random, std::initializer_list<double> values) {
 //  - extreme magnitudes of every parameter;
 //  - special values (zeros of both signs, the smallest denormal, the largest double).
 // n and Jo take both signs, alike and opposite.
-Cell Candidate(std::mt19937_64& random) {
-  Cell c{};
+CellParameters Candidate(std::mt19937_64& random) {
+  CellParameters c{};
   const int kind = static_cast<int>(random() % 20);
   c.S = Chance(random, 0.8) ? LogUniform(random, 1e-4, 300) : LogUniform(random, 1e-300, 1e300);
   double JphS = Chance(random, 0.7) ? LogUniform(random, 1e-10, 3e-5) : 0.0;
@@ -1147,7 +1138,7 @@ TEST_P(Corpus, SweepsAgreeWithTheExhaustiveScan) {
   while (accepted < kSetsPerShard) {
     ++drawn;
     ASSERT_LT(drawn, 40 * kSetsPerShard) << "the generator keeps drawing costly cells";
-    const Cell cell = Candidate(random);
+    const CellParameters cell = Candidate(random);
     CellFields f = FieldsOf(cell);
     if (!ParametersAccepted(f) || !PrepareSweep(f)) continue;
     if (ExhaustiveSteps(f) < 0) continue;
@@ -1187,8 +1178,8 @@ std::int64_t FromEnvironment(const char* name, std::int64_t fallback) {
 
 // One candidate: mostly opposite signs, with extreme magnitudes of one or more parameters, the
 // scans starting just below the bound or the cell small enough for the exhaustive sweep.
-Cell RegionCandidate(std::mt19937_64& random) {
-  Cell c{};
+CellParameters RegionCandidate(std::mt19937_64& random) {
+  CellParameters c{};
   c.S = Chance(random, 0.7) ? LogUniform(random, 1e-3, 300) : LogUniform(random, 1e-200, 1e200);
   const int kind = static_cast<int>(random() % 4);
   double JphS;
@@ -1226,7 +1217,7 @@ TEST_P(Regions, SweepsAgreeWithTheExhaustiveScan) {
   while (accepted < sets) {
     ++drawn;
     ASSERT_LT(drawn, 200 * sets) << "the generator keeps drawing costly cells";
-    const Cell cell = RegionCandidate(random);
+    const CellParameters cell = RegionCandidate(random);
     CellFields f = FieldsOf(cell);
     if (!ParametersAccepted(f) || !PrepareSweep(f)) continue;
     if (ExhaustiveSteps(f, budget) < 0) continue;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/cell_parameters.h"
 #include "model/error.h"
 #include "row_name.h"
 
@@ -39,11 +40,7 @@ class Recorder : public SweepEvents {
   CellFields& fields_;
 };
 
-CellFields DefaultCell() {
-  CellFields f;
-  f.S = 0.5, f.Jph = 0.01, f.Rs = 10, f.Rsh = 50000, f.Jo = 1e-13, f.n = 1, f.T = 300;
-  return f;
-}
+CellFields DefaultCell() { return FieldsOf({0.5, 0.01, 10, 50000, 1e-13, 1, 300}); }
 
 // The reference scan, noting its number of steps voltage by voltage.
 class CountingScanner : public Scanner {

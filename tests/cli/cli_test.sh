@@ -45,8 +45,17 @@ check "two parameters exit 2" 2 $?
 "${runner[@]}" "$cli" 0.5 0.01 10 0 1e-13 1 300 >/dev/null 2>"$workdir/err"
 check "refused values exit 1" 1 $?
 check "refusal text" "velkid-cli: message:計算できません。パラメータを設定し直して下さい。" "$(cat "$workdir/err")"
-"${runner[@]}" "$cli" --help >/dev/null
+help=$("${runner[@]}" "$cli" --help)
 check "help exits 0" 0 $?
+# The defaults' paragraph is written from the window's start texts.
+check "help names the window's defaults" \
+  "S=0.5 cm^2, Jph=0.01 A/cm^2, Rs=10 Ohm, Rsh=50000 Ohm, Jo=1e-13 A/cm^2, n=1, T=300 K." \
+  "$(grep -A1 "the window's defaults are used:" <<<"$help" | sed -n 2p)"
+check "help ends with the exit statuses" \
+  "with neither option this is status 1)." \
+  "$(tail -n 1 <<<"$help")"
+"${runner[@]}" "$cli" --size 0x0 2>&1 >/dev/null | grep -q "^S=0.5 cm^2, Jph=0.01 A/cm^2, .*T=300 K.$"
+check "usage after bad arguments names the defaults" 0 $?
 
 # --plot: PNG or SVG by extension, --size within bounds, file errors as Save As reports them.
 "${runner[@]}" "$cli" --plot "$workdir/iv.png" >/dev/null

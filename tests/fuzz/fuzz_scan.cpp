@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/cell_parameters.h"
 #include "model/error.h"
 #include "model/fast_scan.h"
 #include "model/fp_environment.h"
@@ -85,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(v, data, sizeof v);
   for (double x : v)
     if (!std::isfinite(x)) return 0;
-  CellFields f;
-  f.S = v[0], f.Jph = v[1], f.Rs = v[2], f.Rsh = v[3], f.Jo = v[4], f.n = v[5], f.T = v[6];
+  CellFields f = FieldsOf({v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
   f.V = v[7], f.Istart = v[8];
   // START's validation, but with T of either sign (T = 0 is refused: ExpArg's divisor is 0).
   CellFields accepted = f;

@@ -75,6 +75,17 @@ class TestExactWindow : public QObject {
     QVERIFY(!window->CurveOption->isChecked());
   }
 
+  void noteNamesTheModelsConstants() {
+    Window w;
+    QStringList notes;
+    for (const QLabel* label : w.Open()->findChildren<QLabel*>())
+      if (label->text().startsWith(QStringLiteral("厳密解:"))) notes << label->text();
+    QCOMPARE(notes,
+             QStringList{QStringLiteral("厳密解: 同じ単一ダイオードモデル (q = 1.602e-19, "
+                                        "k = 1.381e-23) を Lambert W 関数とニュートン法で解いた値 "
+                                        "(有効数字 15 桁)。差 = スキャン − 厳密解。")});
+  }
+
   void comparisonRows_data() {
     QTest::addColumn<QStringList>("parameters");
     QTest::addColumn<int>("row");
