@@ -48,9 +48,14 @@ def field_name(index):
 
 def scratch_folder():
     # Every save replaces its file and syncs it; in memory (tmpfs) that costs nothing, on a disk
-    # it is most of the run time.
+    # it is most of the run time. The saved listings take about 40 MB; a container's /dev/shm
+    # can be smaller than that, and then the usual temporary folder serves.
     shm = "/dev/shm"
-    base = shm if os.path.isdir(shm) and os.access(shm, os.W_OK) else None
+    base = None
+    if os.path.isdir(shm) and os.access(shm, os.W_OK):
+        space = os.statvfs(shm)
+        if space.f_bavail * space.f_frsize >= 256 * 1024 * 1024:
+            base = shm
     return tempfile.TemporaryDirectory(prefix="velkid-golden-", dir=base)
 
 
