@@ -29,27 +29,10 @@ double Chord(Figure figure, const ChordPoint& before, const ChordPoint& after) {
 }  // namespace
 
 double FigureField(const CellFields& f, Figure figure) {
-  switch (figure) {
-    case Figure::Voc:
-      return f.Voc;
-    case Figure::Isc:
-      return f.Isc;
-    case Figure::Pmax:
-      return f.Pmax;
-    case Figure::Vmax:
-      return f.Vmax;
-    case Figure::Imax:
-      return f.Imax;
-    case Figure::FF:
-      return f.FF;
-    case Figure::Eta:
-      return f.Eta;
-    case Figure::Roc:
-      return f.Roc;
-    case Figure::Rsc:
-      break;
-  }
-  return f.Rsc;
+  static constexpr double CellFields::*kFields[kFigureCount] = {
+      &CellFields::Voc, &CellFields::Isc, &CellFields::Pmax, &CellFields::Vmax, &CellFields::Imax,
+      &CellFields::FF,  &CellFields::Eta, &CellFields::Roc,  &CellFields::Rsc};
+  return f.*kFields[FigureIndex(figure)];
 }
 
 void TrackMaxPower(CellFields& f) {
