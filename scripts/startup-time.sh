@@ -7,7 +7,8 @@
 # --reference), batch at once at the end of its input, and batch with one START; a process that
 # does nothing is timed as this machine's floor. Builds both in build/ (VELKID_BUILD_DIR). With
 # another build directory that has both built (of an older commit, say), its programs are timed
-# in the same runs, for a comparison on equal terms. Ends with the median of every command.
+# in the same runs, for a comparison on equal terms. Ends with the median of every command and
+# its mean processor time (user and system), which a busy machine disturbs less.
 # Installs hyperfine when it is missing.
 # VELKID_RUNS sets the runs of each command (default 40 for the window, 100 for velkid-cli).
 set -euo pipefail
@@ -70,7 +71,8 @@ echo "Medians:"
 import json, sys
 for path in sys.argv[1:]:
     for result in json.load(open(path))["results"]:
+        cpu = (result["user"] + result["system"]) * 1000
         print(f"  {result['median'] * 1000:7.1f} ms  {result['command']}"
-              f"  (mean {result['mean'] * 1000:.1f}, min {result['min'] * 1000:.1f},"
+              f"  (min {result['min'] * 1000:.1f}, processor time {cpu:.1f},"
               f" {len(result['times'])} runs)")
 PY
