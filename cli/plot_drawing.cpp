@@ -56,12 +56,38 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Reads until the end of the file; 0, or the error that ended the reading.
+int ReadAll(int fd, std::string& bytes) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 PlotDrawing Failed(std::string problem) {
   return PlotDrawing{PlotDrawing::Outcome::kFailed, {}, std::move(problem)};
 }
 
 std::string SystemError(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
+}
+
+// What the ended drawing program's wait status and output amount to.
+PlotDrawing DrawingOf(const std::string& program, int status, int readError, std::string picture) {
+  if (WIFSIGNALED(status))
+    return Failed("the drawing program " + program + " ended by signal " +
+                  std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")");
+  const int exitStatus = WEXITSTATUS(status);
+  if (exitStatus == 1) return PlotDrawing{PlotDrawing::Outcome::kNotDrawn, {}, {}};
+  if (exitStatus != 0)
+    return Failed("the drawing program " + program + " ended with status " +
+                  std::to_string(exitStatus));
+  if (readError != 0) return Failed(SystemError("cannot read the picture", readError));
+  return PlotDrawing{PlotDrawing::Outcome::kDrawn, std::move(picture), {}};
 }
 
 }  // namespace
@@ -116,33 +142,14 @@ PlotDrawing DrawPlot(const PlotRequest& request) {
     return Failed(SystemError("cannot run the drawing program " + program, spawnError));
   pictureOut.Close();  // the picture ends when the program closes its standard output
 
-  PlotDrawing drawing;
-  char buffer[1 << 16];
-  int readError = 0;
-  for (;;) {
-    const ssize_t got = ::read(pictureIn.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) readError = errno;
-    if (got <= 0) break;
-    drawing.picture.append(buffer, static_cast<std::size_t>(got));
-  }
+  std::string picture;
+  const int readError = ReadAll(pictureIn.get(), picture);
   pictureIn.Close();
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return Failed(SystemError("lost the drawing program " + program, errno));
   }
-
-  if (WIFSIGNALED(status))
-    return Failed("the drawing program " + program + " ended by signal " +
-                  std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")");
-  const int exitStatus = WEXITSTATUS(status);
-  if (exitStatus == 1) return PlotDrawing{PlotDrawing::Outcome::kNotDrawn, {}, {}};
-  if (exitStatus != 0)
-    return Failed("the drawing program " + program + " ended with status " +
-                  std::to_string(exitStatus));
-  if (readError != 0) return Failed(SystemError("cannot read the picture", readError));
-  drawing.outcome = PlotDrawing::Outcome::kDrawn;
-  return drawing;
+  return DrawingOf(program, status, readError, std::move(picture));
 }
 
 }  // namespace velkid
