@@ -16,7 +16,6 @@ class TPanel : public QFrame {
 
   void SetBevels(Bevel outer, Bevel inner);
   void SetCaption(const QString& caption);
-  QString Caption() const { return caption_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -3,8 +3,6 @@
 //   velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]
 //              [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
-#include <QGuiApplication>
-#include <QSize>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -17,15 +15,17 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/plot_drawing.h"
 #include "model/exact_solution.h"
 #include "model/scanner.h"
-#include "output/chart.h"
-#include "output/chart_image.h"
+#include "output/atomic_file.h"
+#include "output/chart_image_format.h"
 #include "output/exact_json.h"
 #include "output/exact_table.h"
 #include "output/listing.h"
 #include "output/messages.h"
 #include "output/plot_geometry.h"
+#include "output/plot_request.h"
 #include "output/run_report.h"
 #include "output/window_texts.h"
 #include "session/session.h"
@@ -138,8 +138,8 @@ bool WriteStdout(std::string_view text) {
 }
 
 // The picture of --plot: the chart control's size unless --size says otherwise.
-constexpr int kMinPlotSide = 100;
-constexpr int kMaxPlotSide = 4096;  // 64 MiB of pixels at most
+using velkid::kMaxPlotSide;
+using velkid::kMinPlotSide;
 
 // The model's exact figures for the parameters START read (none when it could not read them).
 velkid::ExactFigures ExactFiguresOf(const velkid::Session& session, const velkid::RunResult& run) {
@@ -176,30 +176,25 @@ bool ParsePlotSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
-// Paints the chart of the run as the window's chart would show it and saves it. The picture is
-// drawn off screen, so it does not depend on a display or on the desktop's settings.
+// Draws the chart of the run as the window's chart would show it and saves it. The drawing
+// program (plot_drawing.h) paints it off screen; the file is written here, as Save As writes the
+// listing, with the same messages.
 bool SavePlot(const Options& options, const velkid::RunResult& run) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Qt's notes about a missing runtime folder or what the offscreen platform cannot do say
-  // nothing about the picture; other warnings still reach standard error.
-  qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (type == QtWarningMsg && (message.startsWith(QLatin1String("QStandardPaths:")) ||
-                                     message.startsWith(QLatin1String("This plugin does not"))))
-          return;
-        if (type != QtDebugMsg && type != QtInfoMsg)
-          std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << '\n';
-      });
-  int argc = 1;
-  char name[] = "velkid-cli";
-  char* argv[] = {name, nullptr};
-  QGuiApplication application(argc, argv);
-  velkid::ChartScene scene = velkid::DesignChartScene();
+  velkid::PlotRequest request;
+  request.format = options.plotFormat;
+  request.width = options.plotWidth;
+  request.height = options.plotHeight;
   for (const velkid::RunPoint& point : run.points)
-    velkid::AddSeriesPoint(scene.points, point.V, point.plotmA);
+    request.points.emplace_back(point.V, point.plotmA);
+  const velkid::PlotDrawing drawing = velkid::DrawPlot(request);
+  if (drawing.outcome == velkid::PlotDrawing::Outcome::kFailed) {
+    std::cerr << "velkid-cli: --plot: " << drawing.problem << '\n';
+    return false;
+  }
   try {
-    velkid::SaveChartImage(options.plotPath, scene, QSize(options.plotWidth, options.plotHeight),
-                           options.plotFormat);
+    if (drawing.outcome == velkid::PlotDrawing::Outcome::kNotDrawn)
+      throw velkid::Error(velkid::kMsgWriteError);
+    velkid::WriteFileAtomically(options.plotPath, drawing.picture);
   } catch (const velkid::Error& error) {
     std::cerr << "velkid-cli: error:" << velkid::ErrorReportText(error.message()) << '\n';
     return false;

@@ -70,9 +70,6 @@ class ExactModel {
   // The exact currents (A) at the given voltages; a point outside the double range is a gap.
   void Curve(std::span<const double> voltages, std::span<ExactValue> currents) const;
 
-  // The terms of the curve, for tests: thermal voltage and the root in x of the open circuit.
-  double ThermalVoltage() const { return Vt_; }
-
  private:
   struct Root {
     double x;
@@ -85,7 +82,6 @@ class ExactModel {
   // Estimate of the rounding error of I(x), A: a unit in the last digit of each term, and of
   // e^x the error that x's own last digit makes (|x|·eps).
   double CurrentRoundingA(double x, const Terms& t) const;
-  double CurrentOfX(double x) const { return CurrentTerms(x).I; }
   double VoltageOfX(double x, double I) const { return Vt_ * x + Rs_ * I; }
 
   Root SolveCurrent(double I) const;  // x where I(x) = I

@@ -61,9 +61,6 @@ class Extended {
   constexpr bool IsNaN() const {
     return (signExponent_ & 0x7FFF) == 0x7FFF && significand_ != (std::uint64_t{1} << 63);
   }
-  constexpr bool IsInfinite() const {
-    return (signExponent_ & 0x7FFF) == 0x7FFF && significand_ == (std::uint64_t{1} << 63);
-  }
   constexpr bool IsFinite() const { return (signExponent_ & 0x7FFF) != 0x7FFF; }
   constexpr bool IsZero() const { return (signExponent_ & 0x7FFF) == 0 && significand_ == 0; }
 

@@ -38,8 +38,9 @@ using ExpFunction = ext (*)(ext x);
 struct RunConstants {
   double q = kElementaryCharge;
   double k = kBoltzmann;
-  // The C library's exp when null. A test puts in one that errs in its last bit, to build the
-  // scans where the fast scan's guards against such errors matter.
+  // The model's own exp (ExpExtended, rounded to nearest) when null. A test puts in one that
+  // errs in its last bit, to build the scans where the fast scan's guards against such errors
+  // matter.
   ExpFunction exp = nullptr;
 };
 

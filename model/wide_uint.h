@@ -29,7 +29,6 @@ inline U128 Sub(U128 a, U128 b) {
   r.hi -= a.lo < b.lo ? 1 : 0;
   return r;
 }
-inline U128 Negate(U128 a) { return Sub(U128{}, a); }
 
 // Shifts by 0..127 bits.
 inline U128 ShiftLeft(U128 a, int n) {

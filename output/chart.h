@@ -1,16 +1,12 @@
 // Chart1: the I-V plot, painted with QPainter. It holds one line series (Series1) whose points
 // stay in ascending x order; Clear and AddXY only mark the chart for repainting.
 //
-// What it draws: a white control with a single-line border, the blue title "太陽電池のI-V特性"
-// centred on top, the plot rectangle with a dotted grey grid at every value label, the voltage
-// axis (bottom, V) and the current axis (left, mA) standing inside the plot at 11 % of its width
-// and 74 % of its height, their labels, ticks and titles, and Series1 as a thin red line cut at
-// the plot frame. The mouse zooms (left drag down-right, animated), undoes the zoom (left drag
-// any other way) and scrolls (right drag); the geometry of all this is in plot_geometry.h.
+// The painting itself is PaintChart (chart_painting.h). The mouse zooms (left drag down-right,
+// animated), undoes the zoom (left drag any other way) and scrolls (right drag); the geometry of
+// all this is in plot_geometry.h.
 #pragma once
 
 #include <QFont>
-#include <QPainter>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -20,31 +16,10 @@
 #include <optional>
 #include <vector>
 
+#include "output/chart_painting.h"
 #include "output/plot_geometry.h"
 
 namespace velkid {
-
-// What the chart shows, apart from the rubber band of a mouse drag: Series1's points in x order
-// (V, mA), the axis ranges and the two fonts. The widget, the saved picture and velkid-cli's
-// --plot all paint it with PaintChart.
-struct ChartScene {
-  std::vector<plot::SeriesPoint> points;
-  // The model's exact curve when it is shown: pieces of points in x order, else empty.
-  std::vector<std::vector<plot::SeriesPoint>> exactPieces;
-  plot::PlotRanges ranges = plot::kDesignRanges;
-  QFont titleFont;
-  QFont axisFont;
-};
-
-// The scene of an empty chart at the design ranges, with the chart's fonts.
-ChartScene DesignChartScene();
-
-// Series1's rule: stores a point (x in V, y in mA) after the last point whose x is at most x.
-void AddSeriesPoint(std::vector<plot::SeriesPoint>& points, double x, double y);
-
-// Paints the whole chart control of the given size onto the painter, from (0, 0): background,
-// border, title, grid, axes with their labels and titles, and the series cut at the plot frame.
-void PaintChart(QPainter& painter, QSize size, const ChartScene& scene);
 
 class TChart : public QWidget {
   Q_OBJECT
@@ -81,8 +56,6 @@ class TChart : public QWidget {
   // A whole mouse drag with the button (left or right) from one widget position to another,
   // handled exactly as pressing, moving and releasing the mouse would be.
   void Drag(Qt::MouseButton button, QPoint from, QPoint to);
-
-  // The fonts in use: the title font and the font of the axis labels and titles.
 
   // What the chart shows now, to be painted elsewhere at any size (a saved picture).
   ChartScene Scene() const;

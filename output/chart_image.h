@@ -5,19 +5,13 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "output/chart.h"
+#include "output/chart_image_format.h"
+#include "output/chart_painting.h"
 
 namespace velkid {
-
-enum class ChartImageFormat { kPng, kSvg };
-
-// The format a file name asks for by its extension, in any case (".png", ".SVG"); none for
-// another or no extension.
-std::optional<ChartImageFormat> ChartImageFormatOf(std::string_view fileName);
 
 // The chart painted on a white picture of the given size, pixel for pixel as the widget shows it.
 QImage RenderChartImage(const ChartScene& scene, QSize size);

@@ -44,6 +44,15 @@ say "installed: $(dpkg-query -W -f='${Package} ${Version} ${Status}' velkid)"
 cli=/usr/bin/velkid-cli
 [ -x "$cli" ] && [ -x /usr/bin/Velkid ] || fail "the programs are not in /usr/bin"
 man -w velkid-cli >/dev/null && man -w Velkid >/dev/null || fail "manual pages missing"
+# velkid-cli starts without Qt; its --plot runs the drawing program from the package's private
+# folder. No program carries a run path (an empty entry in one would mean the current folder).
+plot_program=/usr/libexec/velkid/velkid-plot
+[ -x "$plot_program" ] || fail "the drawing program is not at $plot_program"
+for program in "$cli" /usr/bin/Velkid "$plot_program"; do
+  if readelf -d "$program" | grep -qE '\((RUNPATH|RPATH)\)'; then fail "$program has a run path"; fi
+done
+if readelf -d "$cli" | grep -q 'NEEDED.*libQt'; then fail "velkid-cli needs Qt"; fi
+say "velkid-cli needs $(readelf -d "$cli" | grep -c NEEDED) libraries, none of Qt; no run paths"
 
 say "installed velkid-cli with the defaults:"
 "$cli" | tee "$out/defaults.txt"

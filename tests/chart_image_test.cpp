@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStringList>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -123,6 +125,55 @@ TEST(ChartSvg, KeepsTextsAsTextAndDrawsTheSameCurve) {
   EXPECT_GT(redPixels, 200);
   EXPECT_EQ(unmatched, 0);
 }
+
+// velkid-cli --plot draws in its own drawing program, from the points it hands over: the file
+// holds the very bytes of the window's chart of the same START at that size.
+struct CliPlotRow {
+  std::string label;
+  std::array<const char*, 7> parameters;
+  QSize size;
+  ChartImageFormat format;
+  int exitCode;  // 1 where START shows an error; the chart is drawn all the same
+  friend void PrintTo(const CliPlotRow& row, std::ostream* out) { *out << row.label; }
+};
+
+class CliPlot : public testing::TestWithParam<CliPlotRow> {};
+
+TEST_P(CliPlot, FileHoldsTheChartsOwnPicture) {
+  const CliPlotRow& row = GetParam();
+  TChart chart;
+  chart.resize(row.size);
+  PlotRun(chart, row.parameters);
+  const QByteArray expected = ChartImageBytes(chart.Scene(), row.size, row.format);
+
+  QTemporaryDir folder;
+  const QString file = folder.filePath(row.format == ChartImageFormat::kSvg ? "iv.svg" : "iv.png");
+  QStringList arguments{"--plot", file, "--size",
+                        QStringLiteral("%1x%2").arg(row.size.width()).arg(row.size.height())};
+  for (const char* parameter : row.parameters) arguments << parameter;
+  QProcess cli;
+  cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  cli.start(QStringLiteral(VELKID_CLI), arguments);
+  ASSERT_TRUE(cli.waitForFinished(120000));
+  ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(cli.exitCode(), row.exitCode);
+  const std::string written = ReadBytes(file.toStdString());
+  EXPECT_EQ(written.size(), static_cast<std::size_t>(expected.size()));
+  EXPECT_TRUE(written == std::string(expected.constData(), expected.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliPlot,
+                         testing::Values(CliPlotRow{"default PNG at design size", kStartTexts,
+                                                    QSize(345, 321), ChartImageFormat::kPng, 0},
+                                         CliPlotRow{"default SVG enlarged", kStartTexts,
+                                                    QSize(640, 480), ChartImageFormat::kSvg, 0},
+                                         CliPlotRow{
+                                             "wafer with an error",
+                                             {"243", "0.04", "0.005", "50", "1e-13", "1", "300"},
+                                             QSize(1024, 700),
+                                             ChartImageFormat::kPng,
+                                             1}),
+                         RowName());
 
 TEST(ChartImageFormat, ComesFromTheExtensionInAnyCase) {
   EXPECT_EQ(ChartImageFormatOf("iv.png"), ChartImageFormat::kPng);

@@ -57,14 +57,36 @@ check "help ends with the exit statuses" \
 "${runner[@]}" "$cli" --size 0x0 2>&1 >/dev/null | grep -q "^S=0.5 cm^2, Jph=0.01 A/cm^2, .*T=300 K.$"
 check "usage after bad arguments names the defaults" 0 $?
 
+# The drawing program of --plot on its own: a request in, the picture out; a bad request refused.
+plot_program="$(dirname "$cli")/../libexec/velkid/velkid-plot"
+printf 'png 345 321\n0p+0 0p+0\n1p-1 -1p+2\n' | "${runner[@]}" "$plot_program" >"$workdir/direct.png"
+check "drawing program exit" 0 $?
+check "drawing program's picture is a PNG" "89504e47" \
+  "$(head -c 4 "$workdir/direct.png" | od -An -tx1 | tr -d ' \n')"
+printf 'png 345 321\n0.5 1p+0\n' | "${runner[@]}" "$plot_program" >"$workdir/out" 2>"$workdir/err"
+check "drawing program refuses a bad request" 2 $?
+check "drawing program's refusal" \
+  'velkid-plot: bad request: line 2 is not a point "V mA" in hexadecimal floating point' \
+  "$(cat "$workdir/err")$(cat "$workdir/out")"
+
 # --plot: PNG or SVG by extension, --size within bounds, file errors as Save As reports them.
-"${runner[@]}" "$cli" --plot "$workdir/iv.png" >/dev/null
-check "plot exit" 0 $?
-check "plot is a PNG" "89504e47" "$(head -c 4 "$workdir/iv.png" | od -An -tx1 | tr -d ' \n')"
-"${runner[@]}" "$cli" --plot "$workdir/iv.svg" --size 640x480 >/dev/null 2>"$workdir/err"
-check "svg plot exit" 0 $?
-check "svg plot quiet" "" "$(cat "$workdir/err")"
-check "svg plot size" 1 "$(grep -c 'viewBox="0 0 640 480"' "$workdir/iv.svg")"
+# velkid-cli starts the drawing program through the kernel, which under qemu-user runs another
+# processor's program only where binfmt_misc hands it to qemu.
+"$plot_program" </dev/null >/dev/null 2>&1
+if [ $? -eq 126 ] && [ ${#runner[@]} -gt 0 ]; then
+  echo "SKIP: velkid-cli --plot (the kernel cannot start the drawing program beside ${runner[0]})"
+else
+  "${runner[@]}" "$cli" --plot "$workdir/iv.png" >/dev/null
+  check "plot exit" 0 $?
+  check "plot is a PNG" "89504e47" "$(head -c 4 "$workdir/iv.png" | od -An -tx1 | tr -d ' \n')"
+  "${runner[@]}" "$cli" --plot "$workdir/iv.svg" --size 640x480 >/dev/null 2>"$workdir/err"
+  check "svg plot exit" 0 $?
+  check "svg plot quiet" "" "$(cat "$workdir/err")"
+  check "svg plot size" 1 "$(grep -c 'viewBox="0 0 640 480"' "$workdir/iv.svg")"
+  "${runner[@]}" "$cli" --plot "$workdir/missing/iv.png" >/dev/null 2>"$workdir/err"
+  check "plot into a missing folder exits 1" 1 $?
+  check "plot error text" "velkid-cli: error:ファイル $workdir/missing/iv.png を作成できません." "$(cat "$workdir/err")"
+fi
 for bad in "--plot $workdir/iv.jpg" "--plot" "--size 640x480" "--plot $workdir/a.png --size 99x480" \
   "--plot $workdir/a.png --size 640x4097" "--plot $workdir/a.png --size 640x" \
   "--plot $workdir/a.png --size 640x480x2" "--plot $workdir/a.png --size +640x480"; do
@@ -72,9 +94,47 @@ for bad in "--plot $workdir/iv.jpg" "--plot" "--size 640x480" "--plot $workdir/a
   "${runner[@]}" "$cli" $bad >/dev/null 2>&1
   check "bad plot arguments ($bad) exit 2" 2 $?
 done
-"${runner[@]}" "$cli" --plot "$workdir/missing/iv.png" >/dev/null 2>"$workdir/err"
-check "plot into a missing folder exits 1" 1 $?
-check "plot error text" "velkid-cli: error:ファイル $workdir/missing/iv.png を作成できません." "$(cat "$workdir/err")"
+
+# The drawing program of --plot stands at ../libexec/velkid/ from velkid-cli's own file, taken with
+# its links resolved, never from the current folder. Missing or broken, it makes --plot fail with
+# a clear message and status 1; the figures are printed all the same.
+lone="$workdir/lone"
+mkdir -p "$lone/bin" "$lone/libexec/velkid" "$workdir/elsewhere/bin" "$workdir/elsewhere/libexec/velkid"
+cp "$cli" "$lone/bin/velkid-cli"
+ln -s "$lone/bin/velkid-cli" "$workdir/elsewhere/bin/velkid-cli"
+printf '#!/bin/sh\nprintf FAKE\n' >"$workdir/elsewhere/libexec/velkid/velkid-plot"
+cp "$workdir/elsewhere/libexec/velkid/velkid-plot" "$workdir/elsewhere/bin/velkid-plot"
+chmod +x "$workdir/elsewhere/libexec/velkid/velkid-plot" "$workdir/elsewhere/bin/velkid-plot"
+drawing="$lone/libexec/velkid/velkid-plot"
+plot_fails() {  # plot_fails LABEL EXPECTED-MESSAGE VELKID-CLI
+  json=$(cd "$workdir/elsewhere/bin" && "${runner[@]}" "$3" --json --plot "$workdir/lone.png" 2>"$workdir/err")
+  check "$1: exit" 1 $?
+  check "$1: message" "$2" "$(cat "$workdir/err")"
+  check "$1: figures still printed" '"Voc": "0.656"' "$(grep -o '"Voc": "[^"]*"' <<<"$json")"
+  check "$1: no picture" "" "$(ls "$workdir" | grep lone.png)"
+}
+plot_fails "no drawing program" \
+  "velkid-cli: --plot: cannot run the drawing program $drawing: No such file or directory" \
+  "$lone/bin/velkid-cli"
+plot_fails "no drawing program beside the link" \
+  "velkid-cli: --plot: cannot run the drawing program $drawing: No such file or directory" \
+  ./velkid-cli
+printf 'not a program' >"$drawing"
+chmod +x "$drawing"
+plot_fails "drawing program not a program" \
+  "velkid-cli: --plot: cannot run the drawing program $drawing: Exec format error" \
+  "$lone/bin/velkid-cli"
+printf '#!/bin/sh\nkill -ABRT $$\n' >"$drawing"
+plot_fails "drawing program aborts" \
+  "velkid-cli: --plot: the drawing program $drawing ended by signal 6 (Aborted)" \
+  "$lone/bin/velkid-cli"
+printf '#!/bin/sh\nexit 3\n' >"$drawing"
+plot_fails "drawing program fails" \
+  "velkid-cli: --plot: the drawing program $drawing ended with status 3" "$lone/bin/velkid-cli"
+printf '#!/bin/sh\nexit 1\n' >"$drawing"
+plot_fails "drawing program cannot make the picture" \
+  "velkid-cli: error:ストリームへの書き込みエラー." "$lone/bin/velkid-cli"
+
 "${runner[@]}" "$cli" --json >/dev/full 2>/dev/null
 check "output to a full disk exits 1" 1 $?
 # --reference: the exact figures beside the scan's texts, also when START fails.

@@ -1,0 +1,51 @@
+// What velkid-cli asks of its drawing program (velkid-plot, which holds all of the Qt drawing):
+// the kind and size of picture and the plotted points. It goes to the program's standard input
+// as text lines:
+//   png 345 321                        the format ("png" or "svg"), width and height in pixels
+//   -1.999999999999aap-3 -1.3ffp+2     one line per plotted point, V and mA, in arrival order
+// The numbers are std::to_chars' hexadecimal floating-point texts, so every double arrives bit
+// for bit: 0.5 -> "1p-1", -0.0 -> "-0p+0", 0.1 -> "1.999999999999ap-4".
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "output/chart_image_format.h"
+#include "output/plot_geometry.h"
+
+namespace velkid {
+
+// Sides of a picture, in pixels.
+inline constexpr int kMinPlotSide = 100;
+inline constexpr int kMaxPlotSide = 4096;  // 64 MiB of pixels at most
+
+// The longest request the drawing program reads: 16 MiB, some 400,000 points, where a sweep
+// plots at most 1,801.
+inline constexpr std::size_t kMaxPlotRequestBytes = std::size_t{16} << 20;
+
+struct PlotRequest {
+  ChartImageFormat format = ChartImageFormat::kPng;
+  int width = plot::kDesignWidth;
+  int height = plot::kDesignHeight;
+  // The plotted points (V, mA) in the order the sweep plotted them; the chart sorts them in.
+  std::vector<std::pair<double, double>> points;
+};
+
+std::string PlotRequestText(const PlotRequest& request);
+
+// The request a text holds, or else why it holds none.
+struct PlotRequestReading {
+  std::optional<PlotRequest> request;
+  std::string problem;
+};
+
+// Reads PlotRequestText's form only: one blank between fields, every line ended by "\n", each
+// number in the hexadecimal form (a decimal text such as "0.5" is refused, not read as hex),
+// the sides from kMinPlotSide to kMaxPlotSide.
+PlotRequestReading ReadPlotRequest(std::string_view text);
+
+}  // namespace velkid
