@@ -200,6 +200,8 @@ std::vector<CellRow> Cells() {
       {"small n 0.05", {0.5, 0.01, 10, 50000, 1e-13, 0.05, 300}},
       {"hot 1000 K", {0.5, 0.01, 10, 50000, 1e-13, 1, 1000}},
       {"denormal Jo", {0.5, 0.01, 10, 50000, 1e-320, 1, 300}},
+      // n k alone is a denormal here: k / q must be formed first.
+      {"tiny n 1e-290 Rs 0", {0.5, 0.01, 0, 50000, 1e-13, 1e-290, 300}},
   };
   const double ns[] = {0.5, 1, 2, 3};
   const double Ts[] = {200, 300, 400};
