@@ -10,6 +10,30 @@
 #include "model/wide_uint.h"
 
 namespace velkid {
+
+// The errors of the approximation y of e^x (ExpFastPathApproximation), relative to e^x:
+//  - r = x - N ln2/1024 at 2^-116: x itself loses bits only when |x| < 2^-63 (below 2^-116), the
+//    product N ln2/1024 (|N| < 2^21) errs by less than 2^-116 + 2^-159; so |r - r*| < 2^-115,
+//    and e^r is off by a factor within 2^-114.9;
+//  - the series of degree 8 for |r| < 2^-10.5: r^9/9! < 2^-113;
+//  - its terms from r^3 on, 1/3! + r/4! + ... + r^5/8!, summed at 2^-64: five truncated products
+//    (below 2^-64 each) and six coefficients rounded to nearest (below 2^-65 each), each damped
+//    by |r| per later product, and r truncated at 2^-64 times the tail's slope (below
+//    1/4! / (1 - |r|)): below 2^-63.37; times r^3 < 2^-31.5 and over the sum 1 + r (...) >=
+//    1 - |r| that carries it: below 2^-94.87;
+//  - the three products with the full r truncated at 2^-124, two of them without their lowest
+//    partial product (below 2^-119.9 each), damped by |r|: below 2^-119;
+//  - the table entry (2^-128) and the final product truncated to 128 bits (2^-127).
+// Together below 2^-94.87, i.e. below 2^33.13 units of y's last bit (y < 2^128). The largest
+// error measured, with r within 1% of -ln2/1024, is 2^32.84 units (tests/oracle).
+double ExpFastPathErrorBound() {
+  const double r = std::exp2(-10.5);  // |r|
+  const double tail = (0x1p-64 + 0x1p-65 + 0x1p-64 / 24) / (1 - r);
+  const double relative = std::exp2(-114.9) + std::pow(r, 9) / 362880 + tail * r * r * r / (1 - r) +
+                          0x1p-119 + 0x1p-128 + 0x1p-127;
+  return std::ldexp(relative, 128);
+}
+
 namespace {
 
 using wide::U128;
@@ -18,19 +42,8 @@ using wide::U256;
 using namespace exp_tables;
 
 // The rounding test's margin, in units of the last of the 128 bits of the approximation y of
-// e^x. The errors, relative to e^x:
-//  - r = x - N ln2/1024 at 2^-116: x itself loses bits only when |x| < 2^-63 (below 2^-116), the
-//    product N ln2/1024 (|N| < 2^21) errs by less than 2^-116 + 2^-159; so |r - r*| < 2^-115,
-//    and e^r is off by a factor within 2^-114.9;
-//  - the series of degree 8 for |r| < 2^-10.5: r^9/9! < 2^-113;
-//  - its terms from r^3 on, 1/3! + r/4! + ... + r^5/8!, summed at 2^-64: five truncated products
-//    of r truncated at 2^-64, and the coefficients rounded: below 2^-63.3, times r^3 < 2^-31.5:
-//    below 2^-94.9;
-//  - the three products with the full r truncated at 2^-124, two of them without their lowest
-//    partial product (below 2^-119.9 each), damped by |r|: below 2^-119;
-//  - the table entry (2^-128) and the final product truncated to 128 bits (2^-127).
-// Together below 2^-94.8, i.e. below 2^33.2 units of y (y >= 2^127); the margin is 2^34. Of
-// arguments with random low bits, about one in 2^29 goes to the slow path.
+// e^x: above the bound on y's error, ExpFastPathErrorBound() (2^33.13). Of arguments with random
+// low bits, about one in 2^29 goes to the slow path.
 constexpr std::uint64_t kMargin = std::uint64_t{1} << 34;
 
 // -a modulo 2^128 where mask is all ones, a where it is 0.
@@ -59,9 +72,8 @@ U128 FixedMagnitude(double x) {
   return U128{0, significand >> -shift};
 }
 
-}  // namespace
-
-std::optional<Extended> ExpFastPath(double x) {
+// e^x to 128 bits, truncated: the fast path's approximation before its rounding.
+ExpApproximation Approximate(double x) {
   // e^x = 2^q * 2^(j/1024) * e^r with N = 1024 q + j the integer part of x * 1024/ln2 (|N| <
   // 2^21) and r = x - N ln2/1024, |r| < ln2/1024 (+ the rounding of the double product).
   const auto N = static_cast<std::int64_t>(x * 1477.3197218702985);
@@ -103,10 +115,24 @@ std::optional<Extended> ExpFastPath(double x) {
   if (shift > 0)
     top = U128{(y.w[0] << (64 - shift)) | (y.w[1] >> shift),
                (y.w[1] << (64 - shift)) | (y.w[2] >> shift)};
+  return {top.hi, top.lo, length - 64 - 251 + q};
+}
+
+}  // namespace
+
+ExpApproximation ExpFastPathApproximation(double x) { return Approximate(x); }
+
+std::uint64_t ExpFastPathMargin() { return kMargin; }
+
+// Flattened: the evaluation is inlined whole, as it was before the approximation was split off
+// (a call in it costs a little on every exp).
+[[gnu::flatten]] std::optional<Extended> ExpFastPath(double x) {
+  const ExpApproximation approximation = Approximate(x);
+  const U128 top{approximation.high, approximation.low};
   const std::uint64_t half = std::uint64_t{1} << 63;
   if (top.lo > half - kMargin && top.lo < half + kMargin) return std::nullopt;
   std::uint64_t kept = top.hi;
-  std::int64_t lsbExponent = length - 64 - 251 + q;
+  std::int64_t lsbExponent = approximation.lsbExponent;
   kept += top.lo > half ? 1 : 0;  // up or down half the time: no branch
   if (kept == 0) {
     kept = half;

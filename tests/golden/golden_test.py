@@ -37,6 +37,10 @@ FIELDS = ["word", "Voc", "Isc", "Pmax", "Vmax", "Imax", "FF", "Eta", "Roc", "Rsc
           "listing lines"]
 
 
+# The differing STARTs shown in detail; the rest are counted.
+SHOWN_STARTS = 40
+
+
 def read_lines(path):
     with open(path, encoding="utf-8", newline="\n") as f:
         return f.read().split("\n")[:-1]
@@ -48,9 +52,14 @@ def field_name(index):
 
 def scratch_folder():
     # Every save replaces its file and syncs it; in memory (tmpfs) that costs nothing, on a disk
-    # it is most of the run time.
+    # it is most of the run time. The saved listings take about 40 MB; a container's /dev/shm
+    # can be smaller than that, and then the usual temporary folder serves.
     shm = "/dev/shm"
-    base = shm if os.path.isdir(shm) and os.access(shm, os.W_OK) else None
+    base = None
+    if os.path.isdir(shm) and os.access(shm, os.W_OK):
+        space = os.statvfs(shm)
+        if space.f_bavail * space.f_frsize >= 256 * 1024 * 1024:
+            base = shm
     return tempfile.TemporaryDirectory(prefix="velkid-golden-", dir=base)
 
 
@@ -101,6 +110,8 @@ def compare(commands, answers, hashes, got_answers, got_hashes):
         nonlocal differing
         if group and group[2]:
             differing += 1
+            if differing > SHOWN_STARTS:
+                return
             number, parameters, problems = group
             print("line %d: start %s" % (number, "  ".join(
                 "%s=%r" % (name, text) for name, text in zip(PARAMETERS, parameters))))
@@ -125,6 +136,8 @@ def compare(commands, answers, hashes, got_answers, got_hashes):
             problems = ["after it, line %d: %s" % (index + 1, p) for p in problems]
         group[2].extend(problems)
     close(group)
+    if differing > SHOWN_STARTS:
+        print("... and %d more STARTs" % (differing - SHOWN_STARTS))
     if len(got_answers) != len(answers):
         print("%d answer lines for %d commands" % (len(got_answers), len(answers)))
         differing = max(differing, 1)

@@ -344,6 +344,36 @@ for i in range(40):
     if chance(0.2):
         clear()
 
+# --- Figures at the edges of their rules. --------------------------------------------------------
+family("figure edges")
+# A single point, at V = -0.2 with I exactly 1e-4 (the first scan's start lies 1000 steps of the
+# 1e-08 A step below 1e-4, and its model current 4.5e-8 above): Voc shows -0.2 only because its
+# window includes 1e-4. After it the curve falls faster than the scan can follow.
+start(*DEFAULTS)
+start("1", "-4.500000000000259e-05", "0", "1e30", "-6.3666e-05", "3.868", "300")
+# The last point within the Voc window at I exactly -1e-4 (V = 1.6e-16): the ZModel before it is
+# -1e-4 - 100 steps of the scan, its own 4.98e-8 above -1e-4; the next point jumps to +2e-3.
+start(*DEFAULTS)
+start("1", "9.995502302947175e-05", "0", "1e30", "1.0455e-06", "0.0050876", "300")
+# FF and efficiency in the thousands of trillions, where their 18-digit texts show every bit of
+# the double: FF = Pmax / (|Isc| Voc) with Voc = 1.6e-16 carried from the run before (whose last
+# point within the Voc window is the one at V = 1.6e-16), and the efficiency of an area of
+# 1e-12 cm^2. A different order of the operations changes these in the last bit (the first two
+# rows FF, the last two the efficiency; found among 20,000 such runs).
+VOC_AT_ZERO = ("1", "5e-05", "0", "1e30", "1e-08", "0.003868", "300")
+for fields in [
+    ("1.0413142095181324e-12", "9114395665967.1973", "0.0052776841550424029",
+     "43.965941217845319", "17.847999553054986", "1.0616539839419954", "300"),
+    ("1.5720841652983238e-12", "6279646870128.0488", "0.0060043340504146838",
+     "99.864379901236262", "15.162801490181391", "1.1661587094000501", "300"),
+    ("1.1491585556042699e-12", "8029459692186.1846", "0.0082643922211875723",
+     "106.41351042748214", "29.877315959751396", "1.1668986378008674", "300"),
+    ("4.8035051819100621e-12", "2067338330333.6948", "0.0048622565524803901",
+     "108.88649600536678", "4.2889283448776547", "1.0766488620267882", "300"),
+]:
+    start(*VOC_AT_ZERO)
+    start(*fields)
+
 print("\n".join(lines))
 for name, count in counts.items():
     print("%5d  %s" % (count, name), file=sys.stderr)
