@@ -289,12 +289,19 @@ def run_checks(build, checks, default_timeout):
             program = build.programs.get(check.args[0])
             if program is None:
                 return f"no program {check.args[0]} in the build"
-            status, timed_out = run([program] + check.args[1:], build.log, timeout=timeout,
+            output = os.path.join(os.path.dirname(build.log), "run.out")
+            status, timed_out = run([program] + check.args[1:], output, timeout=timeout,
                                     env=build.env)
+            with open(output, errors="replace") as out, open(build.log, "a") as log:
+                text = out.read()
+                log.write(text)
+            os.remove(output)
             if timed_out:
                 return f"timeout ({timeout} s) in {check.args[0]}"
             if status != 0:
-                return f"{check.args[0]}"
+                # GoogleTest names the first failing case; other programs only fail.
+                failed = re.search(r"^\[  FAILED  \] (\S+)", text, re.M)
+                return f"{check.args[0]} {failed.group(1)}" if failed else check.args[0]
             continue
         targets, count = build.ctest_targets(check.args)
         if count == 0:
