@@ -300,7 +300,7 @@ def run_checks(build, checks, default_timeout):
                 return f"timeout ({timeout} s) in {check.args[0]}"
             if status != 0:
                 # GoogleTest names the first failing case; other programs only fail.
-                failed = re.search(r"^\[  FAILED  \] (\S+)", text, re.M)
+                failed = re.search(r"^\[  FAILED  \] ([^\s,]+)", text, re.M)
                 return f"{check.args[0]} {failed.group(1)}" if failed else check.args[0]
             continue
         targets, count = build.ctest_targets(check.args)
