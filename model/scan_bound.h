@@ -16,7 +16,7 @@
 //  - a scan whose search needs more than kProbeLimit probes: d flat within the rounding noise of
 //    the step right at the edge of the band over thousands of steps, or a noise bound swamped by
 //    ExpArg errors (|ExpArg| error above 2^-20, ExpArg beyond about 1e13 with e neither 0 nor 1).
-// Random parameter sets of every magnitude (scripts/compare_scans.sh, the differential corpus)
+// Random parameter sets of every magnitude (scripts/compare-scans.sh, the differential corpus)
 // have not reached the limit; a scan of the first kind or the second reaches it at once.
 #pragma once
 

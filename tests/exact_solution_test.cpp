@@ -203,6 +203,11 @@ std::vector<CellRow> Cells() {
       {"small n 0.05", {0.5, 0.01, 10, 50000, 1e-13, 0.05, 300}},
       {"hot 1000 K", {0.5, 0.01, 10, 50000, 1e-13, 1, 1000}},
       {"denormal Jo", {0.5, 0.01, 10, 50000, 1e-320, 1, 300}},
+      // n T is 300 as in the defaults, but n k alone is a denormal (7% off): k / q comes first.
+      {"n 1e-300 T 3e302", {0.5, 0.01, 10, 50000, 1e-13, 1e-300, 3e302}},
+      // Low shunt, tiny Jo, n 2.9: the first Newton steps toward the maximum power grow before
+      // they shrink, so an early stop on a step no smaller than the one before is wrong here.
+      {"low shunt n 2.9", {54, 0.0015, 0.0025, 15.5, 2.7e-18, 2.9, 145}},
   };
   const double ns[] = {0.5, 1, 2, 3};
   const double Ts[] = {200, 300, 400};
@@ -368,6 +373,16 @@ INSTANTIATE_TEST_SUITE_P(Edges, ExactGaps,
                                                 ExactGap::BeyondPrecision,
                                                 kNone,
                                                 kNone},
+                                         // I0 = Jo S overflows; with Rs = 0 the short
+                                         // circuit is x = 0 without a solve, where I0 e^x is
+                                         // not a number.
+                                         GapRow{"saturation current beyond doubles",
+                                                {1e10, 0.01, 0, 50000, 1e300, 1, 300},
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange,
+                                                ExactGap::OutOfRange},
                                          GapRow{"n not a number",
                                                 {0.5, 0.01, 10, 50000, 1e-13, std::nan(""), 300},
                                                 ExactGap::OutOfRange,

@@ -1168,7 +1168,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, Corpus, testing::Range(0, kShards));
 // (with Rs > 0), and huge Rs, Jo or Jph * S. Each set is tallied by the regions it falls in.
 // The step budget, the sets per shard and the seed can be raised from the environment
 // (VELKID_REGION_BUDGET, VELKID_REGION_SETS, VELKID_REGION_SEED) for long runs outside ctest
-// (scripts/compare_scans.sh).
+// (scripts/compare-scans.sh).
 // ---------------------------------------------------------------------------------------------
 
 std::int64_t FromEnvironment(const char* name, std::int64_t fallback) {

@@ -180,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "12\xD9\xAB"
                     "3456"},
         GeneralCase{"no thousands separator", 1234567.0, kPoint, "1234567"},
+        GeneralCase{"fifteen integer digits stay plain", 123456789012345.0, kPoint,
+                    "123456789012345"},
         GeneralCase{"largest double", DBL_MAX, kPoint, "1.79769313486232E308"},
         GeneralCase{"smallest normal double", DBL_MIN, kPoint, "2.2250738585072E-308"},
         GeneralCase{"smallest double denormal", -DBL_TRUE_MIN, kPoint, "-4.94065645841247E-324"},

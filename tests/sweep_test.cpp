@@ -200,6 +200,88 @@ TEST(Sweep, ScanStepRoundsTo64BitsAndThenToDouble) {
   EXPECT_EQ(NextScanCurrent(0x1p-80), kScanStep);                      // exact tie: even
 }
 
+// Each operation of the scan step rounds to 64 bits in the order written, and each stored
+// value rounds once more to double. The expected values come from exact rational arithmetic
+// with those roundings (e^x from 80 decimal digits), not from this code; in each row one other
+// order of the same operations stores a different value.
+struct RoundedStep {
+  const char* label;
+  double V, I;
+  double Vj, Id, ZModel;
+};
+
+class ScanStepRounding : public testing::TestWithParam<RoundedStep> {};
+
+TEST_P(ScanStepRounding, StoresWhatTheWrittenOrderRounds) {
+  const RoundedStep& row = GetParam();
+  CellFields f = DefaultCell();
+  ASSERT_TRUE(PrepareRun(f));
+  f.V = row.V, f.I = row.I;
+  Recorder recorder(f);
+  const StepResult step = ScanStep(f, RunConstants{}, recorder);
+  EXPECT_EQ(f.Vj, row.Vj) << row.label;
+  EXPECT_EQ(f.Id, row.Id) << row.label;
+  EXPECT_EQ(step.ZModel, row.ZModel) << row.label;
+  EXPECT_FALSE(step.found) << row.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultCell, ScanStepRounding,
+    testing::Values(
+        // Rs I rounded to double first: Vj 0.6216630314638223.
+        RoundedStep{"Vj takes Rs I at 64 bits", 0.562, -0.005966303146382229, 0.6216630314638224,
+                    0.0013760805977511969, -0.003611486141619527},
+        // q (Vj / n k T): ExpArg 18.93990096221904, Id 8.403582682581461e-06.
+        RoundedStep{"ExpArg multiplies by q before dividing", 0.572, 0.00821872054527248,
+                    0.48981279454727517, 8.40358268258149e-06, -0.0049818001614264735},
+        // e I0 - I0: Id 0.003811723866163358.
+        RoundedStep{"Id subtracts 1 from e first", 0.678, 0.0029988258343988765, 0.6480117416560113,
+                    0.0038117238661633576, -0.0011753158990035224},
+        // Id - (Jph S - Vj / Rsh): ZModel -1.5218773831456574e-05.
+        RoundedStep{"ZModel subtracts the photocurrent first", 0.706, 0.005111747338873866,
+                    0.6548825266112613, 0.004971683575636318, -1.5218773831456572e-05}),
+    RowName());
+
+// I0 = Jo S and Istart = -(Jph S) 2 round the product to 64 bits and then to double. Rounded
+// once to double, the first row's I0 would be 7.054092e-09 and the second row's Istart
+// -43.40861999999999 (exact rational arithmetic gives both sides).
+struct PreparedCell {
+  const char* label;
+  double S, Jph, Jo;
+  double I0, Istart;
+};
+
+class PrepareRunRounding : public testing::TestWithParam<PreparedCell> {};
+
+TEST_P(PrepareRunRounding, RoundsTheProductsTwice) {
+  const PreparedCell& row = GetParam();
+  CellFields f = DefaultCell();
+  f.S = row.S, f.Jph = row.Jph, f.Jo = row.Jo;
+  ASSERT_TRUE(PrepareRun(f));
+  EXPECT_EQ(f.I0, row.I0) << row.label;
+  EXPECT_EQ(f.Istart, row.Istart) << row.label;
+  EXPECT_EQ(f.V, kFirstVoltage) << row.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, PrepareRunRounding,
+    testing::Values(PreparedCell{"I0", 195.947, 0.01, 3.6e-11, 7.054091999999999e-09, -3.91894},
+                    PreparedCell{"Istart", 62.19, 0.349, 1e-13, 6.219e-12, -43.40862}),
+    RowName());
+
+// The scanned currents stay below 0.01 A: a scan that starts there takes no step.
+TEST(Sweep, ExhaustiveScanFromTheCurrentBoundTakesNoStep) {
+  CellFields f = DefaultCell();
+  ASSERT_TRUE(PrepareRun(f));
+  f.V = 0.5;
+  f.I = kCurrentBound;
+  Recorder recorder(f);
+  ExhaustiveScanner scanner;
+  EXPECT_FALSE(scanner.Scan(f, RunConstants{}, recorder).found);
+  EXPECT_EQ(scanner.Steps(), 0);
+  EXPECT_EQ(f.I, kCurrentBound);
+}
+
 TEST(Sweep, ScanCanAdvanceOnlyWhileTheStepSurvivesRounding) {
   EXPECT_TRUE(ScanCanAdvance(-0.01));
   EXPECT_TRUE(ScanCanAdvance(-4.0e7));

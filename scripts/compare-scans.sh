@@ -5,7 +5,7 @@
 # that once stepped for minutes, through velkid-cli with and without --literal (minutes each).
 # Prints the tally of sets and regions of every shard and the mismatches; exits 1 on a mismatch.
 #
-#   scripts/compare_scans.sh [-b STEPS] [-n SETS] [-s SEED] [-r]
+#   scripts/compare-scans.sh [-b STEPS] [-n SETS] [-s SEED] [-r]
 #     -b  exhaustive steps a parameter set may take (default 3000000, about a second)
 #     -n  sets per shard, 12 shards (default 50)
 #     -s  seed of the generator (default 1)
@@ -30,7 +30,7 @@ cmake --build "$build" -j"$(nproc)" --target velkid_fast_scan_differential velki
 status=0
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-echo "compare_scans: Regions corpus, $sets sets per shard, budget $budget steps, seed $seed"
+echo "compare-scans: Regions corpus, $sets sets per shard, budget $budget steps, seed $seed"
 if ! VELKID_REGION_BUDGET="$budget" VELKID_REGION_SETS="$sets" VELKID_REGION_SEED="$seed" \
     "$build/tests/velkid_fast_scan_differential" --gtest_filter='Shards/Regions.*' >"$log" 2>&1; then
   status=1
@@ -40,11 +40,11 @@ grep "^regions shard" "$log" || true
 awk '/^regions shard/ {
        sets += $4; drawn += $7; opp += $11; rs += $15; i0 += $19; jph += $24; n += $28;
        pts += $31; rep += $33; err += $38 }
-     END { printf "compare_scans: %d sets (of %d drawn): opposite signs %d, Rs > 1e100 %d, " \
+     END { printf "compare-scans: %d sets (of %d drawn): opposite signs %d, Rs > 1e100 %d, " \
                   "|I0| > 1e11 %d, |Jph S| > 1e11 %d, n < 0 %d; with points %d, reports %d, " \
                   "errors %d\n", sets, drawn, opp, rs, i0, jph, n, pts, rep, err }' \
   <(sed 's/[;,]//g' "$log")
-echo "compare_scans: mismatching shards: $(grep -c '^\[  FAILED  \] Shards' "$log" || true)"
+echo "compare-scans: mismatching shards: $(grep -c '^\[  FAILED  \] Shards' "$log" || true)"
 
 if ((rows)); then
   cli="$build/cli/velkid-cli"
@@ -56,9 +56,9 @@ if ((rows)); then
     # shellcheck disable=SC2086
     literal="$("$cli" --literal --listing - $row 2>&1 || true)"
     if [[ "$fast" == "$literal" ]]; then
-      echo "compare_scans: START $row: identical ($((SECONDS - start)) s exhaustive)"
+      echo "compare-scans: START $row: identical ($((SECONDS - start)) s exhaustive)"
     else
-      echo "compare_scans: START $row: DIFFERS"
+      echo "compare-scans: START $row: DIFFERS"
       diff <(echo "$fast") <(echo "$literal") | head -20
       status=1
     fi

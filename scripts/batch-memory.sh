@@ -4,7 +4,7 @@
 # of a one-line run must stay within FACTOR x the line's length: memory follows the length of a
 # field, never the number of fields. FACTOR is in tenths: 21 allows 2.1 x.
 #
-#   bash scripts/batch_memory.sh path/to/velkid-cli [MEGABYTES]
+#   bash scripts/batch-memory.sh path/to/velkid-cli [MEGABYTES]
 set -u
 cli="$1"
 megabytes="${2:-4}"
