@@ -30,6 +30,26 @@ inline std::uint16_t ExtendedFlags();
 inline void ClearExtendedFlags();
 inline void RaiseExtendedFlags(std::uint16_t flags);
 
+// Keeps the flags of a computation apart from the caller's, for as long as it lives: made, it
+// saves this thread's flags and clears them, so that the computation starts with none; ended
+// (also by an exception), it puts back the saved flags and drops what the computation raised.
+//   RaiseExtendedFlags(kFlagOverflow);
+//   { const FlagsApart apart; Extended(0.0) / 0.0; }  -> invalid raised inside, dropped
+//   ExtendedFlags()                                     -> kFlagOverflow
+class FlagsApart {
+ public:
+  FlagsApart() : saved_(ExtendedFlags()) { ClearExtendedFlags(); }
+  ~FlagsApart() {
+    ClearExtendedFlags();
+    RaiseExtendedFlags(saved_);
+  }
+  FlagsApart(const FlagsApart&) = delete;
+  FlagsApart& operator=(const FlagsApart&) = delete;
+
+ private:
+  std::uint16_t saved_;
+};
+
 class Extended {
  public:
   // +0.

@@ -49,7 +49,8 @@ struct ScanEnd {
 
 // Locates the end of the scan that starts at f.I (f.V, the cell and rc as the step reads them),
 // given that step 0 neither finds the point nor traps. Probes at most `probeLimit` steps, on
-// copies of the fields; f is not changed.
+// copies of the fields (model/fast_scan_probe.h); f is not changed, and the flags are left as
+// they were: no flag of the search's own arithmetic reaches the steps after it.
 inline constexpr std::int64_t kProbeLimit = 2000;
 ScanEnd LocateScanEnd(const CellFields& f, const RunConstants& rc, ScanSequence& sequence,
                       std::int64_t probeLimit = kProbeLimit);
