@@ -140,6 +140,23 @@ constexpr Extended::Extended(double value) {
   }
 }
 
+// Division by one value again and again, as every scan step divides by n k T and by Rsh: the
+// reciprocal of the divisor's significand is worked out once, when the divisor is made, and each
+// division multiplies by it. Divide(x) gives the bits and raises the flags of x / divisor.
+//   const ExtendedDivisor byThree(3.0);
+//   byThree.Divide(1.0) == Extended(1.0) / 3.0   -> true, bit for bit
+class ExtendedDivisor {
+ public:
+  ExtendedDivisor() = default;  // +0
+  explicit ExtendedDivisor(Extended divisor);
+  Extended Value() const { return divisor_; }
+  inline Extended Divide(Extended x) const;
+
+ private:
+  Extended divisor_;
+  std::uint64_t reciprocal_ = 0;  // of the significand of a normal divisor
+};
+
 // |x|, exact.
 constexpr Extended Abs(Extended x) {
   return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() & 0x7FFF), x.Significand());

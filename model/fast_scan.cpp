@@ -63,15 +63,16 @@ std::int64_t WindowSteps(double boundA) {
 class FastScan {
  public:
   // `path` is set to kExhaustiveAfterStep0 where the scan goes on the exhaustive way.
-  FastScan(CellFields& f, const RunConstants& rc, SweepEvents& events, ScanState& state,
+  FastScan(CellFields& f, const StepConstants& constants, SweepEvents& events, ScanState& state,
            FastScanner::ScanPath& path)
       : f_(f),
-        rc_(rc),
+        constants_(constants),
+        rc_(constants.Run()),
         events_(events),
         state_(state),
         sequence_(state.sequences.From(f.I)),
-        prober_(f, rc, sequence_),
-        reportsCanFollow_(f.Rs != 0 && ExpArgDivisor(f, rc) < 0),
+        prober_(f, constants, sequence_),
+        reportsCanFollow_(f.Rs != 0 && ExpArgDivisor(f, rc_) < 0),
         path_(path) {}
 
   ScanResult Run();
@@ -104,6 +105,7 @@ class FastScan {
   ScanResult Finish(std::int64_t terminal, bool inBand);
 
   CellFields& f_;
+  const StepConstants& constants_;
   const RunConstants& rc_;
   SweepEvents& events_;
   ScanState& state_;
@@ -120,7 +122,7 @@ class FastScan {
 // After the real step at f_.I found nothing: the rest of the scan without the monotone argument.
 ScanResult FastScan::ContinueExhaustively() {
   path_ = FastScanner::ScanPath::kExhaustiveAfterStep0;
-  return ScanBeyondMonotone(f_, rc_, events_, true, state_);
+  return ScanBeyondMonotone(f_, constants_, events_, true, state_);
 }
 
 // Where d of the scan comes up to -5e-08, by the same model in double precision with an exp
@@ -283,7 +285,7 @@ ScanResult FastScan::Finish(std::int64_t terminal, bool inBand) {
   // Before a found point the step before matters only for a report that step 0 did not show.
   if (last >= 1 && (noPoint || !inBand || reportsCanFollow_) && !Replay(last)) {
     f_.I = sequence_.Current(last);
-    const StepResult step = ScanStep(f_, rc_, events_);
+    const StepResult step = ScanStep(f_, constants_, events_);
     // A probe ran this very computation and did not find it.
     VELKID_CHECK(!step.found, "the step before the end of a fast scan found a point");
     if (step.found) return {true, step.ZModel};
@@ -292,7 +294,7 @@ ScanResult FastScan::Finish(std::int64_t terminal, bool inBand) {
   if (noPoint) return {false, 0.0};
   double ZModel;
   if (inBand && Replay(terminal, &ZModel)) return {true, ZModel};
-  const StepResult step = ScanStep(f_, rc_, events_);
+  const StepResult step = ScanStep(f_, constants_, events_);
   if (step.found) return {true, step.ZModel};
   // The probe of this step trapped (the real step threw above) or was within the band.
   VELKID_CHECK(false, "the terminal step of a fast scan neither trapped nor found its point");
@@ -315,7 +317,7 @@ ScanResult FastScan::Finish(std::int64_t terminal, bool inBand) {
 ScanResult FastScan::Run() {
   // 1.
   NoteReports firstReports(&events_);
-  const StepResult first = ScanStep(f_, rc_, firstReports);
+  const StepResult first = ScanStep(f_, constants_, firstReports);
   if (first.found) return {true, first.ZModel};
   const double d0 = Store(static_cast<ext>(f_.I) - first.ZModel);
   if (!sequence_.Scans(1)) return Finish(1, false);
@@ -395,12 +397,13 @@ ScanResult FastScanner::Scan(CellFields& f, const RunConstants& rc, SweepEvents&
     lastPath_ = ScanPath::kNoStep;
     return {false, 0.0};
   }
+  const StepConstants& constants = state_.constants.For(f, rc);
   if (!FastScanApplies(f, rc)) {
     lastPath_ = ScanPath::kExhaustive;
-    return ScanBeyondMonotone(f, rc, events, false, state_);
+    return ScanBeyondMonotone(f, constants, events, false, state_);
   }
   lastPath_ = ScanPath::kFast;
-  FastScan scan(f, rc, events, state_, lastPath_);
+  FastScan scan(f, constants, events, state_, lastPath_);
   return scan.Run();
 }
 

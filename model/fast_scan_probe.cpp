@@ -8,7 +8,7 @@ StepProbe StepProber::Probe(std::int64_t j) {
   const FlagsApart apart;
   NoteReports reports;
   try {
-    const StepResult step = ScanStep(scratch_, rc_, reports);
+    const StepResult step = ScanStep(scratch_, constants_, reports);
     probe.found = step.found;
     probe.Vj = scratch_.Vj;
     probe.Id = scratch_.Id;

@@ -43,15 +43,15 @@ struct StepProbe {
 // The steps of the scan from f.I (whose currents `sequence` gives), at f's voltage and cell.
 class StepProber {
  public:
-  StepProber(const CellFields& f, const RunConstants& rc, ScanSequence& sequence)
-      : scratch_(f), rc_(rc), sequence_(sequence) {}
+  StepProber(const CellFields& f, const StepConstants& constants, ScanSequence& sequence)
+      : scratch_(f), constants_(constants), sequence_(sequence) {}
 
   // The step at index j: with no flag at its start, and the caller's flags as they were after it.
   StepProbe Probe(std::int64_t j);
 
  private:
   CellFields scratch_;
-  const RunConstants& rc_;
+  const StepConstants& constants_;
   ScanSequence& sequence_;
 };
 

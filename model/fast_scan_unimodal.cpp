@@ -53,9 +53,13 @@ ext Expm1Above(ext x) {
 
 class Search {
  public:
-  Search(const CellFields& f, const RunConstants& rc, ScanSequence& sequence,
+  Search(const CellFields& f, const StepConstants& constants, ScanSequence& sequence,
          std::int64_t probeLimit)
-      : f_(f), rc_(rc), sequence_(sequence), prober_(f, rc, sequence), probeLimit_(probeLimit) {}
+      : f_(f),
+        rc_(constants.Run()),
+        sequence_(sequence),
+        prober_(f, constants, sequence),
+        probeLimit_(probeLimit) {}
 
   ScanEnd Locate();
 
@@ -397,46 +401,46 @@ ScanEnd Search::Locate() {
 }
 
 // The real step at index j of the scan: its stores and its report reach the command.
-StepResult RealStep(CellFields& f, const RunConstants& rc, SweepEvents& events,
+StepResult RealStep(CellFields& f, const StepConstants& constants, SweepEvents& events,
                     ScanSequence& sequence, std::int64_t j) {
   f.I = sequence.Current(j);
-  return ScanStep(f, rc, events);
+  return ScanStep(f, constants, events);
 }
 
 }  // namespace
 
-ScanEnd LocateScanEnd(const CellFields& f, const RunConstants& rc, ScanSequence& sequence,
+ScanEnd LocateScanEnd(const CellFields& f, const StepConstants& constants, ScanSequence& sequence,
                       std::int64_t probeLimit) {
   const FlagsApart apart;  // the flags of the bounds' own arithmetic stay inside
-  Search search(f, rc, sequence, probeLimit);
+  Search search(f, constants, sequence, probeLimit);
   return search.Locate();
 }
 
-ScanResult ScanBeyondMonotone(CellFields& f, const RunConstants& rc, SweepEvents& events,
+ScanResult ScanBeyondMonotone(CellFields& f, const StepConstants& constants, SweepEvents& events,
                               bool firstStepDone, ScanState& state) {
   if (!(f.I < kCurrentBound)) return {false, 0.0};
   if (!firstStepDone) {
-    const StepResult first = ScanStep(f, rc, events);
+    const StepResult first = ScanStep(f, constants, events);
     if (first.found) return {true, first.ZModel};
   }
   if (std::isfinite(f.I) && ScanCanAdvance(f.I)) {
     ScanSequence& sequence = state.sequences.From(f.I);
-    const ScanEnd end = LocateScanEnd(f, rc, sequence, state.probeLimit);
+    const ScanEnd end = LocateScanEnd(f, constants, sequence, state.probeLimit);
     // The real steps where the exhaustive scan ends: the step before the end (its stores stay
     // when the last step traps before storing, and it shows a report of a final run), then the
     // last step. The stores and reports of the steps before are overwritten or were shown.
     switch (end.kind) {
       case ScanEnd::Kind::kFound: {
-        const StepResult step = RealStep(f, rc, events, sequence, end.index);
+        const StepResult step = RealStep(f, constants, events, sequence, end.index);
         if (!step.found) throw std::logic_error("the probe of a found step did not repeat");
         return {true, step.ZModel};
       }
       case ScanEnd::Kind::kTrap:
-        if (end.index >= 2) RealStep(f, rc, events, sequence, end.index - 1);
-        RealStep(f, rc, events, sequence, end.index);
+        if (end.index >= 2) RealStep(f, constants, events, sequence, end.index - 1);
+        RealStep(f, constants, events, sequence, end.index);
         throw std::logic_error("the probe of a trapping step did not repeat");
       case ScanEnd::Kind::kNoPoint:
-        if (end.index >= 2) RealStep(f, rc, events, sequence, end.index - 1);
+        if (end.index >= 2) RealStep(f, constants, events, sequence, end.index - 1);
         f.I = sequence.Current(end.index);
         return {false, 0.0};
       case ScanEnd::Kind::kUndecided:
@@ -444,7 +448,7 @@ ScanResult ScanBeyondMonotone(CellFields& f, const RunConstants& rc, SweepEvents
     }
   }
   f.I = NextScanCurrent(f.I);
-  return state.budget.ScanExhaustively(f, rc, events);
+  return state.budget.ScanExhaustively(f, constants, events);
 }
 
 }  // namespace velkid
