@@ -14,51 +14,51 @@ struct U128 {
   std::uint64_t lo = 0;
 };
 
-inline bool IsZero(U128 a) { return (a.hi | a.lo) == 0; }
-inline bool Less(U128 a, U128 b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; }
-inline bool Equal(U128 a, U128 b) { return a.hi == b.hi && a.lo == b.lo; }
+constexpr bool IsZero(U128 a) { return (a.hi | a.lo) == 0; }
+constexpr bool Less(U128 a, U128 b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; }
+constexpr bool Equal(U128 a, U128 b) { return a.hi == b.hi && a.lo == b.lo; }
 
 // Modulo 2^128.
-inline U128 Add(U128 a, U128 b) {
+constexpr U128 Add(U128 a, U128 b) {
   U128 r{a.hi + b.hi, a.lo + b.lo};
   r.hi += r.lo < a.lo ? 1 : 0;
   return r;
 }
-inline U128 Sub(U128 a, U128 b) {
+constexpr U128 Sub(U128 a, U128 b) {
   U128 r{a.hi - b.hi, a.lo - b.lo};
   r.hi -= a.lo < b.lo ? 1 : 0;
   return r;
 }
-inline U128 Negate(U128 a) { return Sub(U128{}, a); }
+constexpr U128 Negate(U128 a) { return Sub(U128{}, a); }
 
 // Shifts by 0..127 bits.
-inline U128 ShiftLeft(U128 a, int n) {
+constexpr U128 ShiftLeft(U128 a, int n) {
   if (n == 0) return a;
   if (n >= 64) return {a.lo << (n - 64), 0};
   return {(a.hi << n) | (a.lo >> (64 - n)), a.lo << n};
 }
-inline U128 ShiftRight(U128 a, int n) {
+constexpr U128 ShiftRight(U128 a, int n) {
   if (n == 0) return a;
   if (n >= 64) return {0, a.hi >> (n - 64)};
   return {a.hi >> n, (a.lo >> n) | (a.hi << (64 - n))};
 }
 
-inline int LeadingZeros64(std::uint64_t a) { return std::countl_zero(a); }
+constexpr int LeadingZeros64(std::uint64_t a) { return std::countl_zero(a); }
 
 // Number of significant bits (0 for zero).
-inline int BitLength(U128 a) {
+constexpr int BitLength(U128 a) {
   return a.hi != 0 ? 128 - LeadingZeros64(a.hi) : 64 - LeadingZeros64(a.lo);
 }
 
 // The bits of a below bit n (0 <= n <= 128) are not all zero.
-inline bool LowBitsSet(U128 a, int n) {
+constexpr bool LowBitsSet(U128 a, int n) {
   if (n <= 0) return false;
   if (n >= 128) return !IsZero(a);
   if (n >= 64) return a.lo != 0 || (n > 64 && (a.hi << (128 - n)) != 0);
   return (a.lo << (64 - n)) != 0;
 }
 
-inline U128 Multiply(std::uint64_t a, std::uint64_t b) {
+constexpr U128 Multiply(std::uint64_t a, std::uint64_t b) {
 #if defined(__SIZEOF_INT128__) && !defined(VELKID_NO_INT128)
   const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
   return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
