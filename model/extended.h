@@ -30,6 +30,26 @@ inline std::uint16_t ExtendedFlags();
 inline void ClearExtendedFlags();
 inline void RaiseExtendedFlags(std::uint16_t flags);
 
+// Keeps the flags of a computation apart from the caller's, for as long as it lives: made, it
+// saves this thread's flags and clears them, so that the computation starts with none; ended
+// (also by an exception), it puts back the saved flags and drops what the computation raised.
+//   RaiseExtendedFlags(kFlagOverflow);
+//   { const FlagsApart apart; Extended(0.0) / 0.0; }  -> invalid raised inside, dropped
+//   ExtendedFlags()                                     -> kFlagOverflow
+class FlagsApart {
+ public:
+  FlagsApart() : saved_(ExtendedFlags()) { ClearExtendedFlags(); }
+  ~FlagsApart() {
+    ClearExtendedFlags();
+    RaiseExtendedFlags(saved_);
+  }
+  FlagsApart(const FlagsApart&) = delete;
+  FlagsApart& operator=(const FlagsApart&) = delete;
+
+ private:
+  std::uint16_t saved_;
+};
+
 class Extended {
  public:
   // +0.
@@ -116,6 +136,23 @@ constexpr Extended::Extended(double value) {
     signExponent_ = static_cast<std::uint16_t>(sign | (biased - 1023 + 16383));
   }
 }
+
+// Division by one value again and again, as every scan step divides by n k T and by Rsh: the
+// reciprocal of the divisor's significand is worked out once, when the divisor is made, and each
+// division multiplies by it. Divide(x) gives the bits and raises the flags of x / divisor.
+//   const ExtendedDivisor byThree(3.0);
+//   byThree.Divide(1.0) == Extended(1.0) / 3.0   -> true, bit for bit
+class ExtendedDivisor {
+ public:
+  ExtendedDivisor() = default;  // +0
+  explicit ExtendedDivisor(Extended divisor);
+  Extended Value() const { return divisor_; }
+  inline Extended Divide(Extended x) const;
+
+ private:
+  Extended divisor_;
+  std::uint64_t reciprocal_ = 0;  // of the significand of a normal divisor
+};
 
 // |x|, exact.
 constexpr Extended Abs(Extended x) {

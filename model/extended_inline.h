@@ -27,6 +27,10 @@ namespace extended_detail {
 
 using wide::U128;
 
+// The sticky flags, one set per thread, as each processor has its own status word: a thread's
+// operations raise them and the stores of the same thread test them, so that two runs on two
+// threads never see each other's flags. The run's other state (the step constants, model/sweep.h)
+// is owned by the run and passed along; the flags cannot be, as every operation raises them.
 inline thread_local std::uint16_t flags = 0;
 
 constexpr int kBias = 16383;
@@ -287,14 +291,15 @@ VELKID_HOT inline Extended AddNormal(bool negA, int expA, std::uint64_t ma, bool
 }
 
 // The quotient of two finite non-zero values given as significand * 2^exponent, significands in
-// [2^63, 2^64).
+// [2^63, 2^64). quotient(high) gives high * 2^64 / mb with its remainder, for high < mb.
+template <typename Quotient>
 VELKID_HOT inline Extended DivideSignificands(bool negative, int expA, std::uint64_t ma, int expB,
-                                              std::uint64_t mb) {
+                                              std::uint64_t mb, Quotient quotient) {
   // ma * 2^64 / mb has 64 or 65 bits, and one more bit with the remainder settles the rounding.
   // Which of the two it is changes from one division to the next without a pattern, so both are
   // carried through and the result is selected, not branched to.
   const bool wholeBit = ma >= mb;
-  const wide::QuotientRemainder q = wide::DivideShifted(ma - (wholeBit ? mb : 0), mb);
+  const wide::QuotientRemainder q = quotient(ma - (wholeBit ? mb : 0));
   // 65 bits, 1 q: the last bit of q rounds and the remainder breaks a tie.
   const U128 sixtyFive{1, q.quotient};
   // 64 bits: one more quotient bit (is twice the remainder at least the divisor?) rounds.
@@ -307,6 +312,13 @@ VELKID_HOT inline Extended DivideSignificands(bool negative, int expA, std::uint
   // dividing ma, so at most 64 bits), so where the extra bit is set something remains after it.
   const bool sticky = q.remainder != 0;
   return RoundPack(negative, expA - expB - 64 - (wholeBit ? 0 : 1), mantissa, sticky);
+}
+
+// The same by long division, for a divisor met once.
+VELKID_HOT inline Extended DivideSignificands(bool negative, int expA, std::uint64_t ma, int expB,
+                                              std::uint64_t mb) {
+  return DivideSignificands(negative, expA, ma, expB, mb,
+                            [mb](std::uint64_t high) { return wide::DivideSlowly(high, 0, mb); });
 }
 
 }  // namespace extended_detail
@@ -487,6 +499,23 @@ VELKID_HOT inline Extended operator/(Extended x, Extended y) {
     return DivideSignificands(x.SignBit() != y.SignBit(), LsbExponent(x), x.Significand(),
                               LsbExponent(y), y.Significand());
   return DivideGeneral(x, y);
+}
+
+inline ExtendedDivisor::ExtendedDivisor(Extended divisor) : divisor_(divisor) {
+  using namespace extended_detail;
+  if (BothNormal(divisor, divisor)) reciprocal_ = wide::Reciprocal(divisor.Significand());
+}
+
+VELKID_HOT inline Extended ExtendedDivisor::Divide(Extended x) const {
+  using namespace extended_detail;
+  if (BothNormal(x, divisor_)) [[likely]] {
+    const std::uint64_t mb = divisor_.Significand(), reciprocal = reciprocal_;
+    return DivideSignificands(x.SignBit() != divisor_.SignBit(), LsbExponent(x), x.Significand(),
+                              LsbExponent(divisor_), mb, [mb, reciprocal](std::uint64_t high) {
+                                return wide::DivideByReciprocal(high, mb, reciprocal);
+                              });
+  }
+  return DivideGeneral(x, divisor_);
 }
 
 namespace extended_detail {

@@ -6,45 +6,17 @@
 #include <stdexcept>
 
 #include "model/check.h"
+#include "model/fast_scan_probe.h"
 
 namespace velkid {
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Probing a step: the real scan step on a copy of the fields, with its report only noted and a
-// trapping store caught, so that nothing of it reaches the command.
-// ---------------------------------------------------------------------------------------------
-
-// Notes whether a step reported an exp overflow, passing the report on when there is a receiver.
-class NoteReports : public SweepEvents {
- public:
-  explicit NoteReports(SweepEvents* receiver = nullptr) : receiver_(receiver) {}
-  void ExpOverflow() override {
-    reported = true;
-    if (receiver_ != nullptr) receiver_->ExpOverflow();
-  }
-  void FoundPoint(const ScanPoint&) override {}
-  bool reported = false;
-
- private:
-  SweepEvents* receiver_;
-};
-
-struct StepOutcome {
-  bool trapped = false;   // a store of the step trapped
-  bool reported = false;  // exp met the overflow threshold
-  double d = 0.0;         // I - ZModel as the step stores it (when it did not trap)
-
-  bool InBand() const { return !trapped && std::fabs(d) <= kScanTolerance; }
-  // The step traps or its mismatch has come up to the lower edge of the tolerance band.
-  bool Reached() const { return trapped || d >= -kScanTolerance; }
-};
-
-// A step of the scan and what probing it gave.
-struct ProbedStep {
-  std::int64_t j;
-  StepOutcome outcome;
-};
+// The probe of a step that did not trap lies within the band.
+bool InBand(const StepProbe& probe) {
+  return !probe.trapped && std::fabs(probe.d) <= kScanTolerance;
+}
+// The step traps or its mismatch has come up to the lower edge of the tolerance band.
+bool Reached(const StepProbe& probe) { return probe.trapped || probe.d >= -kScanTolerance; }
 
 // The exp of the model can put the results of two arguments out of order only where they lie
 // within 2^-4 of 0 (with an error below 16 units in its last place, consecutive results farther
@@ -86,75 +58,71 @@ std::int64_t WindowSteps(double boundA) {
   return static_cast<std::int64_t>(steps);
 }
 
-// The scan of one voltage: its currents, a scratch copy of the fields for probing, and the
-// latest probes (to replay one rather than run it again).
+// The scan of one voltage: its currents, the prober of its steps, and the latest probes (to
+// replay one rather than run it again).
 class FastScan {
  public:
   // `path` is set to kExhaustiveAfterStep0 where the scan goes on the exhaustive way.
-  FastScan(CellFields& f, const RunConstants& rc, SweepEvents& events, ScanState& state,
+  FastScan(CellFields& f, const StepConstants& constants, SweepEvents& events, ScanState& state,
            FastScanner::ScanPath& path)
       : f_(f),
-        rc_(rc),
+        constants_(constants),
+        rc_(constants.Run()),
         events_(events),
         state_(state),
         sequence_(state.sequences.From(f.I)),
-        scratch_(f),
-        reportsCanFollow_(f.Rs != 0 && ExpArgDivisor(f, rc) < 0),
+        prober_(f, constants, sequence_),
+        reportsCanFollow_(f.Rs != 0 && ExpArgDivisor(f, rc_) < 0),
         path_(path) {}
 
   ScanResult Run();
 
  private:
-  StepOutcome Probe(std::int64_t j) {
-    scratch_.I = sequence_.Current(j);
-    NoteReports reports;
-    StepOutcome outcome;
-    double ZModel = 0.0;
-    try {
-      StepResult step = ScanStep(scratch_, rc_, reports);
-      ZModel = step.ZModel;
-      outcome.d = Store(static_cast<ext>(scratch_.I) - step.ZModel);
-    } catch (const FpError&) {
-      outcome.trapped = true;  // the environment was reinstalled with clean flags
-    }
-    outcome.reported = reports.reported;
-    if (!outcome.trapped)
-      probed_[probedCount_++ % probed_.size()] = {j, outcome.reported, scratch_.Vj, scratch_.Id,
-                                                  ZModel};
-    return outcome;
+  // Where the search puts the end of the exhaustive scan: the step `terminal` (which finds the
+  // point when `inBand`, else traps, or is the end of the scan), or nowhere it can tell.
+  struct End {
+    bool exhaustive;  // the scan goes on exhaustively after step 0
+    std::int64_t terminal;
+    bool inBand;
+  };
+
+  StepProbe Probe(std::int64_t j) {
+    const StepProbe probe = prober_.Probe(j);
+    if (!probe.trapped) probed_[probedCount_++ % probed_.size()] = {j, probe};
+    return probe;
+  }
+  template <typename Holds>
+  ProbedStep FirstWhere(std::int64_t from, Holds holds) {
+    return velkid::FirstWhere(
+        from, sequence_.EndIndex(), [this](std::int64_t j) { return Probe(j); }, holds);
   }
   bool Replay(std::int64_t j, double* ZModel = nullptr);
   ScanResult ContinueExhaustively();
   double EstimateReach() const;
   ProbedStep FirstReached(double d0);
-  template <typename Predicate>
-  ProbedStep FirstWhere(std::int64_t from, Predicate holds);
   ProbedStep FirstTrap(std::int64_t from);
+  End Locate(double d0, bool firstReported);
   ScanResult Finish(std::int64_t terminal, bool inBand);
 
   CellFields& f_;
+  const StepConstants& constants_;
   const RunConstants& rc_;
   SweepEvents& events_;
   ScanState& state_;
   ScanSequence& sequence_;
-  CellFields scratch_;
+  StepProber prober_;
   bool reportsCanFollow_;  // ExpArg rises along the scan: its reports form a final run
   FastScanner::ScanPath& path_;
-  // The latest probes that did not trap, with what they stored: the real step at one of them
-  // would store the same (the same computation on the same values).
-  struct Probed {
-    std::int64_t j;
-    bool reported;
-    double Vj, Id, ZModel;
-  };
-  std::array<Probed, 4> probed_;  // the first min(probedCount_, 4) entries are in use
+  // The latest probes that did not trap: the real step at one of them would store the same (the
+  // same computation on the same values).
+  std::array<ProbedStep, 4> probed_;  // the first min(probedCount_, 4) entries are in use
   std::size_t probedCount_ = 0;
 };
 
 // After the real step at f_.I found nothing: the rest of the scan without the monotone argument.
 ScanResult FastScan::ContinueExhaustively() {
   path_ = FastScanner::ScanPath::kExhaustiveAfterStep0;
-  return ScanBeyondMonotone(f_, rc_, events_, true, state_);
+  return ScanBeyondMonotone(f_, constants_, events_, true, state_);
 }
 
 // Where d of the scan comes up to -5e-08, by the same model in double precision with an exp
@@ -198,8 +166,8 @@ double FastScan::EstimateReach() const {
 // within the bracket, each time also trying the neighbour on the other side, alternating with
 // bisection.
 ProbedStep FastScan::FirstReached(double d0) {
-  ProbedStep lo{0, StepOutcome{false, false, d0}};  // below the band
-  ProbedStep hi{-1, StepOutcome{}};                 // reached
+  ProbedStep lo{0, StepProbe{.d = d0}};  // below the band
+  ProbedStep hi{-1, StepProbe{}};        // reached
 
   const std::int64_t estimated = [&] {
     const double estimate = EstimateReach();
@@ -207,14 +175,14 @@ ProbedStep FastScan::FirstReached(double d0) {
   }();
   std::int64_t guess = std::max<std::int64_t>(estimated, 1);
   if (!sequence_.Scans(guess)) guess = sequence_.EndIndex() - 1;
-  const StepOutcome first = Probe(guess);
-  if (first.Reached()) {
+  const StepProbe first = Probe(guess);
+  if (Reached(first)) {
     hi = {guess, first};
     // Down from the estimate until a step below the band.
     for (std::int64_t stride = 1; hi.j - 1 > lo.j; stride *= 2) {
       const std::int64_t j = std::max(hi.j - stride, lo.j + 1);
-      const StepOutcome below = Probe(j);
-      if (!below.Reached()) {
+      const StepProbe below = Probe(j);
+      if (!Reached(below)) {
         lo = {j, below};
         break;
       }
@@ -226,9 +194,9 @@ ProbedStep FastScan::FirstReached(double d0) {
     for (std::int64_t stride = 1;; stride = std::min<std::int64_t>(stride * 2, INT64_C(1) << 60)) {
       std::int64_t j = lo.j + stride;
       if (!sequence_.Scans(j)) j = sequence_.EndIndex() - 1;
-      if (j <= lo.j) return {sequence_.EndIndex(), StepOutcome{}};  // lo is the last scanned step
-      const StepOutcome above = Probe(j);
-      if (above.Reached()) {
+      if (j <= lo.j) return {sequence_.EndIndex(), StepProbe{}};  // lo is the last scanned step
+      const StepProbe above = Probe(j);
+      if (Reached(above)) {
         hi = {j, above};
         break;
       }
@@ -238,54 +206,33 @@ ProbedStep FastScan::FirstReached(double d0) {
 
   bool bisect = false;
   while (hi.j - lo.j > 1) {
-    const ext dLo = lo.outcome.d;
-    const ext dHi = hi.outcome.d;
+    const ext dLo = lo.probe.d;
+    const ext dHi = hi.probe.d;
     std::int64_t j = lo.j + (hi.j - lo.j) / 2;
     const bool interpolate =
-        !bisect && !hi.outcome.trapped && dLo.IsFinite() && dHi.IsFinite() && dHi > dLo;
+        !bisect && !hi.probe.trapped && dLo.IsFinite() && dHi.IsFinite() && dHi > dLo;
     if (interpolate) {
       const ext fraction = (static_cast<ext>(-kScanTolerance) - dLo) / (dHi - dLo);
       const ext at = Ceil(FromInt64(lo.j) + fraction * FromInt64(hi.j - lo.j));
       j = TruncateToInt64(std::clamp(at, FromInt64(lo.j + 1), FromInt64(hi.j - 1)));
     }
-    const StepOutcome probe = Probe(j);
-    if (probe.Reached()) {
+    const StepProbe probe = Probe(j);
+    if (Reached(probe)) {
       hi = {j, probe};
       if (interpolate && hi.j - 1 > lo.j) {
-        const StepOutcome below = Probe(hi.j - 1);
-        if (!below.Reached()) return hi;
+        const StepProbe below = Probe(hi.j - 1);
+        if (!Reached(below)) return hi;
         hi = {hi.j - 1, below};
       }
     } else {
       lo = {j, probe};
       if (interpolate && lo.j + 1 < hi.j) {
-        const StepOutcome above = Probe(lo.j + 1);
-        if (above.Reached()) return {lo.j + 1, above};
+        const StepProbe above = Probe(lo.j + 1);
+        if (Reached(above)) return {lo.j + 1, above};
         lo = {lo.j + 1, above};
       }
     }
     bisect = interpolate;
-  }
-  return hi;
-}
-
-// The first step in [from, EndIndex()) where a property holds that, once it holds, holds up to
-// the end of the scan, with its outcome; EndIndex() when it holds nowhere there.
-template <typename Predicate>
-ProbedStep FastScan::FirstWhere(std::int64_t from, Predicate holds) {
-  const std::int64_t end = sequence_.EndIndex();
-  if (from >= end) return {end, StepOutcome{}};
-  const StepOutcome last = Probe(end - 1);
-  if (!holds(last)) return {end, StepOutcome{}};
-  ProbedStep hi{end - 1, last};  // holds
-  std::int64_t lo = from - 1;    // before the range or not holding
-  while (hi.j - lo > 1) {
-    const std::int64_t j = lo + (hi.j - lo) / 2;
-    const StepOutcome outcome = Probe(j);
-    if (holds(outcome))
-      hi = {j, outcome};
-    else
-      lo = j;
   }
   return hi;
 }
@@ -301,11 +248,11 @@ ProbedStep FastScan::FirstWhere(std::int64_t from, Predicate holds) {
 // right before the reports, and together with them and the traps among them (ExpArg beyond
 // the double range, infinity * 0) they again make a final run.
 ProbedStep FastScan::FirstTrap(std::int64_t from) {
-  auto trapped = [](const StepOutcome& o) { return o.trapped; };
+  auto trapped = [](const StepProbe& o) { return o.trapped; };
   if (!reportsCanFollow_) return FirstWhere(from, trapped);
   const ProbedStep marked =
-      FirstWhere(from, [](const StepOutcome& o) { return o.trapped || o.reported; });
-  if (!sequence_.Scans(marked.j) || marked.outcome.trapped) return marked;
+      FirstWhere(from, [](const StepProbe& o) { return o.trapped || o.reported; });
+  if (!sequence_.Scans(marked.j) || marked.probe.trapped) return marked;
   return FirstWhere(marked.j + 1, trapped);
 }
 
@@ -313,8 +260,8 @@ ProbedStep FastScan::FirstTrap(std::int64_t from) {
 // that step that did not trap; false when there is none.
 bool FastScan::Replay(std::int64_t j, double* ZModel) {
   for (std::size_t i = 0; i < std::min(probedCount_, probed_.size()); ++i) {
-    const Probed& p = probed_[i];
-    if (p.j != j) continue;
+    if (probed_[i].j != j) continue;
+    const StepProbe& p = probed_[i].probe;
     f_.I = sequence_.Current(j);
     f_.Vj = p.Vj;
     f_.Id = p.Id;
@@ -338,7 +285,7 @@ ScanResult FastScan::Finish(std::int64_t terminal, bool inBand) {
   // Before a found point the step before matters only for a report that step 0 did not show.
   if (last >= 1 && (noPoint || !inBand || reportsCanFollow_) && !Replay(last)) {
     f_.I = sequence_.Current(last);
-    const StepResult step = ScanStep(f_, rc_, events_);
+    const StepResult step = ScanStep(f_, constants_, events_);
     // A probe ran this very computation and did not find it.
     VELKID_CHECK(!step.found, "the step before the end of a fast scan found a point");
     if (step.found) return {true, step.ZModel};
@@ -347,7 +294,7 @@ ScanResult FastScan::Finish(std::int64_t terminal, bool inBand) {
   if (noPoint) return {false, 0.0};
   double ZModel;
   if (inBand && Replay(terminal, &ZModel)) return {true, ZModel};
-  const StepResult step = ScanStep(f_, rc_, events_);
+  const StepResult step = ScanStep(f_, constants_, events_);
   if (step.found) return {true, step.ZModel};
   // The probe of this step trapped (the real step threw above) or was within the band.
   VELKID_CHECK(false, "the terminal step of a fast scan neither trapped nor found its point");
@@ -365,55 +312,67 @@ ScanResult FastScan::Finish(std::int64_t terminal, bool inBand) {
 //  6. The reached step itself, when it traps or lies within the band.
 //  7. The window above it, where the step jumped over the band.
 //  8. After that only a trap can end the scan early (FirstTrap), else it ends without a point.
-// Every end runs (or replays) the real steps where the exhaustive scan ends (Finish).
+// Phases 2 to 8 only probe (Locate); every end runs (or replays) the real steps where the
+// exhaustive scan ends (Finish).
 ScanResult FastScan::Run() {
   // 1.
   NoteReports firstReports(&events_);
-  const StepResult first = ScanStep(f_, rc_, firstReports);
+  const StepResult first = ScanStep(f_, constants_, firstReports);
   if (first.found) return {true, first.ZModel};
   const double d0 = Store(static_cast<ext>(f_.I) - first.ZModel);
   if (!sequence_.Scans(1)) return Finish(1, false);
+  // 2. to 8. No flag of the search's own arithmetic reaches the real steps.
+  const End end = [&] {
+    const FlagsApart apart;
+    return Locate(d0, firstReports.reported);
+  }();
+  if (end.exhaustive) return ContinueExhaustively();
+  return Finish(end.terminal, end.inBand);
+}
 
+FastScan::End FastScan::Locate(double d0, bool firstReported) {
+  constexpr End kExhaustive{true, 0, false};
+  auto at = [](std::int64_t terminal, bool inBand) { return End{false, terminal, inBand}; };
   // 2. ZModel can overflow only where Id is close to the double range, far from where exp is
   // close to 1 (where its order is exact), when Vj / Rsh is. Vj lies between its value at step 0
   // and V - Rs * 0.01.
   const ext vjBound = Abs(static_cast<ext>(f_.Vj)) + Abs(static_cast<ext>(f_.V)) +
                       static_cast<ext>(f_.Rs) * kCurrentBound;
-  if (!(vjBound / f_.Rsh <= 0x1p1000)) return ContinueExhaustively();
+  if (!(vjBound / f_.Rsh <= 0x1p1000)) return kExhaustive;
   // The model's exp is rounded to nearest, so it keeps every two arguments in order and the
   // window is empty; only an exp put in by a test (RunConstants::exp) may err in its last bit.
   const std::int64_t window = rc_.exp == nullptr ? 0 : WindowSteps(ExpDisorderBoundA(f_, f_.I));
-  if (window < 0) return ContinueExhaustively();
+  if (window < 0) return kExhaustive;
 
   // 3. Where ExpArg falls along the scan and step 0 reported, the reports go on up to some
   // step r (with d = -infinity, I0 > 0); a large I0 can overflow Id or ZModel with the finite e
   // of the steps right after them, in a run that begins at r if anywhere.
-  if (!reportsCanFollow_ && firstReports.reported) {
-    const ProbedStep r = FirstWhere(1, [](const StepOutcome& o) { return !o.reported; });
-    if (sequence_.Scans(r.j) && r.outcome.trapped) return Finish(r.j, false);
+  if (!reportsCanFollow_ && firstReported) {
+    const ProbedStep r = FirstWhere(1, [](const StepProbe& o) { return !o.reported; });
+    if (sequence_.Scans(r.j) && r.probe.trapped) return at(r.j, false);
   }
 
   // 4.
-  const ProbedStep reached = d0 > kScanTolerance ? ProbedStep{0, StepOutcome{}} : FirstReached(d0);
+  const ProbedStep reached = d0 > kScanTolerance ? ProbedStep{0, StepProbe{}} : FirstReached(d0);
 
   // 5. An earlier step within the band would lie within W below the step before `reached`.
   for (std::int64_t j = std::max<std::int64_t>(1, reached.j - 1 - window); j <= reached.j - 2;
        ++j) {
-    const StepOutcome outcome = Probe(j);
-    if (outcome.trapped || outcome.InBand()) return Finish(j, outcome.InBand());
+    const StepProbe probe = Probe(j);
+    if (probe.trapped || InBand(probe)) return at(j, InBand(probe));
   }
-  if (!sequence_.Scans(reached.j)) return Finish(reached.j, false);
+  if (!sequence_.Scans(reached.j)) return at(reached.j, false);
   // 6.
-  if (reached.j > 0 && (reached.outcome.trapped || reached.outcome.InBand()))
-    return Finish(reached.j, reached.outcome.InBand());
+  if (reached.j > 0 && (reached.probe.trapped || InBand(reached.probe)))
+    return at(reached.j, InBand(reached.probe));
   // 7. The step jumped over the band: only a step within W above it can still fall into it.
   std::int64_t j = reached.j + 1;
   for (; j <= reached.j + window && sequence_.Scans(j); ++j) {
-    const StepOutcome outcome = Probe(j);
-    if (outcome.trapped || outcome.InBand()) return Finish(j, outcome.InBand());
+    const StepProbe probe = Probe(j);
+    if (probe.trapped || InBand(probe)) return at(j, InBand(probe));
   }
   // 8.
-  return Finish(FirstTrap(std::max<std::int64_t>(j, 1)).j, false);
+  return at(FirstTrap(std::max<std::int64_t>(j, 1)).j, false);
 }
 
 // The conditions under which d never decreases along the scan and the traps lie at its ends.
@@ -438,12 +397,13 @@ ScanResult FastScanner::Scan(CellFields& f, const RunConstants& rc, SweepEvents&
     lastPath_ = ScanPath::kNoStep;
     return {false, 0.0};
   }
+  const StepConstants& constants = state_.constants.For(f, rc);
   if (!FastScanApplies(f, rc)) {
     lastPath_ = ScanPath::kExhaustive;
-    return ScanBeyondMonotone(f, rc, events, false, state_);
+    return ScanBeyondMonotone(f, constants, events, false, state_);
   }
   lastPath_ = ScanPath::kFast;
-  FastScan scan(f, rc, events, state_, lastPath_);
+  FastScan scan(f, constants, events, state_, lastPath_);
   return scan.Run();
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/fast_scan_probe.h"
 #include "model/scan_bound.h"
 
 namespace velkid {
@@ -50,26 +51,15 @@ ext Expm1Above(ext x) {
   return half * half * (1 + 0x1p-46);
 }
 
-// What a probe of one step stored, or that it trapped.
-struct Probe {
-  bool trapped = false;
-  bool reported = false;
-  bool found = false;
-  double I = 0, Vj = 0, Id = 0, d = 0;
-};
-
-class Silent : public SweepEvents {
- public:
-  void ExpOverflow() override { reported = true; }
-  void FoundPoint(const ScanPoint&) override {}
-  bool reported = false;
-};
-
 class Search {
  public:
-  Search(const CellFields& f, const RunConstants& rc, ScanSequence& sequence,
+  Search(const CellFields& f, const StepConstants& constants, ScanSequence& sequence,
          std::int64_t probeLimit)
-      : f_(f), rc_(rc), sequence_(sequence), scratch_(f), probeLimit_(probeLimit) {}
+      : f_(f),
+        rc_(constants.Run()),
+        sequence_(sequence),
+        prober_(f, constants, sequence),
+        probeLimit_(probeLimit) {}
 
   ScanEnd Locate();
 
@@ -79,17 +69,21 @@ class Search {
 
   // A probe inside a stretch shown free of traps and reports: one that traps or reports
   // contradicts what the search rests on, and the scan is left undecided.
-  static const Probe& Clean(const Probe& probe) {
+  static const StepProbe& Clean(const StepProbe& probe) {
     if (probe.trapped || probe.reported) throw Contradiction{};
     return probe;
   }
 
-  const Probe& At(std::int64_t j);
-  template <typename Predicate>
-  std::int64_t FirstWhere(std::int64_t from, std::int64_t end, Predicate holds);
-  ext NoiseBound(const Probe& a, const Probe& b, bool* straight) const;
-  bool StoresStayFinite(const Probe& a, const Probe& b) const;
-  bool OutsideTheBand(const Probe& a, const Probe& b) const;
+  const StepProbe& At(std::int64_t j);
+  template <typename Holds>
+  std::int64_t FirstWhere(std::int64_t from, std::int64_t end, Holds holds) {
+    return velkid::FirstWhere(
+               from, end, [this](std::int64_t j) { return At(j); }, holds)
+        .j;
+  }
+  ext NoiseBound(const StepProbe& a, const StepProbe& b, bool* straight) const;
+  bool StoresStayFinite(const StepProbe& a, const StepProbe& b) const;
+  bool OutsideTheBand(const StepProbe& a, const StepProbe& b) const;
   void PlaceExtremum();
   std::int64_t FirstPast(ext current, bool orEqual, std::int64_t lo, std::int64_t hi);
   std::int64_t FirstInBand(std::int64_t a, std::int64_t b);
@@ -99,8 +93,8 @@ class Search {
   const CellFields& f_;
   const RunConstants& rc_;
   ScanSequence& sequence_;
-  CellFields scratch_;
-  std::unordered_map<std::int64_t, Probe> probed_;
+  StepProber prober_;
+  std::unordered_map<std::int64_t, StepProbe> probed_;
   std::int64_t probeLimit_;
   std::int64_t probes_ = 0;
   ext c_ = 0;                   // q / (n k T), as the step divides by it
@@ -109,40 +103,11 @@ class Search {
   ext risesFrom_ = -kInfinity;
 };
 
-const Probe& Search::At(std::int64_t j) {
+const StepProbe& Search::At(std::int64_t j) {
   auto known = probed_.find(j);
   if (known != probed_.end()) return known->second;
   if (++probes_ > probeLimit_) throw OutOfProbes{};
-  Probe probe;
-  scratch_.I = probe.I = sequence_.Current(j);
-  // The bounds' own extended arithmetic may have raised sticky flags (an overflow to infinity
-  // is a valid bound there); the step must start as the scan's steps do, with none.
-  InstallFpEnvironment();
-  Silent reports;
-  try {
-    const StepResult step = ScanStep(scratch_, rc_, reports);
-    probe.found = step.found;
-    probe.Vj = scratch_.Vj;
-    probe.Id = scratch_.Id;
-    probe.d = Store(static_cast<ext>(scratch_.I) - step.ZModel);
-  } catch (const FpError&) {
-    probe.trapped = true;  // the environment was reinstalled with clean flags
-  }
-  probe.reported = reports.reported;
-  return probed_.emplace(j, probe).first->second;
-}
-
-// The first step in [from, end) where a property holds that, once it holds, holds up to the end;
-// `end` when it holds nowhere there. The step before `from` must not have it.
-template <typename Predicate>
-std::int64_t Search::FirstWhere(std::int64_t from, std::int64_t end, Predicate holds) {
-  if (from >= end || !holds(At(end - 1))) return end;
-  std::int64_t lo = from - 1, hi = end - 1;
-  while (hi - lo > 1) {
-    const std::int64_t j = lo + (hi - lo) / 2;
-    (holds(At(j)) ? hi : lo) = j;
-  }
-  return hi;
+  return probed_.emplace(j, prober_.Probe(j)).first->second;
 }
 
 // A bound on |d - F(I)| for every step between the probes a and b (neither trapped nor reported),
@@ -161,7 +126,7 @@ std::int64_t Search::FirstWhere(std::int64_t from, std::int64_t end, Predicate h
 //   d:      I - ZModel to 64, then 53 bits.
 // The margins (2^-62 for a 64-bit rounding, 2^-52 for one to 53 bits, the final factor) cover the
 // roundings of the bound's own extended arithmetic (and of the double expm1 it takes).
-ext Search::NoiseBound(const Probe& a, const Probe& b, bool* straight) const {
+ext Search::NoiseBound(const StepProbe& a, const StepProbe& b, bool* straight) const {
   const ext I0 = Abs(static_cast<ext>(f_.I0));
   const ext Imax = std::max(Abs(static_cast<ext>(a.I)), Abs(static_cast<ext>(b.I)));
   const ext Vjmax = std::max(Abs(static_cast<ext>(a.Vj)), Abs(static_cast<ext>(b.Vj)));
@@ -208,7 +173,7 @@ ext Search::NoiseBound(const Probe& a, const Probe& b, bool* straight) const {
 // between the values the step's own operations give for the smallest I with the largest Id and
 // Vj / Rsh, and for the largest I with the smallest ones. Strong where one term dominates, as far
 // from the extremum; F's bound (NoiseBound) serves near it.
-bool Search::OutsideTheBand(const Probe& a, const Probe& b) const {
+bool Search::OutsideTheBand(const StepProbe& a, const StepProbe& b) const {
   const ext I0 = Abs(static_cast<ext>(f_.I0));
   const ext IdHigh = std::max<ext>(a.Id, b.Id), IdLow = std::min<ext>(a.Id, b.Id);
   // Id moves with e, so the largest Id belongs to one end's e and the smallest to the other's;
@@ -230,7 +195,7 @@ bool Search::OutsideTheBand(const Probe& a, const Probe& b) const {
 // No store between the probes a and b (neither trapped nor reported) can overflow: Vj and ExpArg
 // lie between their values at the ends, |Id| below |I0| (|e - 1| at the ends, plus the exp error),
 // and ZModel below the sum of the bounds of its terms.
-bool Search::StoresStayFinite(const Probe& a, const Probe& b) const {
+bool Search::StoresStayFinite(const StepProbe& a, const StepProbe& b) const {
   const ext I0 = Abs(static_cast<ext>(f_.I0));
   const ext Idmax =
       std::max(Abs(static_cast<ext>(a.Id)), Abs(static_cast<ext>(b.Id))) * (1 + 0x1p-40) +
@@ -307,9 +272,9 @@ std::int64_t Search::FirstInBand(std::int64_t a, std::int64_t b) {
         if (Clean(At(j)).found) return j;
       continue;
     }
-    const Probe pa = Clean(At(lo));
+    const StepProbe pa = Clean(At(lo));
     if (pa.found) return lo;  // every step before it was ruled out or probed
-    const Probe pb = Clean(At(hi));
+    const StepProbe pb = Clean(At(hi));
     if (OutsideTheBand(pa, pb)) continue;
     bool straight;
     const ext noise = NoiseBound(pa, pb, &straight);
@@ -369,8 +334,8 @@ std::int64_t Search::FirstInBand(std::int64_t a, std::int64_t b) {
 // the scan when to is the end index). No step in [from, to) may report or trap.
 ScanEnd Search::BandOrTrap(std::int64_t from, std::int64_t to) {
   if (from < to) {
-    const Probe& first = At(from);
-    const Probe& last = At(to - 1);
+    const StepProbe& first = At(from);
+    const StepProbe& last = At(to - 1);
     if (first.trapped || first.reported || last.trapped || last.reported ||
         !StoresStayFinite(first, last))
       return End(ScanEnd::Kind::kUndecided, 0);
@@ -394,7 +359,7 @@ ScanEnd Search::Locate() {
   PlaceExtremum();
   try {
     const std::int64_t end = sequence_.EndIndex();
-    const Probe& first = At(0);
+    const StepProbe& first = At(0);
     if (first.trapped || first.found) return End(ScanEnd::Kind::kUndecided, 0);
     if (c_ > 0) {
       // ExpArg falls: reports on a first run of steps, then possibly steps where a finite e
@@ -403,7 +368,7 @@ ScanEnd Search::Locate() {
       std::int64_t from = 1;
       if (first.reported) {
         bool trappedAmongReports = false;
-        from = FirstWhere(1, end, [&](const Probe& p) {
+        from = FirstWhere(1, end, [&](const StepProbe& p) {
           trappedAmongReports |= p.trapped && p.reported;
           return !p.reported;
         });
@@ -411,21 +376,22 @@ ScanEnd Search::Locate() {
         if (from == end) return End(ScanEnd::Kind::kNoPoint, end);
         if (At(from).trapped) return End(ScanEnd::Kind::kTrap, from);
       }
-      const std::int64_t trap = FirstWhere(from, end, [](const Probe& p) { return p.trapped; });
+      const std::int64_t trap = FirstWhere(from, end, [](const StepProbe& p) { return p.trapped; });
       return BandOrTrap(from, trap);
     }
     // ExpArg rises: the band comes first; then steps where a finite e overflows Id, the reports
     // (d infinite) and, among or after them, traps (Id = infinity * 0, ExpArg beyond the double
     // range) on a final run.
     if (first.reported) {
-      const std::int64_t trap = FirstWhere(1, end, [](const Probe& p) { return p.trapped; });
+      const std::int64_t trap = FirstWhere(1, end, [](const StepProbe& p) { return p.trapped; });
       return End(sequence_.Scans(trap) ? ScanEnd::Kind::kTrap : ScanEnd::Kind::kNoPoint, trap);
     }
     const std::int64_t marked =
-        FirstWhere(1, end, [](const Probe& p) { return p.trapped || p.reported; });
+        FirstWhere(1, end, [](const StepProbe& p) { return p.trapped || p.reported; });
     ScanEnd band = BandOrTrap(1, marked);
     if (band.kind != ScanEnd::Kind::kTrap || At(marked).trapped) return band;
-    const std::int64_t trap = FirstWhere(marked + 1, end, [](const Probe& p) { return p.trapped; });
+    const std::int64_t trap =
+        FirstWhere(marked + 1, end, [](const StepProbe& p) { return p.trapped; });
     return End(sequence_.Scans(trap) ? ScanEnd::Kind::kTrap : ScanEnd::Kind::kNoPoint, trap);
   } catch (const OutOfProbes&) {
     return End(ScanEnd::Kind::kUndecided, 0);
@@ -435,46 +401,46 @@ ScanEnd Search::Locate() {
 }
 
 // The real step at index j of the scan: its stores and its report reach the command.
-StepResult RealStep(CellFields& f, const RunConstants& rc, SweepEvents& events,
+StepResult RealStep(CellFields& f, const StepConstants& constants, SweepEvents& events,
                     ScanSequence& sequence, std::int64_t j) {
   f.I = sequence.Current(j);
-  return ScanStep(f, rc, events);
+  return ScanStep(f, constants, events);
 }
 
 }  // namespace
 
-ScanEnd LocateScanEnd(const CellFields& f, const RunConstants& rc, ScanSequence& sequence,
+ScanEnd LocateScanEnd(const CellFields& f, const StepConstants& constants, ScanSequence& sequence,
                       std::int64_t probeLimit) {
-  Search search(f, rc, sequence, probeLimit);
+  const FlagsApart apart;  // the flags of the bounds' own arithmetic stay inside
+  Search search(f, constants, sequence, probeLimit);
   return search.Locate();
 }
 
-ScanResult ScanBeyondMonotone(CellFields& f, const RunConstants& rc, SweepEvents& events,
+ScanResult ScanBeyondMonotone(CellFields& f, const StepConstants& constants, SweepEvents& events,
                               bool firstStepDone, ScanState& state) {
   if (!(f.I < kCurrentBound)) return {false, 0.0};
   if (!firstStepDone) {
-    const StepResult first = ScanStep(f, rc, events);
+    const StepResult first = ScanStep(f, constants, events);
     if (first.found) return {true, first.ZModel};
   }
   if (std::isfinite(f.I) && ScanCanAdvance(f.I)) {
     ScanSequence& sequence = state.sequences.From(f.I);
-    const ScanEnd end = LocateScanEnd(f, rc, sequence, state.probeLimit);
-    InstallFpEnvironment();  // no flag of the search reaches the real steps
+    const ScanEnd end = LocateScanEnd(f, constants, sequence, state.probeLimit);
     // The real steps where the exhaustive scan ends: the step before the end (its stores stay
     // when the last step traps before storing, and it shows a report of a final run), then the
     // last step. The stores and reports of the steps before are overwritten or were shown.
     switch (end.kind) {
       case ScanEnd::Kind::kFound: {
-        const StepResult step = RealStep(f, rc, events, sequence, end.index);
+        const StepResult step = RealStep(f, constants, events, sequence, end.index);
         if (!step.found) throw std::logic_error("the probe of a found step did not repeat");
         return {true, step.ZModel};
       }
       case ScanEnd::Kind::kTrap:
-        if (end.index >= 2) RealStep(f, rc, events, sequence, end.index - 1);
-        RealStep(f, rc, events, sequence, end.index);
+        if (end.index >= 2) RealStep(f, constants, events, sequence, end.index - 1);
+        RealStep(f, constants, events, sequence, end.index);
         throw std::logic_error("the probe of a trapping step did not repeat");
       case ScanEnd::Kind::kNoPoint:
-        if (end.index >= 2) RealStep(f, rc, events, sequence, end.index - 1);
+        if (end.index >= 2) RealStep(f, constants, events, sequence, end.index - 1);
         f.I = sequence.Current(end.index);
         return {false, 0.0};
       case ScanEnd::Kind::kUndecided:
@@ -482,7 +448,7 @@ ScanResult ScanBeyondMonotone(CellFields& f, const RunConstants& rc, SweepEvents
     }
   }
   f.I = NextScanCurrent(f.I);
-  return state.budget.ScanExhaustively(f, rc, events);
+  return state.budget.ScanExhaustively(f, constants, events);
 }
 
 }  // namespace velkid

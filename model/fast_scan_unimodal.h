@@ -49,14 +49,16 @@ struct ScanEnd {
 
 // Locates the end of the scan that starts at f.I (f.V, the cell and rc as the step reads them),
 // given that step 0 neither finds the point nor traps. Probes at most `probeLimit` steps, on
-// copies of the fields; f is not changed.
+// copies of the fields (model/fast_scan_probe.h); f is not changed, and the flags are left as
+// they were: no flag of the search's own arithmetic reaches the steps after it.
 inline constexpr std::int64_t kProbeLimit = 2000;
-ScanEnd LocateScanEnd(const CellFields& f, const RunConstants& rc, ScanSequence& sequence,
+ScanEnd LocateScanEnd(const CellFields& f, const StepConstants& constants, ScanSequence& sequence,
                       std::int64_t probeLimit = kProbeLimit);
 
-// What a scanner keeps across the scans of one sweep: the currents of the latest scan start and
-// the steps taken one by one.
+// What a scanner keeps across the scans of one sweep: the constants of the steps, the currents
+// of the latest scan start and the steps taken one by one.
 struct ScanState {
+  KeptStepConstants constants;
   LatestScanSequence sequences;
   SteppingBudget budget;
   std::int64_t probeLimit = kProbeLimit;  // lower only in tests, to stop a search anywhere
@@ -66,7 +68,7 @@ struct ScanState {
 // step 0 unless `firstStepDone` (the caller ran it on f and it found nothing), then the real
 // steps where LocateScanEnd puts the end; where it cannot decide, the exhaustive scan within the
 // stepping limit of the sweep (model/scan_bound.h).
-ScanResult ScanBeyondMonotone(CellFields& f, const RunConstants& rc, SweepEvents& events,
+ScanResult ScanBeyondMonotone(CellFields& f, const StepConstants& constants, SweepEvents& events,
                               bool firstStepDone, ScanState& state);
 
 }  // namespace velkid

@@ -48,7 +48,7 @@ class SteppingBudget {
   // stores and reports, but ScanRefused instead of the step that would go beyond the limit, or
   // after a step whose current the 1e-08 A step cannot advance (the scan would repeat it
   // forever).
-  ScanResult ScanExhaustively(CellFields& f, const RunConstants& rc, SweepEvents& events);
+  ScanResult ScanExhaustively(CellFields& f, const StepConstants& constants, SweepEvents& events);
 
  private:
   std::int64_t stepped_ = 0;

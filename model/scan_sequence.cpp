@@ -21,13 +21,15 @@ namespace {
 // integer rounding: the sum to 64 significant bits, then to 53, both to nearest with ties to even.
 // ---------------------------------------------------------------------------------------------
 
-using Units = __int128;
-using UnsignedUnits = unsigned __int128;
+using Units = wide::Int128;
 
 constexpr int kUnitExponent = -80;
-constexpr Units kStepUnits = static_cast<Units>(kScanStep * 0x1p80);       // exact: 1e-08 A
-constexpr Units kBoundUnits = static_cast<Units>(kCurrentBound * 0x1p80);  // exact: 0.01 A
-static_assert(kStepUnits == 12089258196146292, "1e-08 is 3022314549036573 * 2^-78");
+// Both exact: 1e-08 A is 3022314549036573 * 2^-78 A, and 0.01 A a whole multiple of 2^-60 A.
+constexpr Units kStepUnits = static_cast<std::int64_t>(kScanStep * 0x1p80);
+constexpr Units kBoundUnits = Units(static_cast<std::int64_t>(kCurrentBound * 0x1p60)) << 20;
+static_assert(kStepUnits == Units(12089258196146292), "1e-08 is 3022314549036573 * 2^-78");
+static_assert(kCurrentBound * 0x1p60 ==
+              static_cast<double>(static_cast<std::int64_t>(kCurrentBound * 0x1p60)));
 
 // current * 2^80 rounded up to a whole number of units (exact for a current of the sequence).
 // |current| must be below 2^27 A.
@@ -36,7 +38,7 @@ Units CeilUnits(double current) {
   const double fraction = std::frexp(current, &exponent);  // current = fraction * 2^exponent
   const auto significand = static_cast<std::int64_t>(std::ldexp(fraction, 53));  // exact
   const int shift = exponent - 53 - kUnitExponent;  // current = significand * 2^(shift - 80)
-  if (shift >= 0) return static_cast<Units>(significand) << shift;
+  if (shift >= 0) return Units(significand) << shift;
   if (shift <= -64) return current > 0 ? 1 : 0;
   // Arithmetic shift rounds toward minus infinity; add what was cut off to round up.
   // The mask of the cut-off bits is unsigned: for a shift of 63, 2^63 - 1 overflows int64_t.
@@ -47,30 +49,23 @@ Units CeilUnits(double current) {
 
 double FromUnits(Units units) {
   // Exact: a current of the sequence has at most 53 significant bits and is far above 2^-1022.
-  return static_cast<double>(units) * 0x1p-80;
-}
-
-int BitLength(UnsignedUnits a) {
-  const auto high = static_cast<unsigned long long>(a >> 64);
-  const auto low = static_cast<unsigned long long>(a);
-  if (high != 0) return 128 - std::countl_zero(high);
-  return low != 0 ? 64 - std::countl_zero(low) : 0;
+  return units.ToDouble() * 0x1p-80;
 }
 
 // x rounded to `bits` significant bits, to nearest, ties to even.
 Units RoundToBits(Units x, int bits) {
   if (x == 0) return 0;
-  const bool negative = x < 0;
-  UnsignedUnits a = negative ? -static_cast<UnsignedUnits>(x) : static_cast<UnsignedUnits>(x);
-  const int length = BitLength(a);
+  const wide::U128 a = x.Magnitude();
+  const int length = wide::BitLength(a);
   if (length <= bits) return x;
   const int shift = length - bits;
-  UnsignedUnits kept = a >> shift;
-  const UnsignedUnits rest = a & ((static_cast<UnsignedUnits>(1) << shift) - 1);
-  const UnsignedUnits half = static_cast<UnsignedUnits>(1) << (shift - 1);
-  if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
-  a = kept << shift;
-  return negative ? -static_cast<Units>(a) : static_cast<Units>(a);
+  wide::U128 kept = wide::ShiftRight(a, shift);
+  // Up when the rest is above half a unit of the kept bits, or exactly half with kept odd.
+  const bool half = (wide::ShiftRight(a, shift - 1).lo & 1) != 0;
+  if (half && (wide::LowBitsSet(a, shift - 1) || (kept.lo & 1) != 0))
+    kept = wide::Add(kept, wide::U128{0, 1});
+  const Units rounded = Units::FromBits(wide::ShiftLeft(kept, shift));
+  return x.Negative() ? -rounded : rounded;
 }
 
 // One scan step on the current in units: 1e-08 + I, rounded to 64 bits, then to double.
@@ -106,21 +101,20 @@ void ScanSequence::ExtendTo(std::int64_t j) {
     // matter (an even step keeps the parity, an odd one alternates it).
     const Units sum = start + kStepUnits;
     if (sum != 0) {
-      const int length =
-          BitLength(sum < 0 ? -static_cast<UnsignedUnits>(sum) : static_cast<UnsignedUnits>(sum));
-      const Units grid = length > 53 ? static_cast<Units>(1) << (length - 53) : 1;
-      if (start % grid == 0) {
+      const int length = wide::BitLength(sum.Magnitude());
+      // The current is a whole number of the double grid's units of the sum's binade.
+      if (wide::MultipleOfPowerOfTwo(start, std::max(length - 53, 0))) {
         // The last t with start + t * step + 1e-08 still in that binade.
-        const Units room = sum > 0 ? (static_cast<Units>(1) << length) - 1 - sum
-                                   : -sum - (static_cast<Units>(1) << (length - 1));
+        const Units room =
+            sum > 0 ? (Units(1) << length) - 1 - sum : -sum - (Units(1) << (length - 1));
         const Units lastT = room / step;
         if (lastT >= 1 && NextUnits(start + step) - (start + step) == step)
-          count = static_cast<std::int64_t>(lastT + 1);
+          count = (lastT + 1).ToInt64();
       }
     }
     // The run ends where the currents reach 0.01.
     if (start + count * step >= kBoundUnits)
-      count = static_cast<std::int64_t>((kBoundUnits - start + step - 1) / step);
+      count = ((kBoundUnits - start + step - 1) / step).ToInt64();
     runs_.push_back({nextIndex_, start, step, count});
     nextIndex_ += count;
     nextUnits_ = start + count * step;
@@ -139,7 +133,7 @@ double ScanSequence::Current(std::int64_t j) {
   ExtendTo(j);
   if (j < 0 || (end_ >= 0 && j > end_)) throw std::out_of_range("beyond the end of the scan");
   const Run& run = RunOf(j);
-  return FromUnits(run.startUnits + static_cast<Units>(j - run.first) * run.stepUnits);
+  return FromUnits(run.startUnits + Units(j - run.first) * run.stepUnits);
 }
 
 std::int64_t ScanSequence::EndIndex() {
@@ -163,8 +157,7 @@ std::int64_t ScanSequence::FirstIndexAtOrAbove(double current) {
                                     [&](const Run& run) { return run.startUnits < units; });
   if (after == runs_.begin()) return 1;  // I(1) is already at or above it
   const Run& run = *(after - 1);
-  return run.first +
-         static_cast<std::int64_t>((units - run.startUnits + run.stepUnits - 1) / run.stepUnits);
+  return run.first + ((units - run.startUnits + run.stepUnits - 1) / run.stepUnits).ToInt64();
 }
 
 std::int64_t ScanSequence::IndexOf(double current) {

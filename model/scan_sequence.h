@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "model/wide_int.h"
+
 namespace velkid {
 
 // The currents of one scan: I(0) = Istart and I(j+1) = double(ext(1e-08) + I(j)), up to the end
@@ -39,8 +41,8 @@ class ScanSequence {
   // I(first + t) = startUnits + t * stepUnits for 0 <= t <= count, in units of 2^-80 A.
   struct Run {
     std::int64_t first;
-    __int128 startUnits;
-    __int128 stepUnits;
+    wide::Int128 startUnits;
+    wide::Int128 stepUnits;
     std::int64_t count;
   };
   // Computes runs until index j is covered or the end is reached.
@@ -50,7 +52,7 @@ class ScanSequence {
   double Istart_;
   std::vector<Run> runs_;
   std::int64_t nextIndex_ = 0;  // first index not covered by runs_ (from 1 on)
-  __int128 nextUnits_ = 0;      // I(nextIndex_) in units
+  wide::Int128 nextUnits_ = 0;  // I(nextIndex_) in units
   std::int64_t end_ = -1;       // EndIndex() once known
 };
 

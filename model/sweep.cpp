@@ -5,42 +5,45 @@
 #include <cstdint>
 #include <optional>
 
+#include "model/check.h"
 #include "model/exp_extended.h"
 
 namespace velkid {
-namespace {
 
-// A product of the cell's fields that every step of a sweep takes again, kept with the bits of its
-// operands and the flags its computation raised: a step that meets the same operands gets the
-// same bits and raises the same flags without computing it again.
-struct RememberedProduct {
-  std::uint64_t a = 0, b = 0, c = 0;
-  ext value;
-  std::uint16_t flags = 0;
-  bool known = false;
-};
-
-// (a * b) * c, or a * b without c.
-ext Product(RememberedProduct& memo, double a, double b, std::optional<double> c = std::nullopt) {
-  const auto bitsA = std::bit_cast<std::uint64_t>(a), bitsB = std::bit_cast<std::uint64_t>(b);
-  const auto bitsC = c ? std::bit_cast<std::uint64_t>(*c) : 0;
-  if (!memo.known || memo.a != bitsA || memo.b != bitsB || memo.c != bitsC) {
-    const std::uint16_t before = ExtendedFlags();
-    ClearExtendedFlags();
-    const ext ab = static_cast<ext>(a) * b;
-    memo.value = c ? ab * *c : ab;
-    memo.flags = ExtendedFlags();
-    ClearExtendedFlags();
-    RaiseExtendedFlags(before);
-    memo.a = bitsA, memo.b = bitsB, memo.c = bitsC, memo.known = true;
+StepConstants::StepConstants(const CellFields& f, const RunConstants& rc)
+    : rc_(rc), n_(f.n), T_(f.T), Jph_(f.Jph), S_(f.S), Rsh_(f.Rsh) {
+  {
+    const FlagsApart apart;
+    byDivisor_ = ExtendedDivisor(ExpArgDivisor(f, rc));
+    divisorFlags_ = ExtendedFlags();
   }
-  RaiseExtendedFlags(memo.flags);
-  return memo.value;
+  const FlagsApart apart;
+  photocurrent_ = static_cast<ext>(f.Jph) * f.S;
+  byRsh_ = ExtendedDivisor(f.Rsh);
+  modelFlags_ = ExtendedFlags();
 }
 
-thread_local RememberedProduct divisorProduct, photocurrentProduct;
+namespace {
+
+bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 }  // namespace
+
+bool StepConstants::MadeFromCell(const CellFields& f) const {
+  return SameBits(f.n, n_) && SameBits(f.T, T_) && SameBits(f.Jph, Jph_) && SameBits(f.S, S_) &&
+         SameBits(f.Rsh, Rsh_);
+}
+
+bool StepConstants::MadeFrom(const CellFields& f, const RunConstants& rc) const {
+  return MadeFromCell(f) && SameBits(rc.q, rc_.q) && SameBits(rc.k, rc_.k) && rc.exp == rc_.exp;
+}
+
+const StepConstants& KeptStepConstants::For(const CellFields& f, const RunConstants& rc) {
+  if (!constants_ || !constants_->MadeFrom(f, rc)) constants_.emplace(f, rc);
+  return *constants_;
+}
 
 ext ModelExp(double expArg, SweepEvents& events, ExpFunction exp) {
   if (expArg >= kExpOverflowArg) {
@@ -55,27 +58,34 @@ ext ModelExp(double expArg, SweepEvents& events, ExpFunction exp) {
   return ExpExtended(expArg);
 }
 
-StepResult ScanStep(CellFields& f, const RunConstants& rc, SweepEvents& events) {
+StepResult ScanStep(CellFields& f, const StepConstants& constants, SweepEvents& events) {
+  VELKID_CHECK(constants.MadeFromCell(f), "step constants of another cell");
   f.Vj = Store(static_cast<ext>(f.V) - static_cast<ext>(f.Rs) * f.I);
-  // The divisor is ExpArgDivisor(f, rc), and the photocurrent Jph * S, remembered.
-  const ext divisor = Product(divisorProduct, f.n, rc.k, f.T);
-  const double ExpArg = Store((static_cast<ext>(rc.q) * f.Vj) / divisor);
-  const ext e = ModelExp(ExpArg, events, rc.exp);
+  RaiseExtendedFlags(constants.divisorFlags_);
+  const double ExpArg =
+      Store(constants.byDivisor_.Divide(static_cast<ext>(constants.rc_.q) * f.Vj));
+  const ext e = ModelExp(ExpArg, events, constants.rc_.exp);
   f.Id = Store((e - 1.0) * f.I0);
-  const double ZModel = Store((static_cast<ext>(f.Id) - Product(photocurrentProduct, f.Jph, f.S)) +
-                              static_cast<ext>(f.Vj) / f.Rsh);
+  RaiseExtendedFlags(constants.modelFlags_);
+  const double ZModel = Store((static_cast<ext>(f.Id) - constants.photocurrent_) +
+                              constants.byRsh_.Divide(static_cast<ext>(f.Vj)));
   const double d = Store(static_cast<ext>(f.I) - ZModel);
   return {ZModel, std::fabs(d) <= kScanTolerance};
 }
 
+StepResult ScanStep(CellFields& f, const RunConstants& rc, SweepEvents& events) {
+  return ScanStep(f, StepConstants(f, rc), events);
+}
+
 ScanResult ExhaustiveScanner::Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) {
+  const StepConstants& constants = constants_.For(f, rc);
   while (f.I < kCurrentBound) {
     if (steps_ >= stepLimit_) {
       limitReached_ = true;
       break;
     }
     ++steps_;
-    StepResult step = ScanStep(f, rc, events);
+    StepResult step = ScanStep(f, constants, events);
     if (step.found) return {true, step.ZModel};
     f.I = NextScanCurrent(f.I);
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "model/cell_fields.h"
 #include "model/fp_environment.h"
@@ -40,8 +41,48 @@ struct StepResult {
   bool found;
 };
 
+// What the steps of a scan take from the cell fields and the run constants that no step changes
+// (n, T, Jph, S, Rsh; q, k, exp), worked out once: the divisor of ExpArg, n k T, and the
+// photocurrent, Jph S, with the flags their products raised, and the reciprocals for the
+// divisions by n k T and by Rsh (ExtendedDivisor). A step given them stores the same bits and
+// traps at the same store as one that forms the products and divides by itself: the flags of a
+// product (and of converting Rsh) are raised again at every step, before the store that uses it.
+class StepConstants {
+ public:
+  StepConstants(const CellFields& f, const RunConstants& rc);
+  // True when made from the same bits of these fields and constants.
+  bool MadeFrom(const CellFields& f, const RunConstants& rc) const;
+  const RunConstants& Run() const { return rc_; }
+
+ private:
+  friend StepResult ScanStep(CellFields& f, const StepConstants& constants, SweepEvents& events);
+  bool MadeFromCell(const CellFields& f) const;
+
+  RunConstants rc_;
+  double n_, T_, Jph_, S_, Rsh_;  // the fields they were made from
+  ExtendedDivisor byDivisor_;     // n k T
+  std::uint16_t divisorFlags_;
+  ext photocurrent_;  // Jph S
+  ExtendedDivisor byRsh_;
+  std::uint16_t modelFlags_;  // of Jph S and of converting Rsh, both used by the store of ZModel
+};
+
+// The step constants of a scanner: made again only for a scan whose fields or constants are not
+// those they were made from. Each scanner keeps its own (model/sweep.cpp keeps none), so that two
+// runs, each with its own scanner, share nothing even on two threads.
+class KeptStepConstants {
+ public:
+  const StepConstants& For(const CellFields& f, const RunConstants& rc);
+
+ private:
+  std::optional<StepConstants> constants_;
+};
+
 // One scan step at the voltage f.V for the current f.I: stores Vj and Id, returns ZModel and
-// whether |I - ZModel| <= 5e-08. Trapping errors end it at the failing store.
+// whether |I - ZModel| <= 5e-08. Trapping errors end it at the failing store. `constants` must
+// have been made from f's cell (n, T, Jph, S, Rsh), which the steps of a scan do not change.
+StepResult ScanStep(CellFields& f, const StepConstants& constants, SweepEvents& events);
+// The same with the step constants made for this step alone.
 StepResult ScanStep(CellFields& f, const RunConstants& rc, SweepEvents& events);
 
 struct ScanResult {
@@ -78,6 +119,7 @@ class ExhaustiveScanner : public Scanner {
   std::int64_t stepLimit_;
   std::int64_t steps_ = 0;
   bool limitReached_ = false;
+  KeptStepConstants constants_;
 };
 
 // The voltage loop from f.V = -0.2 until V >= 1.6; FinishFigures follows it in the command.

@@ -14,50 +14,51 @@ struct U128 {
   std::uint64_t lo = 0;
 };
 
-inline bool IsZero(U128 a) { return (a.hi | a.lo) == 0; }
-inline bool Less(U128 a, U128 b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; }
-inline bool Equal(U128 a, U128 b) { return a.hi == b.hi && a.lo == b.lo; }
+constexpr bool IsZero(U128 a) { return (a.hi | a.lo) == 0; }
+constexpr bool Less(U128 a, U128 b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; }
+constexpr bool Equal(U128 a, U128 b) { return a.hi == b.hi && a.lo == b.lo; }
 
 // Modulo 2^128.
-inline U128 Add(U128 a, U128 b) {
+constexpr U128 Add(U128 a, U128 b) {
   U128 r{a.hi + b.hi, a.lo + b.lo};
   r.hi += r.lo < a.lo ? 1 : 0;
   return r;
 }
-inline U128 Sub(U128 a, U128 b) {
+constexpr U128 Sub(U128 a, U128 b) {
   U128 r{a.hi - b.hi, a.lo - b.lo};
   r.hi -= a.lo < b.lo ? 1 : 0;
   return r;
 }
+constexpr U128 Negate(U128 a) { return Sub(U128{}, a); }
 
 // Shifts by 0..127 bits.
-inline U128 ShiftLeft(U128 a, int n) {
+constexpr U128 ShiftLeft(U128 a, int n) {
   if (n == 0) return a;
   if (n >= 64) return {a.lo << (n - 64), 0};
   return {(a.hi << n) | (a.lo >> (64 - n)), a.lo << n};
 }
-inline U128 ShiftRight(U128 a, int n) {
+constexpr U128 ShiftRight(U128 a, int n) {
   if (n == 0) return a;
   if (n >= 64) return {0, a.hi >> (n - 64)};
   return {a.hi >> n, (a.lo >> n) | (a.hi << (64 - n))};
 }
 
-inline int LeadingZeros64(std::uint64_t a) { return std::countl_zero(a); }
+constexpr int LeadingZeros64(std::uint64_t a) { return std::countl_zero(a); }
 
 // Number of significant bits (0 for zero).
-inline int BitLength(U128 a) {
+constexpr int BitLength(U128 a) {
   return a.hi != 0 ? 128 - LeadingZeros64(a.hi) : 64 - LeadingZeros64(a.lo);
 }
 
 // The bits of a below bit n (0 <= n <= 128) are not all zero.
-inline bool LowBitsSet(U128 a, int n) {
+constexpr bool LowBitsSet(U128 a, int n) {
   if (n <= 0) return false;
   if (n >= 128) return !IsZero(a);
   if (n >= 64) return a.lo != 0 || (n > 64 && (a.hi << (128 - n)) != 0);
   return (a.lo << (64 - n)) != 0;
 }
 
-inline U128 Multiply(std::uint64_t a, std::uint64_t b) {
+constexpr U128 Multiply(std::uint64_t a, std::uint64_t b) {
 #if defined(__SIZEOF_INT128__) && !defined(VELKID_NO_INT128)
   const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
   return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
@@ -114,36 +115,21 @@ inline QuotientRemainder DivideSlowly(std::uint64_t high, std::uint64_t low,
 #endif
 }
 
-// The same for a divisor with its top bit set, by multiplying with its reciprocal
+// Division by a divisor with its top bit set through its reciprocal
 // v = floor((2^128 - 1) / divisor) - 2^64 (Moeller and Granlund, "Improved division by invariant
-// integers", 2011, algorithm 4). The formulas of a run divide by the same few values again and
-// again (a scan step by n k T and by Rsh, the fast scan's bounds by I0 and Rsh too), so the
-// reciprocals of the latest four divisors are kept.
-inline QuotientRemainder DivideShifted(std::uint64_t numeratorHigh, std::uint64_t divisor) {
-  struct Reciprocal {
-    std::uint64_t divisor = 0;
-    std::uint64_t v = 0;
-  };
-  constexpr unsigned kKept = 4;
-  thread_local Reciprocal latest[kKept];
-  thread_local unsigned oldest = 0;
-  // Which entry holds the divisor changes from one division to the next: selected, not branched
-  // to.
-  std::uint64_t v = 0;
-  bool known = false;
-  for (const Reciprocal& entry : latest) {
-    const bool match = entry.divisor == divisor;
-    v = match ? entry.v : v;
-    known = known || match;
-  }
-  if (!known) [[unlikely]] {
-    // (2^128 - 1) / d - 2^64 = ((2^64 - 1 - d) * 2^64 + 2^64 - 1) / d, and 2^64 - 1 - d < d.
-    v = DivideSlowly(~divisor, ~std::uint64_t{0}, divisor).quotient;
-    latest[oldest] = {divisor, v};
-    oldest = (oldest + 1) % kKept;
-  }
+// integers", 2011, algorithm 4): for a divisor that many divisions share (a scan step divides by
+// n k T and by Rsh at every step), worked out once by its owner. Nothing is kept here.
+inline std::uint64_t Reciprocal(std::uint64_t divisor) {
+  // (2^128 - 1) / d - 2^64 = ((2^64 - 1 - d) * 2^64 + 2^64 - 1) / d, and 2^64 - 1 - d < d.
+  return DivideSlowly(~divisor, ~std::uint64_t{0}, divisor).quotient;
+}
+
+// numeratorHigh * 2^64 / divisor with its remainder, for numeratorHigh < divisor, given the
+// divisor's reciprocal: the same as DivideSlowly(numeratorHigh, 0, divisor).
+inline QuotientRemainder DivideByReciprocal(std::uint64_t numeratorHigh, std::uint64_t divisor,
+                                            std::uint64_t reciprocal) {
   const std::uint64_t u1 = numeratorHigh, u0 = 0;
-  U128 q = Multiply(v, u1);
+  U128 q = Multiply(reciprocal, u1);
   q = Add(q, U128{u1, u0});
   std::uint64_t q1 = q.hi + 1;
   std::uint64_t r = u0 - q1 * divisor;
@@ -151,6 +137,10 @@ inline QuotientRemainder DivideShifted(std::uint64_t numeratorHigh, std::uint64_
     --q1;
     r += divisor;
   }
+  // The algorithm's second correction. With the low numerator word 0 it is never taken: where
+  // the estimate q1 is the quotient Q, the remainder u - Q d = d frac(u / d) lies below
+  // q.lo = 2^64 frac(x) (x = u1 (v + 2^64) / 2^64 = u / d - e with 0 < e < 1 and
+  // frac(u / d) < e), so the first correction never takes q1 below Q.
   if (r >= divisor) {
     ++q1;
     r -= divisor;

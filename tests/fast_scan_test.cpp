@@ -632,7 +632,7 @@ TEST(BoundedSearch, LeavesAScanItCannotNarrowToSteppingAfterItsProbeLimit) {
   rc.exp = row.exp;
   const CellFields f = FieldsOf(row);
   ScanSequence sequence(f.I);
-  const ScanEnd end = LocateScanEnd(f, rc, sequence);
+  const ScanEnd end = LocateScanEnd(f, StepConstants(f, rc), sequence);
   EXPECT_EQ(end.kind, ScanEnd::Kind::kUndecided);
   EXPECT_LE(end.probes, kProbeLimit + 1);
 
@@ -657,7 +657,7 @@ TEST(BoundedSearch, NoFlagOfItsOwnArithmeticReachesAStep) {
       "ExpArg at -DBL_MAX", -1, 1e-13, 0x1.1c596f5b64554p+992, 1e300, -0.2, 5e7, -1e8, nullptr};
   const CellFields cell = FieldsOf(row);
   ScanSequence sequence(cell.I);
-  const ScanEnd end = LocateScanEnd(cell, RunConstants{}, sequence);
+  const ScanEnd end = LocateScanEnd(cell, StepConstants(cell, RunConstants{}), sequence);
   ASSERT_EQ(end.kind, ScanEnd::Kind::kFound);
   ASSERT_GT(end.index, INT64_C(1000000000000000));
   CellFields probe = cell;
@@ -732,7 +732,7 @@ CellFields NoPointCell(double Istart) {
 class BudgetScanner : public Scanner {
  public:
   ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override {
-    return budget.ScanExhaustively(f, rc, events);
+    return budget.ScanExhaustively(f, StepConstants(f, rc), events);
   }
   void StartSweep() override { budget.Start(); }
   SteppingBudget budget;
@@ -742,7 +742,7 @@ TEST(SteppingLimit, RefusesTheStepBeyondTheLimit) {
   CellFields f = NoPointCell(-0.01);
   NoteReports events;
   SteppingBudget budget;
-  EXPECT_THROW(budget.ScanExhaustively(f, RunConstants{}, events), ScanRefused);
+  EXPECT_THROW(budget.ScanExhaustively(f, StepConstants(f, RunConstants{}), events), ScanRefused);
   EXPECT_EQ(budget.Stepped(), kSteppingLimit);
   // The last step taken was the limit's, and nothing after it.
   ScanSequence sequence(-0.01);
@@ -772,7 +772,7 @@ TEST(SteppingLimit, RefusesACurrentTheStepCannotAdvanceAfterItsStep) {
   CellFields f = NoPointCell(-1.0e9);
   NoteReports events;
   SteppingBudget budget;
-  EXPECT_THROW(budget.ScanExhaustively(f, RunConstants{}, events), ScanRefused);
+  EXPECT_THROW(budget.ScanExhaustively(f, StepConstants(f, RunConstants{}), events), ScanRefused);
   EXPECT_EQ(budget.Stepped(), 1);
   EXPECT_EQ(f.I, -1.0e9);
 }

@@ -168,7 +168,7 @@ struct FinishCase {
   const char* label;
   double Pmax, Isc, Voc;
   std::optional<FpErrorKind> kind;  // none: no error
-  double FF = NAN, Eta = NAN;        // the stored figures, where a row gives them
+  double FF = NAN, Eta = NAN;       // the stored figures, where a row gives them
   double S = 0.5;
 };
 

@@ -3,12 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <latch>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "model/cell_parameters.h"
 #include "model/error.h"
+#include "model/scan_bound.h"
+#include "model/scanner.h"
 #include "row_name.h"
 
 namespace velkid {
@@ -173,6 +184,54 @@ TEST(Sweep, ExpOverflowGoesOnWithInfinity) {
   EXPECT_EQ(f.Id, INFINITY);
 }
 
+// Where a product the steps keep (n k T, Jph S) or the conversion of Rsh raises a trapping flag,
+// every step traps at the store that uses it: Vj is stored and ExpArg traps, or Id is stored and
+// ZModel traps. A second scan with the same (kept) constants traps again.
+struct TrappingConstant {
+  const char* label;
+  double n, T, Jph, S, Rsh;
+  bool IdStored;  // the trap is ZModel's
+};
+
+class TrappingConstants : public testing::TestWithParam<TrappingConstant> {};
+
+TEST_P(TrappingConstants, TrapEveryStepAtTheStoreThatUsesThem) {
+  const TrappingConstant& row = GetParam();
+  ExhaustiveScanner exhaustive;
+  const std::unique_ptr<Scanner> fast = MakeScanner(ScanMethod::kFast);
+  for (Scanner* scanner : {static_cast<Scanner*>(&exhaustive), fast.get()}) {
+    for (int scan = 0; scan < 2; ++scan) {
+      CellFields f = DefaultCell();
+      f.n = row.n, f.T = row.T, f.Jph = row.Jph, f.S = row.S, f.Rsh = row.Rsh;
+      f.I0 = 5e-14, f.V = 0.1, f.I = -0.01;
+      f.Vj = 12345.0, f.Id = -6789.0;  // what an earlier scan left
+      Recorder recorder(f);
+      InstallFpEnvironment();
+      try {
+        scanner->Scan(f, RunConstants{}, recorder);
+        ADD_FAILURE() << row.label << ": no trap in scan " << scan;
+      } catch (const FpError& error) {
+        EXPECT_EQ(error.kind(), FpErrorKind::kInvalid) << row.label;
+      }
+      EXPECT_EQ(f.I, -0.01) << row.label << ", scan " << scan;
+      EXPECT_NEAR(f.Vj, 0.2, 1e-15) << row.label << ", scan " << scan;
+      EXPECT_EQ(f.Id != -6789.0, row.IdStored) << row.label << ", scan " << scan;
+    }
+  }
+}
+
+constexpr double kSignallingNaN = std::numeric_limits<double>::signaling_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, TrappingConstants,
+    testing::Values(
+        TrappingConstant{"n k T is 0 times infinity", 0, INFINITY, 0.01, 0.5, 50000, false},
+        TrappingConstant{"n a signalling NaN", kSignallingNaN, 300, 0.01, 0.5, 50000, false},
+        TrappingConstant{"Jph S is infinity times 0", 1, 300, INFINITY, 0, 50000, true},
+        TrappingConstant{"S a signalling NaN", 1, 300, 0.01, kSignallingNaN, 50000, true},
+        TrappingConstant{"Rsh a signalling NaN", 1, 300, 0.01, 0.5, kSignallingNaN, true}),
+    RowName());
+
 // A scan of the default cell at 1 V has no point; a limit of five steps stops it at the fifth
 // step's current, not one step later.
 TEST(Sweep, ExhaustiveScanStopsAtItsStepLimit) {
@@ -288,6 +347,162 @@ TEST(Sweep, ScanCanAdvanceOnlyWhileTheStepSurvivesRounding) {
   EXPECT_TRUE(ScanCanAdvance(-1.0e8));  // 1e-08 is two thirds of a unit here: one unit
   EXPECT_FALSE(ScanCanAdvance(-2.0e8));
   EXPECT_FALSE(ScanCanAdvance(-1.0e300));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs on two threads at once. What a run's steps keep (its scanner with the step constants and
+// the currents of its scans) belongs to the run, and the sticky flags to the thread, so each run
+// gives bit for bit what it gives alone.
+// ---------------------------------------------------------------------------------------------
+
+// Everything a sweep leaves, as bits, in order: each scan's voltage, result and the fields it
+// left, each report and found point where it came, the error that ended the sweep, and every
+// field at the end.
+using Trace = std::vector<std::uint64_t>;
+constexpr std::uint64_t kScanMark = 1, kReportMark = 2, kPointMark = 3, kErrorMark = 4;
+
+void Append(Trace& trace, double value) { trace.push_back(std::bit_cast<std::uint64_t>(value)); }
+
+// Where two traces part: "" when they are the same.
+std::string Difference(const Trace& got, const Trace& expected) {
+  if (got == expected) return "";
+  const auto [at, _] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+  return "entry " + std::to_string(at - got.begin()) + " of " + std::to_string(got.size()) +
+         " (expected " + std::to_string(expected.size()) + ")";
+}
+
+class TracingEvents : public SweepEvents {
+ public:
+  explicit TracingEvents(Trace& trace) : trace_(trace) {}
+  void ExpOverflow() override { trace_.push_back(kReportMark); }
+  void FoundPoint(const ScanPoint& point) override {
+    trace_.push_back(kPointMark);
+    Append(trace_, point.V);
+    Append(trace_, point.I);
+    Append(trace_, point.ZModel);
+  }
+
+ private:
+  Trace& trace_;
+};
+
+class TracingScanner : public Scanner {
+ public:
+  TracingScanner(Scanner& inner, Trace& trace) : inner_(inner), trace_(trace) {}
+  ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override {
+    trace_.push_back(kScanMark);
+    Append(trace_, f.V);
+    const ScanResult result = inner_.Scan(f, rc, events);
+    trace_.push_back(result.found);
+    for (double value : {result.ZModel, f.I, f.Vj, f.Id}) Append(trace_, value);
+    return result;
+  }
+  void StartSweep() override { inner_.StartSweep(); }
+
+ private:
+  Scanner& inner_;
+  Trace& trace_;
+};
+
+struct TracedRun {
+  const char* label;
+  double S, Jph, Rs, Rsh, Jo, n, T;
+  ScanMethod method;
+};
+
+constexpr std::int64_t kStepLimit = 1000000;
+
+// One START's sweep from the values on, as the command runs it; `steps` is set to the exhaustive
+// scanner's steps.
+Trace RunTraced(const TracedRun& run, std::int64_t* steps = nullptr) {
+  Trace trace;
+  CellFields f;
+  f.S = run.S, f.Jph = run.Jph, f.Rs = run.Rs, f.Rsh = run.Rsh, f.Jo = run.Jo, f.n = run.n,
+  f.T = run.T;
+  InstallFpEnvironment();
+  try {
+    if (PrepareRun(f)) {
+      TracingEvents events(trace);
+      // A step limit far above what the exhaustive sweeps take keeps a sweep that went astray
+      // short.
+      ExhaustiveScanner exhaustive(kStepLimit);
+      const std::unique_ptr<Scanner> fast = MakeScanner(ScanMethod::kFast);
+      TracingScanner tracing(run.method == ScanMethod::kFast ? *fast : exhaustive, trace);
+      RunSweep(f, RunConstants{}, events, tracing);
+      trace.push_back(static_cast<std::uint64_t>(exhaustive.Steps()));
+      if (steps != nullptr) *steps = exhaustive.Steps();
+    }
+  } catch (const FpError& error) {
+    trace.push_back(kErrorMark);
+    trace.push_back(static_cast<std::uint64_t>(error.kind()));
+  } catch (const ScanRefused&) {
+    InstallFpEnvironment();
+    trace.push_back(kErrorMark);
+  }
+  for (double value : std::bit_cast<std::array<double, sizeof(CellFields) / sizeof(double)>>(f))
+    Append(trace, value);
+  return trace;
+}
+
+// Each thread's runs differ from the other's in every value the steps keep (n k T, Jph S, Rsh),
+// so that a step given the other run's would go astray. The exhaustive ones are cells whose
+// sweeps climb less than 1 mA in all.
+constexpr auto kFast = ScanMethod::kFast;
+constexpr auto kExhaustive = ScanMethod::kExhaustive;
+constexpr TracedRun kFirstThread[] = {
+    {"defaults, fast", 0.5, 0.01, 10, 50000, 1e-13, 1, 300, kFast},
+    {"small cell, exhaustive", 1, 1e-4, 10, 1e5, 1e-20, 1.5, 320, kExhaustive},
+    {"small cell, fast", 1, 1e-4, 10, 1e5, 1e-20, 1.5, 320, kFast},
+};
+constexpr TracedRun kSecondThread[] = {
+    {"wafer, fast", 243, 0.04, 0.001, 1000, 1e-13, 1.3, 310, kFast},
+    {"another small cell, exhaustive", 2, 3e-5, 5, 2e4, 1e-28, 1.2, 280, kExhaustive},
+    {"another small cell, fast", 2, 3e-5, 5, 2e4, 1e-28, 1.2, 280, kFast},
+};
+
+TEST(Sweep, TwoRunsOnTwoThreadsGiveWhatEachGivesAlone) {
+  constexpr int kRounds = 16;
+  std::vector<Trace> alone;
+  for (const auto& runs : {std::span(kFirstThread), std::span(kSecondThread)})
+    for (const TracedRun& run : runs) {
+      std::int64_t steps = 0;
+      alone.push_back(RunTraced(run, &steps));
+      EXPECT_LT(steps, kStepLimit / 10) << run.label;
+    }
+  const std::size_t runsPerThread = std::size(kFirstThread);
+  // Each run finds points, and the runs of one thread give other points than those of the other.
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_GT(std::count(alone[i].begin(), alone[i].end(), kPointMark), 100) << i;
+    for (std::size_t k = runsPerThread; k < alone.size() && i < runsPerThread; ++k)
+      EXPECT_NE(alone[i], alone[k]) << i << " " << k;
+  }
+
+  // Each thread runs its three in turn, again and again, both starting at once.
+  std::latch start(2);
+  auto runAll = [&](std::span<const TracedRun> runs, std::vector<Trace>& traces) {
+    start.arrive_and_wait();
+    for (int round = 0; round < kRounds; ++round)
+      for (const TracedRun& run : runs) traces.push_back(RunTraced(run));
+  };
+  std::vector<Trace> first, second;
+  std::thread firstThread(runAll, std::span(kFirstThread), std::ref(first));
+  std::thread secondThread(runAll, std::span(kSecondThread), std::ref(second));
+  firstThread.join();
+  secondThread.join();
+
+  ASSERT_EQ(first.size(), kRounds * runsPerThread);
+  ASSERT_EQ(second.size(), kRounds * runsPerThread);
+  int differing = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const std::size_t which = i % runsPerThread;
+    const std::string firstDifference = Difference(first[i], alone[which]);
+    const std::string secondDifference = Difference(second[i], alone[runsPerThread + which]);
+    EXPECT_EQ(firstDifference, "") << kFirstThread[which].label << ", round " << i / runsPerThread;
+    EXPECT_EQ(secondDifference, "")
+        << kSecondThread[which].label << ", round " << i / runsPerThread;
+    differing += !firstDifference.empty() + !secondDifference.empty();
+  }
+  EXPECT_EQ(differing, 0) << "of " << 2 * first.size() << " runs";
 }
 
 }  // namespace

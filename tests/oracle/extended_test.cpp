@@ -150,6 +150,32 @@ TEST(ExtendedRandomRun, AgreesWithX87OnAMillionOperations) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// Division by a divisor made once (ExtendedDivisor, as the scan steps divide by n k T and by
+// Rsh), against the x87 unit's division: divisors of every kind (normal ones through their
+// reciprocal, denormals, zeros, infinities, NaNs), each with many numerators.
+TEST(ExtendedDivisorRun, AgreesWithX87Division) {
+  OperandSource source(20261217);
+  long long mismatches = 0, normalDivisors = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const Extended b = source.One();
+    const ExtendedDivisor divisor(b);
+    const int biased = b.SignExponent() & 0x7FFF;
+    normalDivisors += biased != 0 && biased != 0x7FFF;
+    for (int k = 0; k < 50; ++k) {
+      const Extended a = k % 2 ? source.PartnerOf(b) : source.One();
+      const Outcome expected = RunX87(Op::kDiv, a, b, 0.0);
+      ClearExtendedFlags();
+      const Extended q = divisor.Divide(a);
+      const Outcome got{q.SignExponent(), q.Significand(), ExtendedFlags()};
+      ClearExtendedFlags();
+      if (!(expected == got) && ++mismatches <= 10)
+        ADD_FAILURE() << Describe(a) << " / " << Describe(b) << " gives " << Describe(q);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(normalDivisors, 10000);
+}
+
 // The helpers that the number texts and the fast scan use.
 TEST(ExtendedHelpers, RoundToIntegerTiesToEven) {
   const struct {
