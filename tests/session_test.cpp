@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
@@ -241,6 +243,49 @@ TEST(EndReport, IsTheWindowsMessage) {
   ASSERT_TRUE(failed);
   EXPECT_TRUE(failed->isError);
   EXPECT_EQ(failed->text, "0 による浮動小数点数除算.");
+}
+
+// Everything a START shows, for comparing two runs.
+std::string Shown(const Session& session, const RunResult& run) {
+  std::string shown = session.ListingText();
+  for (const FigureResult& box : run.figures) shown += "|" + box.text;
+  for (const RunPoint& point : run.points)
+    shown += "|" + std::to_string(std::bit_cast<std::uint64_t>(point.plotmA));
+  return shown;
+}
+
+// Two sessions on two threads, each pressing START again and again with its own cells: every
+// START shows exactly what it shows when the sessions run one after the other.
+TEST(TwoSessions, OnTwoThreadsShowWhatEachShowsAlone) {
+  const std::vector<ParameterTexts> firstCells = {With({}), With({{Parameter::Jo, "-1e-13"}}),
+                                                  With({{Parameter::n, "1.5"}})};
+  const std::vector<ParameterTexts> secondCells = {
+      With({{Parameter::S, "243"},
+            {Parameter::Jph, "0.04"},
+            {Parameter::Rs, "0.001"},
+            {Parameter::Rsh, "1000"}}),
+      With({{Parameter::Jph, "0.022"}, {Parameter::Rs, "0"}}),
+      With({{Parameter::T, "350"}, {Parameter::Jo, "1e-11"}})};
+  auto runAll = [](const std::vector<ParameterTexts>& cells, int rounds) {
+    Session session;
+    std::vector<std::string> shown;
+    for (int round = 0; round < rounds; ++round)
+      for (const ParameterTexts& texts : cells)
+        shown.push_back(Shown(session, session.Start(texts)));
+    return shown;
+  };
+  constexpr int kRounds = 4;
+  const std::vector<std::string> firstAlone = runAll(firstCells, kRounds);
+  const std::vector<std::string> secondAlone = runAll(secondCells, kRounds);
+  ASSERT_NE(firstAlone[0], secondAlone[0]);
+
+  std::vector<std::string> first, second;
+  std::thread firstThread([&] { first = runAll(firstCells, kRounds); });
+  std::thread secondThread([&] { second = runAll(secondCells, kRounds); });
+  firstThread.join();
+  secondThread.join();
+  EXPECT_TRUE(first == firstAlone);
+  EXPECT_TRUE(second == secondAlone);
 }
 
 }  // namespace
