@@ -166,7 +166,9 @@ TEST(FiguresOfAStart, AreMarkedComputedOrCarriedOver) {
   EXPECT_EQ(missed[Figure::Voc].text, "0.656");
   EXPECT_EQ(missed[Figure::Voc].value, defaults[Figure::Voc].value);
   for (Figure figure : kFigures) {
-    if (figure != Figure::Voc) EXPECT_TRUE(missed[figure].computed) << FigureIndex(figure);
+    if (figure != Figure::Voc) {
+      EXPECT_TRUE(missed[figure].computed) << FigureIndex(figure);
+    }
   }
   EXPECT_EQ(missed[Figure::Isc].text, "-11");
   EXPECT_EQ(missed[Figure::FF].text, "0.866");
