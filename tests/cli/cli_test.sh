@@ -107,9 +107,15 @@ cp "$workdir/elsewhere/libexec/velkid/velkid-plot" "$workdir/elsewhere/bin/velki
 chmod +x "$workdir/elsewhere/libexec/velkid/velkid-plot" "$workdir/elsewhere/bin/velkid-plot"
 drawing="$lone/libexec/velkid/velkid-plot"
 plot_fails() {  # plot_fails LABEL EXPECTED-MESSAGE VELKID-CLI
+  local expected="$2"
+  # qemu-user runs the child of posix_spawn as a plain fork, whose memory the parent does not
+  # share: a failed exec reaches velkid-cli as the child's status 127 instead of its errno.
+  if [ ${#runner[@]} -gt 0 ] && [[ "$expected" == *"cannot run the drawing program"* ]]; then
+    expected="velkid-cli: --plot: the drawing program $drawing ended with status 127"
+  fi
   json=$(cd "$workdir/elsewhere/bin" && "${runner[@]}" "$3" --json --plot "$workdir/lone.png" 2>"$workdir/err")
   check "$1: exit" 1 $?
-  check "$1: message" "$2" "$(cat "$workdir/err")"
+  check "$1: message" "$expected" "$(cat "$workdir/err")"
   check "$1: figures still printed" '"Voc": "0.656"' "$(grep -o '"Voc": "[^"]*"' <<<"$json")"
   check "$1: no picture" "" "$(ls "$workdir" | grep lone.png)"
 }
