@@ -82,7 +82,8 @@ TEST_P(ScanOutcomes, FollowTheErrorsPlace) {
   run.error = GetParam().error;
   for (std::size_t i = 0; i < 9; ++i) {
     run.figures[i].computed = GetParam().computed[i];
-    run.figures[i].text = run.figures[i].computed ? "1" : "";
+    // A count and a character: the literal draws a false -Wrestrict warning at -O3.
+    run.figures[i].text.assign(run.figures[i].computed ? 1 : 0, '1');
   }
   EXPECT_EQ(Outcomes(ScanColumnOf(run, kEn)), GetParam().outcomes);
 }
