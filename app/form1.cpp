@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <limits>
@@ -25,6 +26,7 @@
 #include "output/exact_curve.h"
 #include "output/messages.h"
 #include "output/window_texts.h"
+#include "session/scan_column.h"
 
 namespace velkid {
 namespace {
@@ -272,18 +274,24 @@ void TForm1::Button1Click() {
     ShowErrorReport(end->text);
   else if (end)
     ShowMessage(end->text);
-  RecordStart(run, end ? end->text : std::string());
+  RecordStart(run);
 }
 
-void TForm1::RecordStart(const RunResult& run, const std::string& message) {
+void TForm1::RecordStart(const RunResult& run) {
   StartRecord record;
-  for (Figure box : kFigures)
-    record.texts[FigureIndex(box)] = ResultEdit(box)->text().toStdString();
-  record.message = message;
-  if (run.parametersRead) record.cell = ParametersOf(session_.Fields());
+  record.scan = ScanColumnOf(run, TableLanguage::Japanese);
+  if (run.parametersRead) {
+    record.cell = ParametersOf(session_.Fields());
+    record.chords = ExactChordsOf(run, *record.cell);
+    record.chordPoints = run.chords;
+  }
   lastStart_ = std::move(record);
-  if (comparison_ != nullptr && comparison_->isVisible()) comparison_->ShowRecord(lastStart_);
+  RefreshComparison();
   UpdateExactCurve();
+}
+
+void TForm1::RefreshComparison() {
+  if (comparison_ != nullptr && comparison_->isVisible()) comparison_->ShowRecord(lastStart_);
 }
 
 void TForm1::UpdateExactCurve() {
@@ -296,13 +304,25 @@ void TForm1::UpdateExactCurve() {
 }
 
 void TForm1::Comparison1Click() {
+  const bool opening = comparison_ == nullptr || !comparison_->isVisible();
   if (comparison_ == nullptr) {
     comparison_ = new ExactComparisonWindow(this);
     connect(comparison_, &ExactComparisonWindow::CurveOptionChanged, this,
             [this] { UpdateExactCurve(); });
   }
-  comparison_->ShowRecord(lastStart_);
+  if (opening) {
+    // Beside the main window, clear of the chart it offers to draw on.
+    const QScreen* screen = this->screen();
+    const QRect chart(Chart1->mapToGlobal(QPoint(0, 0)), Chart1->size());
+    const QRect frame = frameGeometry();
+    const QSize decoration = comparison_->frameGeometry().size() - comparison_->size();
+    const QRect place = ComparisonPlacement(screen->availableGeometry(), frame, chart,
+                                            comparison_->size() + decoration);
+    comparison_->resize(place.size() - decoration);
+    comparison_->move(place.topLeft());
+  }
   comparison_->show();
+  RefreshComparison();
   comparison_->raise();
   comparison_->activateWindow();
 }
@@ -339,6 +359,13 @@ void TForm1::Button2Click() {
   ClearListing();
   // The chart is empty again; the exact curve returns with the next START.
   if (Chart1->HasExactCurve()) Chart1->SetExactCurve({});
+  // The comparison has no scan left to show; the exact side stays that of the last parameters.
+  if (lastStart_) {
+    lastStart_->scan = ClearedScanColumn(TableLanguage::Japanese);
+    lastStart_->chords = {};
+    lastStart_->chordPoints = {};
+    RefreshComparison();
+  }
 }
 
 void TForm1::About1Click() {

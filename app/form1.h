@@ -114,7 +114,9 @@ class TForm1 : public QMainWindow, public RunObserver {
   bool ListingEndsWithBreak() const;
   void FlushListing() const;
   // Keeps what START left for the comparison window and the exact curve, and refreshes both.
-  void RecordStart(const RunResult& run, const std::string& message);
+  void RecordStart(const RunResult& run);
+  // Shows the last START in the comparison window, when it is open.
+  void RefreshComparison();
   void UpdateExactCurve();
 
   WindowDialogs& dialogs_;

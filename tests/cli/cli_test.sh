@@ -147,21 +147,42 @@ check "output to a full disk exits 1" 1 $?
 row() { sed -n '/^exact model/,$p' | grep "^$1 "; }  # row FIGURE < output
 reference=$("${runner[@]}" "$cli" --reference)
 check "reference keeps the human lines" "$human" "$(head -n 10 <<<"$reference")"
-check "reference Voc row" "Voc     V     0.656      0.654961561655695  +0.00103844   +0.1585 %" \
+check "reference Voc row" "Voc        V     0.656          0.654961561655695  +0.00103844   +0.1585 %" \
   "$(row Voc <<<"$reference")"
-check "reference Roc row" "Roc     Ω     12.865     15.1853330190233   -2.32033      -15.28 %" \
-  "$(row Roc <<<"$reference")"
+# Roc like with like: the exact chord through the scan's two points, the slope on its own line.
+check "reference Roc chord row" \
+  "Roc chord  Ω     12.865         12.8645146126358   +0.000485387  +0.003773 %" \
+  "$(row 'Roc chord' <<<"$reference")"
+check "reference Roc slope row" \
+  "Roc slope  Ω     (not scanned)  15.1853330190233   -             -" \
+  "$(row 'Roc slope' <<<"$reference")"
+check "reference names the chords' listed points" \
+  "chords through the listed points: Roc V = 0.654000000000001 and 0.783000000000001 V, Rsc V = -0.00099999999999984 and 1.59594559789866E-16 V" \
+  "$(tail -n 1 <<<"$reference")"
 wafer=$("${runner[@]}" "$cli" --reference 243 0.04 0.005 50 1e-13 1 300 2>/dev/null)
 check "wafer run still exits 1" 1 $?
-check "wafer Voc row shows the error" \
-  "Voc     V     error: 0 による浮動小数点数除算.  0.69084416078768     -             -" \
+check "wafer: the error and where it arose above the table" \
+  "START ended with an error: 0 による浮動小数点数除算. (at FF)" \
+  "$(sed -n '/^exact model/{n;p}' <<<"$wafer")"
+check "wafer Voc was only not found" \
+  "Voc        V     not found                                 0.69084416078768              -             -" \
   "$(row Voc <<<"$wafer")"
+check "wafer FF row shows the error" \
+  "FF               error: 0 による浮動小数点数除算.          0.779211552085676             -             -" \
+  "$(row FF <<<"$wafer")"
+check "wafer Eta was never reached" \
+  "Eta        %     not reached (START ended with the error)  21.5303969910701              -             -" \
+  "$(row Eta <<<"$wafer")"
 check "wafer Imax row" \
-  "Imax    mA    -9243.595                         -9247.90271397946    +4.30771      +0.04658 %" \
+  "Imax       mA    -9243.595                                 -9247.90271397946             +4.30771      +0.04658 %" \
   "$(row Imax <<<"$wafer")"
+refused=$("${runner[@]}" "$cli" --reference 0.5 0.01 10 0 1e-13 1 300 2>/dev/null)
+check "refused parameters: the reason above an empty scan column" \
+  "START computed nothing: Rsh <= 0: Rsh must be above 0" \
+  "$(sed -n '/^exact model/{n;p}' <<<"$refused")"
 check "refused parameters have no exact figures" \
-  "Voc     V     error: 計算できません。パラメータを設定し直して下さい。  none: START refuses these parameters  -             -" \
-  "$("${runner[@]}" "$cli" --reference 0.5 0.01 10 0 1e-13 1 300 2>/dev/null | row Voc)"
+  "Voc        V           none: START refuses these parameters  -             -" \
+  "$(row Voc <<<"$refused")"
 check "unconverted parameter has no exact figures" \
   "none: START refuses these parameters" \
   "$("${runner[@]}" "$cli" --reference 0.5 x 10 50000 1e-13 1 300 2>/dev/null | row Isc | grep -o 'none: [^-]*[a-z]')"
