@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <cstdio>
@@ -49,8 +48,8 @@ int main(int argc, char* argv[]) {
   velkid::TForm1 form1(dialogs);
   form1.show();
   if (argc == 9) {
-    QLineEdit* edits[] = {form1.Edit1, form1.Edit2, form1.Edit3, form1.Edit4,
-                          form1.Edit5, form1.Edit6, form1.Edit7};
+    velkid::TEdit* edits[] = {form1.Edit1, form1.Edit2, form1.Edit3, form1.Edit4,
+                              form1.Edit5, form1.Edit6, form1.Edit7};
     for (int i = 0; i < 7; ++i) edits[i]->setText(QString::fromLocal8Bit(argv[2 + i]));
   }
   form1.Button1->click();

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -15,6 +14,7 @@
 #include <QTextDocument>
 #include <limits>
 
+#include "app/edit.h"
 #include "app/help.h"
 #include "app/japanese_fonts.h"
 #include "app/panel.h"
@@ -121,8 +121,8 @@ void CreateLabels(QWidget* parent, const LabelDesign (&designs)[N]) {
   for (const LabelDesign& design : designs) CreateLabel(parent, design);
 }
 
-QLineEdit* CreateEdit(QWidget* parent, int number, int left, int top) {
-  auto* edit = new QLineEdit(parent);
+TEdit* CreateEdit(QWidget* parent, int number, int left, int top) {
+  auto* edit = new TEdit(parent);
   const QString name = QStringLiteral("Edit%1").arg(number);
   edit->setObjectName(name);
   edit->setText(name);  // the design text; the constructor replaces it by the start text

@@ -6,9 +6,12 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/form1.h"
@@ -24,6 +27,11 @@ using velkid::bench::SilentDialogs;
 QString HugeText(qsizetype length) {
   QString text(length - 1, QLatin1Char('7'));
   return text + QLatin1Char('x');
+}
+
+// 1 KB, 1 MB and 10 MB of text, timed in milliseconds.
+void FieldSizes(benchmark::internal::Benchmark* sizes) {
+  sizes->Arg(1 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 }
 
 // The window shown, with the text in Edit1 and the keyboard focus in it, the caret at the end.
@@ -49,12 +57,7 @@ void BM_FieldKeyPress(benchmark::State& state) {
   }
   state.counters["chars"] = static_cast<double>(window.form.Edit1->text().size());
 }
-BENCHMARK(BM_FieldKeyPress)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(10 << 20)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_FieldKeyPress)->Apply(FieldSizes)->Iterations(10);
 
 // Home, then End: the caret crosses the whole text, and the field scrolls twice.
 void BM_FieldHomeEnd(benchmark::State& state) {
@@ -66,24 +69,29 @@ void BM_FieldHomeEnd(benchmark::State& state) {
     window.form.Edit1->repaint();
   }
 }
-BENCHMARK(BM_FieldHomeEnd)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(10 << 20)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_FieldHomeEnd)->Apply(FieldSizes)->Iterations(10);
+
+// Pasting the text into the emptied field (Ctrl+V), then the repaint.
+void BM_FieldPaste(benchmark::State& state) {
+  FieldWindow window(1);
+  QGuiApplication::clipboard()->setText(HugeText(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.form.Edit1->setText(QString());
+    state.ResumeTiming();
+    QTest::keyClick(window.form.Edit1, Qt::Key_V, Qt::ControlModifier);
+    window.form.Edit1->repaint();
+  }
+  state.counters["chars"] = static_cast<double>(window.form.Edit1->text().size());
+}
+BENCHMARK(BM_FieldPaste)->Apply(FieldSizes)->Iterations(5);
 
 // One repaint of the field as it stands.
 void BM_FieldPaint(benchmark::State& state) {
   FieldWindow window(state.range(0));
   for (auto _ : state) window.form.Edit1->repaint();
 }
-BENCHMARK(BM_FieldPaint)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(10 << 20)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_FieldPaint)->Apply(FieldSizes)->Iterations(10);
 
 double ProcessCpuSeconds() {
   rusage usage{};
@@ -101,19 +109,15 @@ void BM_FieldIdle(benchmark::State& state) {
     const double cpuBefore = ProcessCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    while (wall.elapsed() < 2000)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
     percent =
         100.0 * (ProcessCpuSeconds() - cpuBefore) / (static_cast<double>(wall.elapsed()) / 1e3);
   }
   state.counters["cpu_percent"] = percent;
 }
-BENCHMARK(BM_FieldIdle)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(10 << 20)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_FieldIdle)->Apply(FieldSizes)->Iterations(1);
 
 }  // namespace
 
