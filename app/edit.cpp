@@ -27,7 +27,10 @@ QString TEdit::text() const {
   return before_ + QLineEdit::text() + after_;
 }
 
-void TEdit::setText(const QString& text) { Reveal(text, text.size(), text.size()); }
+void TEdit::setText(const QString& text) {
+  undo_.reset();  // as the line edit's own setText() forgets its edits
+  Reveal(text, text.size(), text.size());
+}
 
 qsizetype TEdit::CaretPosition() const { return before_.size() + cursorPosition(); }
 
@@ -83,6 +86,7 @@ void TEdit::ReplaceSelection(const QString& inserted) {
   const qsizetype anchor = Anchor();
   const qsizetype from = std::min(caret, anchor);
   QString whole = text();
+  undo_ = WholeState{whole, caret, anchor};
   whole.replace(from, std::max(caret, anchor) - from, inserted);
   Reveal(whole, from + inserted.size(), from + inserted.size());
 }
@@ -95,6 +99,8 @@ bool TEdit::ActsOnWholeText(Command command) const {
       return farAnchor_.has_value();
     case Command::kSelectAll:
       return HasHiddenText();
+    case Command::kUndo:
+      return undo_.has_value() && !isUndoAvailable() && !isReadOnly();
     case Command::kPaste: {
       if (isReadOnly()) return false;
       if (farAnchor_) return true;
@@ -125,15 +131,19 @@ void TEdit::RunOnWholeText(Command command) {
     case Command::kPaste:
       ReplaceSelection(QGuiApplication::clipboard()->text());
       return;
+    case Command::kUndo: {
+      const WholeState before = *std::exchange(undo_, std::nullopt);
+      Reveal(before.text, before.caret, before.anchor);
+      return;
+    }
   }
 }
 
 void TEdit::keyPressEvent(QKeyEvent* event) {
   constexpr std::pair<QKeySequence::StandardKey, Command> kCommandKeys[] = {
-      {QKeySequence::Copy, Command::kCopy},
-      {QKeySequence::Cut, Command::kCut},
-      {QKeySequence::Paste, Command::kPaste},
-      {QKeySequence::SelectAll, Command::kSelectAll},
+      {QKeySequence::Copy, Command::kCopy},   {QKeySequence::Cut, Command::kCut},
+      {QKeySequence::Paste, Command::kPaste}, {QKeySequence::SelectAll, Command::kSelectAll},
+      {QKeySequence::Undo, Command::kUndo},
   };
   for (const auto& [key, command] : kCommandKeys)
     if (event->matches(key) && ActsOnWholeText(command)) {
@@ -206,6 +216,7 @@ void TEdit::contextMenuEvent(QContextMenuEvent* event) {
       {"&Paste", Command::kPaste},
       {"Delete", Command::kDelete},
       {"Select All", Command::kSelectAll},
+      {"&Undo", Command::kUndo},
   };
   std::unique_ptr<QMenu> menu(createStandardContextMenu());
   for (QAction* action : menu->actions()) {
@@ -213,6 +224,7 @@ void TEdit::contextMenuEvent(QContextMenuEvent* event) {
     for (const auto& [source, command] : kEntries)
       if (caption == QLineEdit::tr(source) && ActsOnWholeText(command)) {
         disconnect(action, &QAction::triggered, nullptr, nullptr);
+        action->setEnabled(true);
         connect(action, &QAction::triggered, this,
                 [this, entry = command] { RunOnWholeText(entry); });
       }

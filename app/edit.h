@@ -7,8 +7,8 @@
 // Keys that reach beyond the shown part act on the whole text: Home and End (with Shift they
 // select to the start or the end), Select All, and on a selection that reaches into a hidden part
 // Copy, Cut, Paste, Delete, Backspace and typing; so does the box's context menu. Paste puts a
-// long clipboard text into the text kept aside instead of the line edit. Undo reaches back only
-// to the last move of the shown part.
+// long clipboard text into the text kept aside instead of the line edit. Undo takes back the
+// line edit's own edits since the shown part last moved, then the last of those on the whole text.
 #pragma once
 
 #include <QLineEdit>
@@ -49,7 +49,12 @@ class TEdit : public QLineEdit {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  enum class Command { kCopy, kCut, kPaste, kDelete, kSelectAll };
+  enum class Command { kCopy, kCut, kPaste, kDelete, kSelectAll, kUndo };
+  // A whole text with its caret and anchor, as before an edit of the whole text.
+  struct WholeState {
+    QString text;
+    qsizetype caret, anchor;
+  };
 
   bool HasHiddenText() const { return !before_.isEmpty() || !after_.isEmpty(); }
   // The selection's anchor in the whole text (the caret when nothing is selected).
@@ -68,6 +73,7 @@ class TEdit : public QLineEdit {
 
   QString before_, after_;              // the text kept aside, before and after the shown part
   std::optional<qsizetype> farAnchor_;  // a selection's anchor in a hidden part
+  std::optional<WholeState> undo_;      // before the last edit of the whole text
   bool revealing_ = false;
 };
 

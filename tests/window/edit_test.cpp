@@ -123,6 +123,13 @@ void TestEdit::keysActOnTheWholeText_data() {
   QTest::newRow("Ctrl+Left 600 times, typing")
       << t << none << Keys({"Ctrl+Left"}, 600) << "#"
       << QString(t).insert(n - 6000, QLatin1Char('#')) << n - 5999 << none;
+  QTest::newRow("Select All, Delete, Undo")
+      << t << none << Keys({"Ctrl+A", "Del", "Ctrl+Z"}) << "" << t << n << none;
+  QTest::newRow("Select All, typing, Undo twice")
+      << t << none << Keys({"Ctrl+A", "7", "Ctrl+Z", "Ctrl+Z"}) << "" << t << n << none;
+  QTest::newRow("Shift+Home, Cut, Undo, typing")
+      << t << none << Keys({"Shift+Home", "Ctrl+X", "Ctrl+Z"}) << "5"
+      << "5" << 1 << t;
   QTest::newRow("Select All, Copy") << t << none << Keys({"Ctrl+A", "Ctrl+C"}) << "" << t << n << t;
   QTest::newRow("Home, Right, Shift+End, Cut")
       << t << none << Keys({"Home", "Right", "Shift+End", "Ctrl+X"}) << "" << t.left(1) << 1
@@ -196,6 +203,8 @@ void TestEdit::contextMenuActsOnTheWholeText_data() {
   QTest::newRow("Shift+Home, then Copy")
       << Keys({"Shift+Home"}) << QLineEdit::tr("&Copy") << t << t;
   QTest::newRow("Shift+Home, then Cut") << Keys({"Shift+Home"}) << QLineEdit::tr("Cu&t") << "" << t;
+  QTest::newRow("Select All, Delete, then Undo")
+      << Keys({"Ctrl+A", "Del"}) << QLineEdit::tr("&Undo") << t << "-";
   QTest::newRow("Select All, then Paste") << Keys({"Ctrl+A"}) << QLineEdit::tr("&Paste") << "-"
                                           << "-";
 }
