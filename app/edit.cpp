@@ -2,10 +2,12 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -81,14 +83,17 @@ void TEdit::FollowCaret() {
     Reveal(text(), CaretPosition(), Anchor());
 }
 
+void TEdit::Replace(qsizetype from, qsizetype to, const QString& inserted) {
+  QString whole = text();
+  undo_ = WholeState{whole, CaretPosition(), Anchor()};
+  whole.replace(from, to - from, inserted);
+  Reveal(whole, from + inserted.size(), from + inserted.size());
+}
+
 void TEdit::ReplaceSelection(const QString& inserted) {
   const qsizetype caret = CaretPosition();
   const qsizetype anchor = Anchor();
-  const qsizetype from = std::min(caret, anchor);
-  QString whole = text();
-  undo_ = WholeState{whole, caret, anchor};
-  whole.replace(from, std::max(caret, anchor) - from, inserted);
-  Reveal(whole, from + inserted.size(), from + inserted.size());
+  Replace(std::min(caret, anchor), std::max(caret, anchor), inserted);
 }
 
 bool TEdit::ActsOnWholeText(Command command) const {
@@ -230,6 +235,19 @@ void TEdit::contextMenuEvent(QContextMenuEvent* event) {
       }
   }
   menu->exec(event->globalPos());
+}
+
+void TEdit::dropEvent(QDropEvent* event) {
+  // A text dragged here from elsewhere is inserted where it is dropped; one dragged within the
+  // box moves within the shown part, as the line edit moves it.
+  const QString dropped = event->mimeData()->hasText() ? event->mimeData()->text() : QString();
+  if (isReadOnly() || event->source() == this || dropped.size() <= kShownChars) {
+    QLineEdit::dropEvent(event);
+    return;
+  }
+  const qsizetype at = before_.size() + cursorPositionAt(event->position().toPoint());
+  Replace(at, at, dropped);
+  event->acceptProposedAction();
 }
 
 }  // namespace velkid

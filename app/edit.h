@@ -6,8 +6,8 @@
 //
 // Keys that reach beyond the shown part act on the whole text: Home and End (with Shift they
 // select to the start or the end), Select All, and on a selection that reaches into a hidden part
-// Copy, Cut, Paste, Delete, Backspace and typing; so does the box's context menu. Paste puts a
-// long clipboard text into the text kept aside instead of the line edit. Undo takes back the
+// Copy, Cut, Paste, Delete, Backspace and typing; so does the box's context menu. Paste and a
+// drop put a long text into the text kept aside instead of the line edit. Undo takes back the
 // line edit's own edits since the shown part last moved, then the last of those on the whole text.
 #pragma once
 
@@ -47,6 +47,7 @@ class TEdit : public QLineEdit {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   enum class Command { kCopy, kCut, kPaste, kDelete, kSelectAll, kUndo };
@@ -68,7 +69,9 @@ class TEdit : public QLineEdit {
   // part only; and running it on the whole text.
   bool ActsOnWholeText(Command command) const;
   void RunOnWholeText(Command command);
-  // Replaces the selection by `inserted` in the whole text.
+  // Replaces the whole text's characters from `from` to `to` by `inserted`, the caret after it,
+  // or the selection.
+  void Replace(qsizetype from, qsizetype to, const QString& inserted);
   void ReplaceSelection(const QString& inserted);
 
   QString before_, after_;              // the text kept aside, before and after the shown part

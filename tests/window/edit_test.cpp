@@ -8,9 +8,11 @@
 #include <QKeySequence>
 #include <QList>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/form1.h"
 #include "test_support.h"
@@ -62,6 +64,20 @@ void CheckShownPart(const TEdit& edit) {
   }
 }
 
+// The longest text that the line edit was given to lay out since the watch began.
+class LayoutWatch {
+ public:
+  explicit LayoutWatch(TEdit& edit) {
+    QObject::connect(&edit, &QLineEdit::textChanged,
+                     [this](const QString& shown) { longest_ = std::max(longest_, shown.size()); });
+  }
+  // Typing may lengthen the shown part by kEdgeChars before it moves.
+  bool StayedBounded() const { return longest_ <= kShown + TEdit::kEdgeChars + 1; }
+
+ private:
+  qsizetype longest_ = 0;
+};
+
 }  // namespace
 
 class TestEdit : public QObject {
@@ -74,6 +90,8 @@ class TestEdit : public QObject {
   void shownPartNeverPartsACharacter();
   void contextMenuActsOnTheWholeText_data();
   void contextMenuActsOnTheWholeText();
+  void dropOfALongTextGoesAside_data();
+  void dropOfALongTextGoesAside();
   void startReadsTheWholeText_data();
   void startReadsTheWholeText();
 };
@@ -154,11 +172,13 @@ void TestEdit::keysActOnTheWholeText() {
   QFETCH(QString, clipboardAfter);
   QApplication::clipboard()->setText(clipboard);
   TEdit edit;
+  LayoutWatch watch(edit);
   edit.setText(initial);
   edit.show();
   edit.setFocus();
   Press(&edit, keys);
   QTest::keyClicks(&edit, typed);
+  QVERIFY(watch.StayedBounded());
   QCOMPARE(edit.text(), text);
   QCOMPARE(edit.CaretPosition(), qsizetype{caret});
   QCOMPARE(QApplication::clipboard()->text(), clipboardAfter);
@@ -243,6 +263,42 @@ void TestEdit::contextMenuActsOnTheWholeText() {
     QCOMPARE(edit.text(), text);
   }
   QCOMPARE(QApplication::clipboard()->text(), clipboard);
+  CheckShownPart(edit);
+}
+
+// A text dropped at the start of the box, before the keys, then Undo.
+void TestEdit::dropOfALongTextGoesAside_data() {
+  QTest::addColumn<QString>("initial");
+  QTest::addColumn<QString>("dropped");
+  QTest::addColumn<QList<QKeySequence>>("keys");
+  QTest::addColumn<QString>("text");
+  const QString& t = kLong;
+  QTest::newRow("long into a short text") << "ab" << t << Keys({}) << t + "ab";
+  QTest::newRow("long into a long text, after Home") << t << t << Keys({"Home"}) << t + t;
+  QTest::newRow("long, then Undo") << "ab" << t << Keys({"Ctrl+Z"}) << "ab";
+  QTest::newRow("short into a long text, after Home") << t << "cd" << Keys({"Home"}) << "cd" + t;
+}
+
+void TestEdit::dropOfALongTextGoesAside() {
+  QFETCH(QString, initial);
+  QFETCH(QString, dropped);
+  QFETCH(QList<QKeySequence>, keys);
+  QFETCH(QString, text);
+  TEdit edit;
+  LayoutWatch watch(edit);
+  edit.setText(initial);
+  edit.show();
+  edit.setFocus();
+  if (initial.size() > kShown) Press(&edit, Keys({"Home"}));
+  QMimeData data;
+  data.setText(dropped);
+  QDropEvent drop(QPointF(1, edit.height() / 2), Qt::CopyAction, &data, Qt::LeftButton,
+                  Qt::NoModifier);
+  // QApplication passes a drop on only during a drag of its own: hand it to the box directly.
+  static_cast<QObject&>(edit).event(&drop);
+  QVERIFY(watch.StayedBounded());
+  Press(&edit, keys);
+  QCOMPARE(edit.text(), text);
   CheckShownPart(edit);
 }
 
