@@ -86,6 +86,22 @@ void BM_FieldPaste(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldPaste)->Apply(FieldSizes)->Iterations(5);
 
+// Select All, then a digit typed over the whole text, then the repaint.
+void BM_FieldReplaceAll(benchmark::State& state) {
+  FieldWindow window(state.range(0));
+  const QString text = window.form.Edit1->text();
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.form.Edit1->setText(text);
+    state.ResumeTiming();
+    QTest::keyClick(window.form.Edit1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.form.Edit1, Qt::Key_5);
+    window.form.Edit1->repaint();
+  }
+  state.counters["chars"] = static_cast<double>(window.form.Edit1->text().size());
+}
+BENCHMARK(BM_FieldReplaceAll)->Apply(FieldSizes)->Iterations(5);
+
 // One repaint of the field as it stands.
 void BM_FieldPaint(benchmark::State& state) {
   FieldWindow window(state.range(0));
