@@ -15,8 +15,8 @@
 namespace velkid {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
-  // A long text that reached the line edit another way (a drop, a middle-button paste) is put
-  // aside as soon as the line edit has taken it.
+  // A long text that reached the line edit past the box (a middle-button paste, an input method,
+  // an accessibility tool) is put aside once the line edit is done taking it.
   connect(this, &QLineEdit::textChanged, this, [this] {
     if (!revealing_ && QLineEdit::text().size() > kShownChars + kEdgeChars)
       QMetaObject::invokeMethod(

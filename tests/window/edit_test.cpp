@@ -92,6 +92,7 @@ class TestEdit : public QObject {
   void contextMenuActsOnTheWholeText();
   void dropOfALongTextGoesAside_data();
   void dropOfALongTextGoesAside();
+  void textGivenToTheLineEditGoesAside();
   void startReadsTheWholeText_data();
   void startReadsTheWholeText();
 };
@@ -300,6 +301,20 @@ void TestEdit::dropOfALongTextGoesAside() {
   Press(&edit, keys);
   QCOMPARE(edit.text(), text);
   CheckShownPart(edit);
+}
+
+// A long text that reaches the line edit past the box (QLineEdit's own insert(), as an input
+// method or an accessibility tool may use) is put aside once the event loop runs.
+void TestEdit::textGivenToTheLineEditGoesAside() {
+  TEdit edit;
+  edit.setText(QStringLiteral("ab"));
+  edit.show();
+  edit.QLineEdit::insert(kLong);
+  QCoreApplication::processEvents();
+  CheckShownPart(edit);
+  QVERIFY(edit.QLineEdit::text().size() <= kShown + 1);
+  QCOMPARE(edit.text(), "ab" + kLong);
+  QCOMPARE(edit.CaretPosition(), kLong.size() + 2);
 }
 
 // A 10 MB text in S, the caret at its end or (after Home) at its start: START reports the whole
