@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -46,8 +45,8 @@ class PrintingDialogs : public velkid::WindowDialogs {
 };
 
 void SetParameters(velkid::TForm1& form1, const QStringList& texts) {
-  QLineEdit* edits[] = {form1.Edit1, form1.Edit2, form1.Edit3, form1.Edit4,
-                        form1.Edit5, form1.Edit6, form1.Edit7};
+  velkid::TEdit* edits[] = {form1.Edit1, form1.Edit2, form1.Edit3, form1.Edit4,
+                            form1.Edit5, form1.Edit6, form1.Edit7};
   for (int i = 0; i < 7 && i < texts.size(); ++i) edits[i]->setText(texts[i]);
 }
 

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -16,6 +15,7 @@
 #include <QTextDocument>
 #include <limits>
 
+#include "app/edit.h"
 #include "app/help.h"
 #include "app/japanese_fonts.h"
 #include "app/panel.h"
@@ -34,7 +34,21 @@ namespace {
 constexpr char kSaveFilter[] =
     "ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt";
 
-constexpr char kPictureFilter[] = "PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg";
+constexpr char kPictureFilter[] =
+    "PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg|JPEG 画像(*.jpg;*.jpeg)|*.jpg;*.jpeg";
+
+// The formats of kPictureFilter's entries, in its order.
+const ChartImageFormat& PictureEntryFormat(int filterIndex) {
+  static const ChartImageFormat kJpeg = *ChartImageFormat::Named("jpg");
+  switch (filterIndex) {
+    case 2:
+      return ChartImageFormat::kSvg;
+    case 3:
+      return kJpeg;
+    default:
+      return ChartImageFormat::kPng;
+  }
+}
 
 enum class Face { Gothic, Mincho };
 
@@ -109,8 +123,8 @@ void CreateLabels(QWidget* parent, const LabelDesign (&designs)[N]) {
   for (const LabelDesign& design : designs) CreateLabel(parent, design);
 }
 
-QLineEdit* CreateEdit(QWidget* parent, int number, int left, int top) {
-  auto* edit = new QLineEdit(parent);
+TEdit* CreateEdit(QWidget* parent, int number, int left, int top) {
+  auto* edit = new TEdit(parent);
   const QString name = QStringLiteral("Edit%1").arg(number);
   edit->setObjectName(name);
   edit->setText(name);  // the design text; the constructor replaces it by the start text
@@ -335,18 +349,20 @@ void TForm1::N2Click() {
 
 void TForm1::N3Click() {
   if (!dialogs_.ExecuteSaveDialog(this, *SaveDialog2)) return;
-  // The extension chooses the format; a name without one gets that of the chosen entry, and a
+  // The extension chooses the format whenever it names one that can be written (pic.jpg is a
+  // JPEG whichever entry was chosen); a name without one gets that of the chosen entry, and a
   // name with another one is written in the entry's format as it is.
-  const ChartImageFormat entryFormat =
-      SaveDialog2->FilterIndex == 2 ? ChartImageFormat::kSvg : ChartImageFormat::kPng;
+  const ChartImageFormat& entryFormat = PictureEntryFormat(SaveDialog2->FilterIndex);
   QString name = SaveDialog2->FileName;
   if (QFileInfo(name).suffix().isEmpty())
-    name += entryFormat == ChartImageFormat::kSvg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    name += QLatin1Char('.') + QString::fromStdString(entryFormat.Name());
   const std::string fileName = name.toStdString();
+  const std::optional<ChartImageFormat> named = ChartImageFormatOf(fileName);
+  const ChartImageFormat format = named && IsWritableChartFormat(*named) ? *named : entryFormat;
   try {
-    // The chart exactly as it is on screen: its size, zoom and fonts.
-    SaveChartImage(fileName, Chart1->Scene(), Chart1->size(),
-                   ChartImageFormatOf(fileName).value_or(entryFormat));
+    // The chart exactly as it is on screen: its size, zoom and fonts, and its pixels at the
+    // screen's scale (twice as many each way at a device pixel ratio of 2).
+    SaveChartImage(fileName, Chart1->Scene(), Chart1->size(), format, Chart1->devicePixelRatioF());
   } catch (const Error& error) {
     ShowErrorReport(ErrorReportText(error.message()));
   }

@@ -1,7 +1,7 @@
 // velkid-cli: the window's START without a window.
 //
 //   velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]
-//              [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]
+//              [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH]] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
 #include <array>
 #include <cerrno>
@@ -36,7 +36,7 @@ namespace {
 // The help, around the paragraph of the window's defaults that UsageText() writes.
 constexpr char kUsageHead[] =
     "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
-    "                  [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
+    "                  [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
@@ -53,8 +53,9 @@ constexpr char kUsageTail[] =
     "                    velkid-cli --json 1 0.03 0.5 1e4 1e-12 1.2 300\n"
     "  --csv           print the points instead, as CSV: the header V,I, then volts and amperes\n"
     "                    velkid-cli --csv > iv.csv\n"
-    "  --plot FILE     draw the chart as the window shows it after START into FILE: a PNG\n"
-    "                  picture or an SVG drawing (texts stay text), chosen by the extension\n"
+    "  --plot FILE     draw the chart as the window shows it after START into FILE: a PNG,\n"
+    "                  JPEG or other picture Qt writes, or an SVG drawing (texts stay text),\n"
+    "                  chosen by the extension\n"
     "                    velkid-cli --plot iv.png\n"
     "  --size WxH      size of the --plot picture in pixels, 100 to 4096 each (default\n"
     "                  345x321, the window's chart)\n"
@@ -313,7 +314,9 @@ int main(int argc, char** argv) {
     } else if (!batch && arg == "--plot") {
       if (++i == args.size()) return Usage("--plot needs a file name ending in .png or .svg");
       const auto format = velkid::ChartImageFormatOf(args[i]);
-      if (!format) return Usage("--plot writes a .png or .svg file");
+      if (!format)
+        return Usage(
+            "--plot needs a file name with the picture format's extension (.png, .svg, .jpg, ...)");
       options.plotPath = argv[i + 1];
       options.plotFormat = *format;
     } else if (!batch && arg == "--size") {

@@ -69,7 +69,8 @@ check "drawing program's refusal" \
   'velkid-plot: bad request: line 2 is not a point "V mA" in hexadecimal floating point' \
   "$(cat "$workdir/err")$(cat "$workdir/out")"
 
-# --plot: PNG or SVG by extension, --size within bounds, file errors as Save As reports them.
+# --plot: the format by extension (PNG, SVG, JPEG, any other Qt writes), --size within bounds,
+# file errors as Save As reports them, a format Qt does not write named with those it does.
 # velkid-cli starts the drawing program through the kernel, which under qemu-user runs another
 # processor's program only where binfmt_misc hands it to qemu.
 "$plot_program" </dev/null >/dev/null 2>&1
@@ -83,11 +84,22 @@ else
   check "svg plot exit" 0 $?
   check "svg plot quiet" "" "$(cat "$workdir/err")"
   check "svg plot size" 1 "$(grep -c 'viewBox="0 0 640 480"' "$workdir/iv.svg")"
+  "${runner[@]}" "$cli" --plot "$workdir/iv.JPG" >/dev/null
+  check "jpeg plot exit" 0 $?
+  check "plot is a JPEG" "ffd8ff" "$(head -c 3 "$workdir/iv.JPG" | od -An -tx1 | tr -d ' \n')"
+  "${runner[@]}" "$cli" --plot "$workdir/iv.bmp" >/dev/null
+  check "plot is a BMP" "424d" "$(head -c 2 "$workdir/iv.bmp" | od -An -tx1 | tr -d ' \n')"
+  "${runner[@]}" "$cli" --plot "$workdir/iv.xyz" >"$workdir/out" 2>"$workdir/err"
+  check "plot in an unknown format exits 1" 1 $?
+  check "unknown format names the formats" 1 \
+    "$(grep -c '^velkid-cli: --plot: no picture format "xyz"; the formats are: .*jpg.* png .*svg' "$workdir/err")"
+  check "unknown format writes no file" no "$([ -e "$workdir/iv.xyz" ] && echo yes || echo no)"
+  check "unknown format still prints the figures" 1 "$(grep -c '^Voc' "$workdir/out")"
   "${runner[@]}" "$cli" --plot "$workdir/missing/iv.png" >/dev/null 2>"$workdir/err"
   check "plot into a missing folder exits 1" 1 $?
   check "plot error text" "velkid-cli: error:ファイル $workdir/missing/iv.png を作成できません." "$(cat "$workdir/err")"
 fi
-for bad in "--plot $workdir/iv.jpg" "--plot" "--size 640x480" "--plot $workdir/a.png --size 99x480" \
+for bad in "--plot $workdir/iv" "--plot $workdir/iv." "--plot $workdir/.png" "--plot" "--size 640x480" "--plot $workdir/a.png --size 99x480" \
   "--plot $workdir/a.png --size 640x4097" "--plot $workdir/a.png --size 640x" \
   "--plot $workdir/a.png --size 640x480x2" "--plot $workdir/a.png --size +640x480"; do
   # shellcheck disable=SC2086

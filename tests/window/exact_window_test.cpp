@@ -29,8 +29,8 @@ struct Window {
   Window() { form.show(); }
 
   void Start(const QStringList& parameters = {}) {
-    QLineEdit* edits[] = {form.Edit1, form.Edit2, form.Edit3, form.Edit4,
-                          form.Edit5, form.Edit6, form.Edit7};
+    velkid::TEdit* edits[] = {form.Edit1, form.Edit2, form.Edit3, form.Edit4,
+                              form.Edit5, form.Edit6, form.Edit7};
     for (int i = 0; i < parameters.size(); ++i) edits[i]->setText(parameters[i]);
     form.Button1->click();
   }
