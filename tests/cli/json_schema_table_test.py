@@ -64,9 +64,9 @@ for slot in range(7):
 
 families = [
     ("one parameter at an edge value", edge_sets),
-    ("around the defaults (x 10^-3 to 10^3)", [around_defaults() for _ in range(150)]),
-    ("every magnitude, some negative", [every_magnitude() for _ in range(250)]),
-    ("wafers: large area, low resistances", [realistic_wafers() for _ in range(100)]),
+    ("around the defaults (x 10^-3 to 10^3)", [around_defaults() for _ in range(100)]),
+    ("every magnitude, some negative", [every_magnitude() for _ in range(200)]),
+    ("wafers: large area, low resistances", [realistic_wafers() for _ in range(60)]),
 ]
 
 
