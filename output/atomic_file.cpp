@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "model/quoted_text.h"
 #include "output/messages.h"
 #include "output/utf8.h"
 
@@ -320,10 +322,12 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
-  auto cannotCreate = [&] { return Error(FormatMessage(kMsgCannotCreate, fileName)); };
+  auto cannotCreate = [&] { return Error(FormatMessage(kMsgCannotCreate, QuotedPart(fileName))); };
   // A name that is not well-formed UTF-8 or that the system would cut short (a NUL byte) would
-  // create some other file than the one asked for: refuse it.
-  if (fileName.empty() || !IsWellFormedName(fileName)) throw cannotCreate();
+  // create some other file than the one asked for: refuse it. So is one the system would refuse
+  // as too long (PATH_MAX with its NUL), before any copy of it is made.
+  if (fileName.empty() || fileName.size() >= PATH_MAX || !IsWellFormedName(fileName))
+    throw cannotCreate();
 
   // A symbolic link is written through: the link stays and the file it leads to gets the new
   // content. A loop of links, a name too long for the system or a folder that cannot be
