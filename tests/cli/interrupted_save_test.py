@@ -150,7 +150,7 @@ try:
         for mode, calls in modes.items():
             jobs = [(index, signal) for index in range(len(calls)) for signal in SIGNALS]
             cells = dict(zip(jobs, pool.map(lambda job: interrupted(mode, *job), jobs)))
-            print(f"\nthrough a {mode}: {len(calls)} system calls x {len(SIGNALS)} signals")
+            print(f"\nthrough {'an' if mode[0] in 'aeiou' else 'a'} {mode}: {len(calls)} system calls x {len(SIGNALS)} signals")
             print(f"{'system call':34}" + "".join(f"{s:>22}" for s in SIGNALS))
             for index, (name, occurrence, text) in enumerate(calls):
                 row = [cells[(index, signal)] for signal in SIGNALS]

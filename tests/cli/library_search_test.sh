@@ -12,6 +12,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 for program in "$cli" "$plot" "$window"; do
+  [ -x "$program" ] || fail "$program is not a built program"
   if readelf -d "$program" | grep -qE '\((RUNPATH|RPATH)\)'; then
     fail "$program has a run path: $(readelf -d "$program" | grep -E 'RUNPATH|RPATH')"
   fi
