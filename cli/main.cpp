@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/literal_progress.h"
 #include "cli/plot_drawing.h"
 #include "model/exact_solution.h"
 #include "model/scanner.h"
@@ -69,7 +72,11 @@ constexpr char kUsageTail[] =
     "                  with the reason in \"why\", and how START came to each text in\n"
     "                  \"scanState\"\n"
     "                    velkid-cli --reference 243 0.04 0.005 50 1e-13 1 300\n"
-    "  --literal       use the exhaustive current scan (every 1e-08 A step)\n"
+    "  --literal       use the exhaustive current scan (every 1e-08 A step): the same digits,\n"
+    "                  but it can take hours or days (Jo = -1e-13: 3 minutes with S=0.5, days\n"
+    "                  with S=243). After a second it writes its progress to stderr (steps\n"
+    "                  done, the estimated total, the time left); Ctrl-C (SIGINT) stops it,\n"
+    "                  writes nothing and ends by SIGINT (status 130)\n"
     "                    velkid-cli --literal --json\n"
     "  --help          show this help\n"
     "\n"
@@ -218,12 +225,23 @@ bool SavePlot(const Options& options, const velkid::RunResult& run) {
 }
 
 int RunOnce(const Options& options) {
-  velkid::Session session(options.method);
   velkid::ParameterTexts texts;
   for (std::size_t i = 0; i < texts.size(); ++i)
     texts[i] = options.parameters.empty() ? velkid::kStartTexts[i] : options.parameters[i];
 
-  const velkid::RunResult run = session.Start(texts);
+  // --literal can step for hours: it tells its progress on standard error, against the total of
+  // steps that the fast scan's points imply, and ends cleanly on SIGINT.
+  const bool literal = options.method == velkid::ScanMethod::kExhaustive;
+  velkid::LiteralProgress progress(
+      std::cerr, literal ? velkid::ExhaustiveStepsOf(texts) : std::optional<std::int64_t>());
+  velkid::Session session(literal
+                              ? std::make_unique<velkid::ExhaustiveScanner>(INT64_MAX, &progress)
+                              : velkid::MakeScanner(options.method));
+  const velkid::RunResult run = [&] {
+    std::optional<velkid::InterruptEndsRun> interruptible;
+    if (literal) interruptible.emplace();
+    return session.Start(texts);
+  }();
   for (const std::string& box : velkid::StartBoxes(run)) std::cerr << "velkid-cli: " << box << '\n';
   const std::optional<velkid::EndReport> end = velkid::EndReportOf(run);
 

@@ -31,7 +31,9 @@ struct Refusal {
   // The parameter refused: the text that did not read, or the first value out of range in the
   // order of the checks (Rsh, Rs, T, S). None for an undecidable sweep.
   std::optional<Parameter> parameter;
-  std::string text;  // the refused text, with kNotANumber and kBeyondDouble
+  // The refused text, with kNotANumber and kBeyondDouble: whole up to 64 KiB, a longer one by its
+  // first and last 2000 bytes around "…" (model/quoted_text.h).
+  std::string text;
 };
 
 // A trapping condition that ended START after its parameters were taken.
