@@ -317,8 +317,8 @@ void TestEdit::textGivenToTheLineEditGoesAside() {
   QCOMPARE(edit.CaretPosition(), kLong.size() + 2);
 }
 
-// A 10 MB text in S, the caret at its end or (after Home) at its start: START reports the whole
-// text as it would any other, or reads it as the number it is.
+// A 10 MB text in S, the caret at its end or (after Home) at its start: START reads the whole
+// text, refusing it as it would any other huge text, or reading it as the number it is.
 void TestEdit::startReadsTheWholeText_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QList<QKeySequence>>("keys");
@@ -348,8 +348,11 @@ void TestEdit::startReadsTheWholeText() {
   if (sameAs.isEmpty()) {
     QCOMPARE(dialogs.boxes.size(), 1);
     QCOMPARE(dialogs.boxes[0].kind, QStringLiteral("error"));
-    QVERIFY(dialogs.boxes[0].text ==
-            "'" + text + QStringLiteral("' は浮動小数点数ではありません."));
+    // A field beyond 64 KiB is quoted by its first and last 2000 bytes (one byte a character
+    // here): the letter is among them wherever it stands.
+    QVERIFY(dialogs.boxes[0].text == "'" + text.left(2000) + QStringLiteral("…") +
+                                         text.right(2000) +
+                                         QStringLiteral("' は浮動小数点数ではありません."));
     QCOMPARE(form.Edit8->text(), QString());
   } else {
     RecordingDialogs shortDialogs;
