@@ -228,16 +228,36 @@ INSTANTIATE_TEST_SUITE_P(
                     ShapeRow{"short curve of 8 points", ExactCurve(kCell, 8, -0.1, 1.1)}),
     RowName());
 
-// A curve that stops well before open circuit says little about Jo and n together: the fit
-// says so instead of giving numbers, whether it finds the two inseparable or unbounded.
-TEST(FitShapes, CurveFarFromOpenCircuitIsNotIdentifiable) {
-  std::vector<MeasuredPoint> points = ExactCurve(kCell, 40, -0.1, 0.3);
+// A curve that stops before open circuit says little about Jo and n: the fit says so instead of
+// giving numbers, in whichever way the data fall short.
+struct ShortfallRow {
+  const char* label;
+  double to;      // the curve's end, a fraction of Voc
+  double noiseA;  // Gaussian noise on the current
+  const char* error;
+};
+
+class Shortfall : public testing::TestWithParam<ShortfallRow> {};
+
+TEST_P(Shortfall, IsNotIdentifiable) {
+  std::vector<MeasuredPoint> points = ExactCurve(kCell, 60, -0.1, GetParam().to);
   Gaussian gaussian(5);
-  for (MeasuredPoint& p : points) p.I += 1e-5 * gaussian();
+  for (MeasuredPoint& p : points) p.I += GetParam().noiseA * gaussian();
   const FitResult fit = FitCurve(RequestFor(kCell, points));
   EXPECT_EQ(fit.status, FitStatus::kNotIdentifiable) << fit.error;
-  EXPECT_FALSE(fit.error.empty());
+  EXPECT_NE(fit.error.find(GetParam().error), std::string::npos) << fit.error;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Curves, Shortfall,
+    testing::Values(
+        // Exact points to 0.3 Voc: the diode's current is too small to tell Rs from Jph.
+        ShortfallRow{"exact to 0.3 Voc", 0.3, 0.0, "do not determine Jph and Rs apart"},
+        // With noise the same points show no diode at all.
+        ShortfallRow{"noisy to 0.3 Voc", 0.3, 1e-5, "show no diode"},
+        // To 0.8 Voc with 10 uA of noise, Jo's profile does not close within a factor of 1e4.
+        ShortfallRow{"noisy to 0.8 Voc", 0.8, 1e-5, "do not bound Jo from below"}),
+    RowName());
 
 // A few outliers (three points off by 1 mA) still give a fit, with an RMS residual that shows
 // them and intervals that widen; the values move, but stay near.
