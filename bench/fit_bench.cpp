@@ -12,11 +12,6 @@ namespace {
 
 using velkid::CellParameters;
 
-constexpr CellParameters kDefaults = {0.5, 0.01, 10, 50000, 1e-13, 1, 300};
-constexpr CellParameters kWafer = {243, 0.04, 0.005, 50, 1e-13, 1, 300};
-constexpr CellParameters kModule = {156, 0.035, 0.3, 300, 1e-12, 50, 300};
-constexpr CellParameters kSmallCell = {1, 0.03, 0.5, 1000, 1e-12, 1.3, 300};
-
 // 200 points from -0.1 Voc to 1.1 Voc, with Gaussian noise of noiseA on the current.
 velkid::FitRequest Curve(const CellParameters& cell, double noiseA) {
   const velkid::ExactModel model(cell);
@@ -42,11 +37,18 @@ void Fit200(benchmark::State& state, CellParameters cell, double noiseA) {
   }
 }
 
-BENCHMARK_CAPTURE(Fit200, defaults_exact, kDefaults, 0.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Fit200, wafer_exact, kWafer, 0.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Fit200, module_exact, kModule, 0.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Fit200, small_cell_noise_10uA, kSmallCell, 1e-5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Fit200, small_cell_noise_200uA_profiled, kSmallCell, 2e-4)
+BENCHMARK_CAPTURE(Fit200, defaults_exact, (CellParameters{0.5, 0.01, 10, 50000, 1e-13, 1, 300}),
+                  0.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Fit200, wafer_exact, (CellParameters{243, 0.04, 0.005, 50, 1e-13, 1, 300}), 0.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Fit200, module_exact, (CellParameters{156, 0.035, 0.3, 300, 1e-12, 50, 300}), 0.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Fit200, small_cell_noise_10uA,
+                  (CellParameters{1, 0.03, 0.5, 1000, 1e-12, 1.3, 300}), 1e-5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Fit200, small_cell_noise_200uA_profiled,
+                  (CellParameters{1, 0.03, 0.5, 1000, 1e-12, 1.3, 300}), 2e-4)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,19 +8,10 @@ import subprocess
 import sys
 import tempfile
 
-import jsonschema
+from cli_checks import check, finish, load_validator
 
 cli, schema_path = sys.argv[1], sys.argv[2]
-with open(schema_path, encoding="utf-8") as f:
-    schema = json.load(f)
-jsonschema.Draft202012Validator.check_schema(schema)
-validator = jsonschema.Draft202012Validator(schema)
-failures = []
-
-
-def check(label, condition, detail=""):
-    if not condition:
-        failures.append(f"{label} {detail}")
+validator = load_validator(schema_path)
 
 
 def run(args, stdin=b""):
@@ -120,6 +111,4 @@ with tempfile.TemporaryDirectory() as work:
                               stderr=subprocess.DEVNULL, timeout=60).returncode
     check("full standard output: exit status", code == 1, str(code))
 
-for failure in failures:
-    print("FAIL:", failure)
-sys.exit(1 if failures else 0)
+finish("fit")
