@@ -95,6 +95,11 @@ with tempfile.TemporaryDirectory() as work:
     document = run_json("NaN in the file", [bad], 3)
     check("unreadable: file and line", document.get("error", "").startswith(bad + ":3: "),
           str(document))
+    few = write("few.csv", "V,I\n0,-0.03\n0.3,-0.029\n0.5,-0.02\n0.6,0.001\n")
+    document = run_json("five points", [few], 3)
+    check("five points: too few", document.get("error") == few + ": 4 points where at least 6 are "
+          "needed", str(document))
+    document = run_json("five points, two held", ["--fix", "n=1.3", "--fix", "Rsh=1000", few], 0)
     code, _, err = run(["fit", os.path.join(work, "missing.csv")])
     check("missing file: exit status", code == 3, str(code))
     check("missing file: message", "missing.csv: cannot be opened" in err, err)
