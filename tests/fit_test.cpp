@@ -299,6 +299,7 @@ struct RefusalRow {
   const char* label;
   FitRequest request;
   FitStatus status;
+  const char* error;  // a part of the message
 };
 
 FitRequest Held(std::size_t k, double value) {
@@ -323,21 +324,28 @@ TEST_P(Refusal, IsAnErrorNotAResult) {
   const FitResult fit = FitCurve(GetParam().request);
   EXPECT_EQ(fit.status, GetParam().status) << fit.error;
   EXPECT_FALSE(fit.Fitted());
-  EXPECT_FALSE(fit.error.empty());
+  EXPECT_NE(fit.error.find(GetParam().error), std::string::npos) << fit.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, Refusal,
     testing::Values(RefusalRow{"five points for five parameters",
                                RequestFor(kCell, ExactCurve(kCell, 5, -0.1, 1.1)),
-                               FitStatus::kTooFewPoints},
-                    RefusalRow{"negative Rs held", Held(kRs, -1.0), FitStatus::kBadRequest},
-                    RefusalRow{"zero Rsh held", Held(kRsh, 0.0), FitStatus::kBadRequest},
-                    RefusalRow{"zero Jo held", Held(kJo, 0.0), FitStatus::kBadRequest},
-                    RefusalRow{"negative n held", Held(kN, -1.0), FitStatus::kBadRequest},
-                    RefusalRow{"infinite Jph held", Held(kJph, INFINITY), FitStatus::kBadRequest},
-                    RefusalRow{"zero area", WithArea(0.0), FitStatus::kBadRequest},
-                    RefusalRow{"every parameter held", AllHeld(), FitStatus::kBadRequest},
+                               FitStatus::kTooFewPoints, "a fit needs at least 6"},
+                    RefusalRow{"negative Rs held", Held(kRs, -1.0), FitStatus::kBadRequest,
+                               "Rs must be 0 or more"},
+                    RefusalRow{"zero Rsh held", Held(kRsh, 0.0), FitStatus::kBadRequest,
+                               "Rsh must be more than 0"},
+                    RefusalRow{"zero Jo held", Held(kJo, 0.0), FitStatus::kBadRequest,
+                               "Jo must be more than 0"},
+                    RefusalRow{"negative n held", Held(kN, -1.0), FitStatus::kBadRequest,
+                               "n must be more than 0"},
+                    RefusalRow{"infinite Jph held", Held(kJph, INFINITY), FitStatus::kBadRequest,
+                               "Jph must be a number"},
+                    RefusalRow{"zero area", WithArea(0.0), FitStatus::kBadRequest,
+                               "area S must be a positive"},
+                    RefusalRow{"every parameter held", AllHeld(), FitStatus::kBadRequest,
+                               "every parameter is held"},
                     RefusalRow{"all currents zero",
                                RequestFor(kCell, {{0.0, 0.0, 1},
                                                   {0.1, 0.0, 2},
@@ -345,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                   {0.3, 0.0, 4},
                                                   {0.4, 0.0, 5},
                                                   {0.5, 0.0, 6}}),
-                               FitStatus::kNotIdentifiable}),
+                               FitStatus::kNotIdentifiable, "every measured current is 0"}),
     RowName());
 
 // Four points for four parameters is too few, five are enough when one is held.
