@@ -3,6 +3,7 @@
 //   velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]
 //              [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH]] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
+//   velkid-cli fit [--area S] [--temperature T] [--fix NAME=VALUE]... [--json] FILE|-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/fit_command.h"
 #include "cli/literal_progress.h"
 #include "cli/plot_drawing.h"
 #include "model/exact_solution.h"
@@ -41,6 +43,7 @@ constexpr char kUsageHead[] =
     "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
     "                  [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
+    "       velkid-cli fit [--area S] [--temperature T] [--fix NAME=VALUE]... [--json] FILE|-\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
     "prints the nine characteristic figures. Without parameters the window's defaults are used:\n";
@@ -85,6 +88,9 @@ constexpr char kUsageTail[] =
     "and prints one result line per command: WORD, the nine result texts, plotted points, listing\n"
     "lines, then one field per message box shown (error:, message:, exp:).\n"
     "    printf 'start\\t0.5\\t0.01\\t10\\t50000\\t1e-13\\t1\\t300\\n' | velkid-cli batch\n"
+    "\n"
+    "fit: fits Jph, Rs, Rsh, Jo and n to a measured curve (velkid-cli fit --help).\n"
+    "    velkid-cli fit --area 1 --json iv.csv\n"
     "\n"
     "Exit status: 0 done, 1 START or saving reported an error (or output could not be written),\n"
     "2 bad arguments, 3 with --json or --csv: START refused the parameters (a text that is not\n"
@@ -313,6 +319,8 @@ int main(int argc, char** argv) {
   // the program with SIGXFSZ.
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "fit")
+    return FinishOutput(velkid::RunFitCommand({args.begin() + 1, args.end()}));
   bool batch = !args.empty() && args[0] == "batch";
   Options options;
   bool sizeGiven = false;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-svg-dev qt6-translations-l10n
-  libgtest-dev libbenchmark-dev libmpfr-dev
+  libgtest-dev libbenchmark-dev libmpfr-dev libeigen3-dev
   xvfb xauth imagemagick xdotool
   dpkg-dev lintian
   fonts-ipafont-gothic fonts-ipafont-mincho
