@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/exact_solution.h"
@@ -128,61 +129,114 @@ const double* DataOf(const Array& a, std::size_t count, const char* name) {
   return a.data();
 }
 
+// What each argument must be where it is not NaN (a missing value).
+enum class Domain { kFinite, kFiniteNonNegative, kPositive, kFinitePositive };
+constexpr std::array<Domain, 5> kParameterDomains = {
+    Domain::kFiniteNonNegative, Domain::kFiniteNonNegative,  // photocurrent, saturation current
+    Domain::kFiniteNonNegative, Domain::kPositive,           // Rs; Rsh (inf: no shunt)
+    Domain::kFinitePositive};                                // nNsVth
+
+bool InDomain(double v, Domain d) {
+  if (std::isnan(v)) return true;
+  switch (d) {
+    case Domain::kFinite:
+      return std::isfinite(v);
+    case Domain::kFiniteNonNegative:
+      return std::isfinite(v) && v >= 0.0;
+    case Domain::kPositive:
+      return v > 0.0;
+    case Domain::kFinitePositive:
+      return std::isfinite(v) && v > 0.0;
+  }
+  return false;
+}
+
+// The first value outside its domain, in the arrays' order then the arguments' order:
+// (flat index, argument) or (-1, -1).
+template <std::size_t N>
+std::pair<py::ssize_t, int> FirstOutOfDomain(const std::array<const double*, N>& p,
+                                             const std::array<Domain, N>& domains,
+                                             std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t k = 0; k < N; ++k)
+      if (!InDomain(p[k][i], domains[k])) return {static_cast<py::ssize_t>(i), static_cast<int>(k)};
+  return {-1, -1};
+}
+
+// Returns (-1, -1, i_sc, v_oc, i_mp, v_mp, p_mp, i_x, i_xx), or (index, argument) of the first
+// value outside the model, with nothing solved.
 py::tuple SingleDiode(const Array& il, const Array& i0, const Array& rs, const Array& rsh,
                       const Array& vt, int threads) {
   const std::size_t count = static_cast<std::size_t>(il.size());
-  const double* p[5] = {DataOf(il, count, "photocurrent"), DataOf(i0, count, "saturation_current"),
-                        DataOf(rs, count, "resistance_series"),
-                        DataOf(rsh, count, "resistance_shunt"), DataOf(vt, count, "nNsVth")};
+  const std::array<const double*, 5> p = {
+      DataOf(il, count, "photocurrent"), DataOf(i0, count, "saturation_current"),
+      DataOf(rs, count, "resistance_series"), DataOf(rsh, count, "resistance_shunt"),
+      DataOf(vt, count, "nNsVth")};
   std::vector<Array> outs;
   std::array<double*, kOutCount> o;
   for (std::size_t k = 0; k < kOutCount; ++k) {
     outs.emplace_back(static_cast<py::ssize_t>(count));
     o[k] = outs.back().mutable_data();
   }
+  std::pair<py::ssize_t, int> bad;
   {
     py::gil_scoped_release release;
-    ParallelFor(count, threads, [&](std::size_t begin, std::size_t end) {
-      std::array<double, kOutCount> set;
-      for (std::size_t i = begin; i < end; ++i) {
-        SingleDiodeSet(p[0][i], p[1][i], p[2][i], p[3][i], p[4][i], set);
-        for (std::size_t k = 0; k < kOutCount; ++k) o[k][i] = set[k];
-      }
-    });
+    bad = FirstOutOfDomain(p, kParameterDomains, count);
+    if (bad.first < 0) {
+      ParallelFor(count, threads, [&](std::size_t begin, std::size_t end) {
+        std::array<double, kOutCount> set;
+        for (std::size_t i = begin; i < end; ++i) {
+          SingleDiodeSet(p[0][i], p[1][i], p[2][i], p[3][i], p[4][i], set);
+          for (std::size_t k = 0; k < kOutCount; ++k) o[k][i] = set[k];
+        }
+      });
+    }
   }
-  py::tuple result(std::size_t{kOutCount});
-  for (std::size_t k = 0; k < kOutCount; ++k) result[k] = outs[k];
+  if (bad.first >= 0) return py::make_tuple(bad.first, bad.second);
+  py::tuple result(std::size_t{kOutCount + 2});
+  result[0] = -1;
+  result[1] = -1;
+  for (std::size_t k = 0; k < kOutCount; ++k) result[k + 2] = outs[k];
   return result;
 }
 
-// The current at a voltage (toVoltage false) or the voltage at a current, generator sign.
-Array CurveValues(const Array& x, const Array& il, const Array& i0, const Array& rs,
-                  const Array& rsh, const Array& vt, int threads, bool toVoltage) {
+// The current at a voltage (toVoltage false) or the voltage at a current, generator sign:
+// (-1, -1, values) or (index, argument) of the first value outside the model.
+py::tuple CurveValues(const Array& x, const Array& il, const Array& i0, const Array& rs,
+                      const Array& rsh, const Array& vt, int threads, bool toVoltage) {
   const std::size_t count = static_cast<std::size_t>(x.size());
-  const double* p[6] = {DataOf(x, count, toVoltage ? "current" : "voltage"),
-                        DataOf(il, count, "photocurrent"),
-                        DataOf(i0, count, "saturation_current"),
-                        DataOf(rs, count, "resistance_series"),
-                        DataOf(rsh, count, "resistance_shunt"),
-                        DataOf(vt, count, "nNsVth")};
+  const std::array<const double*, 6> p = {DataOf(x, count, toVoltage ? "current" : "voltage"),
+                                          DataOf(il, count, "photocurrent"),
+                                          DataOf(i0, count, "saturation_current"),
+                                          DataOf(rs, count, "resistance_series"),
+                                          DataOf(rsh, count, "resistance_shunt"),
+                                          DataOf(vt, count, "nNsVth")};
+  std::array<Domain, 6> domains;
+  domains[0] = Domain::kFinite;
+  std::copy(kParameterDomains.begin(), kParameterDomains.end(), domains.begin() + 1);
   Array out(static_cast<py::ssize_t>(count));
   double* o = out.mutable_data();
+  std::pair<py::ssize_t, int> bad;
   {
     py::gil_scoped_release release;
-    ParallelFor(count, threads, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) {
-        const double v = p[0][i];
-        if (std::isnan(v) || AnyNaN(p[1][i], p[2][i], p[3][i], p[4][i], p[5][i])) {
-          o[i] = kNaN;
-          continue;
+    bad = FirstOutOfDomain(p, domains, count);
+    if (bad.first < 0) {
+      ParallelFor(count, threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          const double v = p[0][i];
+          if (std::isnan(v) || AnyNaN(p[1][i], p[2][i], p[3][i], p[4][i], p[5][i])) {
+            o[i] = kNaN;
+            continue;
+          }
+          const ExactModel model(CellOf(p[1][i], p[2][i], p[3][i], p[4][i], p[5][i]));
+          o[i] = toVoltage ? ValueOrNaN(model.VoltageAt(Generator(v)))
+                           : Generator(ValueOrNaN(model.CurrentAt(v)));
         }
-        const ExactModel model(CellOf(p[1][i], p[2][i], p[3][i], p[4][i], p[5][i]));
-        o[i] = toVoltage ? ValueOrNaN(model.VoltageAt(Generator(v)))
-                         : Generator(ValueOrNaN(model.CurrentAt(v)));
-      }
-    });
+      });
+    }
   }
-  return out;
+  if (bad.first >= 0) return py::make_tuple(bad.first, bad.second);
+  return py::make_tuple(-1, -1, out);
 }
 
 // ---- START -----------------------------------------------------------------------------------

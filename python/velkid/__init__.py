@@ -20,6 +20,7 @@ series resistance times photocurrent is thousands of thermal voltages) is NaN.
 
 import numbers
 import os
+import sys
 
 import numpy as np
 
@@ -84,37 +85,36 @@ def _broadcast(names, values):
     except ValueError:
         shapes = ", ".join(f"{n} {a.shape}" for n, a in zip(names, arrays))
         raise ValueError(f"the arguments' shapes cannot be broadcast together: {shapes}") from None
-    flat = [np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1) for a in arrays]
+    flat = [np.ascontiguousarray(a if a.shape == shape else np.broadcast_to(a, shape)).reshape(-1)
+            for a in arrays]
     return shape, flat
 
 
-def _first_place(mask, shape):
-    index = int(np.argmax(mask))
-    return np.unravel_index(index, shape) if shape else ()
-
-
-# What each parameter must satisfy where it is not NaN, and the words of the error.
-_DOMAIN = {
-    "photocurrent": (lambda a: np.isfinite(a) & (a >= 0), "finite and >= 0"),
-    "saturation_current": (lambda a: np.isfinite(a) & (a >= 0), "finite and >= 0"),
-    "resistance_series": (lambda a: np.isfinite(a) & (a >= 0), "finite and >= 0"),
-    "resistance_shunt": (lambda a: a > 0, "> 0 (np.inf for no shunt)"),
-    "nNsVth": (lambda a: np.isfinite(a) & (a > 0), "finite and > 0"),
+# What each argument must be where it is not NaN, as the C++ half checks it (Domain).
+_DOMAIN_WORDS = {
+    "voltage": "finite (or NaN for a missing value)",
+    "current": "finite (or NaN for a missing value)",
+    "photocurrent": "finite and >= 0",
+    "saturation_current": "finite and >= 0",
+    "resistance_series": "finite and >= 0",
+    "resistance_shunt": "> 0 (np.inf for no shunt)",
+    "nNsVth": "finite and > 0",
 }
 
 
-def _check_domain(shape, names, flat):
-    for name, array in zip(names, flat):
-        if name not in _DOMAIN:
-            continue
-        valid, words = _DOMAIN[name]
-        with np.errstate(invalid="ignore"):
-            bad = ~(valid(array) | np.isnan(array))
-        if bad.any():
-            place = _first_place(bad, shape)
-            value = array[int(np.argmax(bad))]
-            where = f" at index {tuple(int(i) for i in place)}" if shape else ""
-            raise ValueError(f"{name} must be {words}, got {value!r}{where}")
+def _solved(answer, shape, names, flat):
+    """The arrays of the C++ half's answer; ValueError for the value it found outside the
+    model."""
+    index, argument = answer[0], answer[1]
+    if index >= 0:
+        name = names[argument]
+        where = ""
+        if shape:
+            place = tuple(int(i) for i in np.unravel_index(index, shape))
+            where = f" at index {place}"
+        raise ValueError(f"{name} must be {_DOMAIN_WORDS[name]}, got "
+                         f"{float(flat[argument][index])!r}{where}")
+    return answer[2:]
 
 
 def _shaped(array, shape):
@@ -123,9 +123,8 @@ def _shaped(array, shape):
 
 def _series_index(values):
     """The index of the pandas Series among values (all must share it), or None."""
-    try:
-        import pandas as pd
-    except ImportError:
+    pd = sys.modules.get("pandas")  # no Series can come from a pandas not imported
+    if pd is None:
         return None
     indexes = [v.index for v in values if isinstance(v, pd.Series)]
     if not indexes:
@@ -155,8 +154,8 @@ def singlediode(photocurrent, saturation_current, resistance_series, resistance_
     if index is not None:
         values = _series_values(values)
     shape, flat = _broadcast(PARAMETER_COLUMNS, values)
-    _check_domain(shape, PARAMETER_COLUMNS, flat)
-    outs = _velkid.singlediode(*flat, _thread_count(threads))
+    outs = _solved(_velkid.singlediode(*flat, _thread_count(threads)), shape, PARAMETER_COLUMNS,
+                   flat)
     if index is not None:
         import pandas as pd
         if len(shape) != 1 or shape[0] != len(index):
@@ -172,13 +171,8 @@ def _curve(first_name, first, parameters, threads, to_voltage):
         values = _series_values(values)
     names = (first_name,) + PARAMETER_COLUMNS
     shape, flat = _broadcast(names, values)
-    _check_domain(shape, names, flat)
-    if np.isinf(flat[0]).any():
-        place = _first_place(np.isinf(flat[0]), shape)
-        where = f" at index {tuple(int(i) for i in place)}" if shape else ""
-        raise ValueError(f"{first_name} must be finite (or NaN for a missing value){where}")
     function = _velkid.v_from_i if to_voltage else _velkid.i_from_v
-    out = function(*flat, _thread_count(threads))
+    (out,) = _solved(function(*flat, _thread_count(threads)), shape, names, flat)
     if index is not None:
         import pandas as pd
         return pd.Series(out, index=index, name="v" if to_voltage else "i")
