@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -93,7 +94,9 @@ void SingleDiodeSet(double il, double i0, double rs, double rsh, double nNsVth,
 }
 
 // Runs body(begin, end) over [0, count) in contiguous chunks on up to `threads` threads. Each
-// element is computed alone, so the results do not depend on how the range is cut.
+// element is computed alone, so the results do not depend on how the range is cut. A thread the
+// system will not start leaves its chunk to the calling thread: no work is lost, and no thread is
+// left unjoined (which would end the interpreter).
 template <class Body>
 void ParallelFor(std::size_t count, int threads, const Body& body) {
   // Below this many sets per thread, starting a thread costs more than it saves.
@@ -106,18 +109,25 @@ void ParallelFor(std::size_t count, int threads, const Body& body) {
   }
   std::vector<std::thread> pool;
   pool.reserve(workers - 1);
+  std::vector<std::pair<std::size_t, std::size_t>> unstarted;
   const std::size_t chunk = count / workers, extra = count % workers;
   std::size_t begin = 0;
   std::size_t firstEnd = 0;
   for (std::size_t w = 0; w < workers; ++w) {
     const std::size_t end = begin + chunk + (w < extra ? 1 : 0);
-    if (w == 0)
+    if (w == 0) {
       firstEnd = end;
-    else
-      pool.emplace_back([&body, begin, end] { body(begin, end); });
+    } else {
+      try {
+        pool.emplace_back([&body, begin, end] { body(begin, end); });
+      } catch (const std::system_error&) {
+        unstarted.emplace_back(begin, end);
+      }
+    }
     begin = end;
   }
   body(std::size_t{0}, firstEnd);
+  for (const auto& [from, to] : unstarted) body(from, to);
   for (std::thread& t : pool) t.join();
 }
 

@@ -1,6 +1,9 @@
 """velkid's numpy and pandas face: broadcasting, dtypes, the generator sign, missing values,
 bad arguments, and results that do not depend on the thread count."""
 
+import os
+import subprocess
+import sys
 import threading
 import time
 
@@ -166,7 +169,7 @@ def test_infinite_shunt_is_no_shunt():
 
 
 def test_results_do_not_depend_on_thread_count():
-    cells = random_cells(12_000)
+    cells = random_cells(12_007)  # not a multiple of any thread count below: uneven chunks
     one = velkid.singlediode(*cells, threads=1)
     for threads in (2, 3, 8):
         many = velkid.singlediode(*cells, threads=threads)
@@ -178,6 +181,34 @@ def test_results_do_not_depend_on_thread_count():
     i = np.linspace(0.0, 1.0, cells[0].size) * cells[0]
     assert np.array_equal(bits(velkid.v_from_i(i, *cells, threads=1)),
                           bits(velkid.v_from_i(i, *cells, threads=5)))
+
+
+# Run in a child whose address space leaves room for a few thread stacks only, so that most of
+# the threads asked for cannot start: their sets are solved all the same, and nothing aborts.
+THREADS_REFUSED = """
+import resource, sys
+import numpy as np
+import velkid
+sys.path.insert(0, sys.argv[1])
+from test_api import random_cells
+cells = random_cells(40_000, seed=3)
+alone = velkid.singlediode(*cells, threads=1)
+pages = int(open("/proc/self/statm").read().split()[0])
+room = pages * resource.getpagesize() + 48 * 2**20
+resource.setrlimit(resource.RLIMIT_AS, (room, resource.getrlimit(resource.RLIMIT_AS)[1]))
+many = velkid.singlediode(*cells, threads=64)
+resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY,) * 2)
+same = all(np.array_equal(alone[k].view(np.uint64), many[k].view(np.uint64)) for k in alone)
+print("same" if same else "differ")
+"""
+
+
+def test_threads_the_system_refuses_leave_their_sets_to_the_caller():
+    here = os.path.dirname(os.path.abspath(__file__))
+    child = subprocess.run([sys.executable, "-c", THREADS_REFUSED, here], capture_output=True,
+                           text=True, timeout=60)
+    assert child.returncode == 0, child.stderr[-2000:]
+    assert child.stdout.strip() == "same"
 
 
 def test_two_python_threads_get_what_one_gets():

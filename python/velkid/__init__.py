@@ -48,6 +48,9 @@ def __getattr__(name):
     raise AttributeError(f"module 'velkid' has no attribute {name!r}")
 
 
+_MAX_THREADS = 1024
+
+
 def _default_threads():
     try:
         return max(1, len(os.sched_getaffinity(0)))
@@ -62,7 +65,8 @@ def _thread_count(threads):
         raise TypeError(f"threads must be a whole number, got {type(threads).__name__}")
     if threads < 1:
         raise ValueError(f"threads must be at least 1, got {threads}")
-    return int(threads)
+    # More threads than this never pay; each set is solved alone, so the answer is the same.
+    return min(int(threads), _MAX_THREADS)
 
 
 def _real_array(name, value):
