@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "python", "test
 import mpmath  # noqa: E402
 
 import velkid  # noqa: E402
-from reference import Cell, figures  # noqa: E402
+from reference import Cell, current_at, figures  # noqa: E402
 from test_accuracy import CELLS, UNRESOLVED_CELLS, FIGURES  # noqa: E402
 
 EPS = 2.0 ** -52
@@ -30,13 +30,22 @@ def relative_ulps(got, exact):
     return f"{float(abs((mpmath.mpf(got) - exact.value) / exact.value)) / EPS:.1f}"
 
 
-print("| cell | " + " | ".join(FIGURES) + " | worst scaled |")
-print("|---|" + "---|" * (len(FIGURES) + 1))
+# i_x and i_xx at the voltages velkid took from its own v_oc and v_mp.
+COLUMNS = FIGURES + ("i_x", "i_xx")
+print("| cell | " + " | ".join(COLUMNS) + " | worst scaled |")
+print("|---|" + "---|" * (len(COLUMNS) + 1))
 for name, cell in {**CELLS, **UNRESOLVED_CELLS}.items():
     out = velkid.singlediode(*cell)
-    exact = figures(Cell(*cell))
+    ref = Cell(*cell)
+    exact = list(figures(ref))
+    v_oc, v_mp = float(out["v_oc"]), float(out["v_mp"])
+    for v in (0.5 * v_oc, 0.5 * (v_oc + v_mp)):
+        exact.append(current_at(ref, v) if not math.isnan(v) else None)
     cols, worst = [], 0.0
-    for figure, e in zip(FIGURES, exact):
+    for figure, e in zip(COLUMNS, exact):
+        if e is None:
+            cols.append("NaN")
+            continue
         got = float(out[figure])
         cols.append(relative_ulps(got, e))
         if not math.isnan(got):
