@@ -110,14 +110,18 @@ def main():
         print(f"{name}, {args.sets} sets, 1 thread: {cpu / args.sets * 1e6:.3f} us CPU per set")
 
     print(f"\nscaling ({cores} cores available), singlediode on {args.sets} sets:")
-    print("| threads | wall ms | speed-up | per core |")
-    print("|---|---|---|---|")
+    # CPU per set stays flat while the threads do not get in each other's way; the speed-up
+    # also depends on how many cores other processes leave free (the load average).
+    print(f"(load average {os.getloadavg()[0]:.1f})")
+    print("| threads | wall ms | speed-up | per thread | CPU us per set |")
+    print("|---|---|---|---|---|")
     base = None
     counts = sorted({t for t in (1, 2, 4, 8, cores) if t <= cores})
     for threads in counts:
-        wall, _ = median_of(args.repeat, lambda: velkid.singlediode(*cells, threads=threads))
+        wall, cpu = median_of(args.repeat, lambda: velkid.singlediode(*cells, threads=threads))
         base = base or wall
-        print(f"| {threads} | {wall * 1e3:.1f} | {base / wall:.2f} | {base / wall / threads:.2f} |")
+        print(f"| {threads} | {wall * 1e3:.1f} | {base / wall:.2f} | {base / wall / threads:.2f} "
+              f"| {cpu / args.sets * 1e6:.3f} |")
 
     calls = 2000
     one = tuple(float(c[0]) for c in cells)
