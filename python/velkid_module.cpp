@@ -308,15 +308,18 @@ class PySession {
     std::lock_guard<std::mutex> lock(mutex_);
     session_.Clear();
   }
-  // Save As: the listing START wrote, written atomically; (saved, the error report's text).
-  py::tuple Save(const std::string& path) {
+  // Save As: the listing START wrote, written atomically to path (the file name's bytes, as the
+  // file system takes them); (saved, the error report's text as bytes: it quotes the name,
+  // which need not be UTF-8).
+  py::tuple Save(const py::bytes& pathBytes) {
+    const std::string path = pathBytes;
     velkid::SaveResult saved;
     {
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(mutex_);
       saved = session_.SaveListing(path);
     }
-    return py::make_tuple(saved.saved, saved.errorReport);
+    return py::make_tuple(saved.saved, py::bytes(saved.errorReport));
   }
 
  private:

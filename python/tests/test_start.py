@@ -55,11 +55,24 @@ def test_session_replays_golden_corpus(tmp_path):
     assert saves > 100
 
 
-def test_save_failure_raises_with_report(tmp_path):
+# A name the save refuses raises OSError with the window's report; nothing is written.
+@pytest.mark.parametrize("name", [os.path.join("no such folder", "listing.txt"), b"\xff\xfe.txt",
+                                  "a.txt\0b"], ids=["missing folder", "not utf-8", "NUL"])
+def test_save_failure_raises_with_report(tmp_path, name):
     session = velkid.Session()
     session.start(*DEFAULTS)
-    with pytest.raises(OSError):
-        session.save(tmp_path / "no such folder" / "listing.txt")
+    with pytest.raises(OSError, match="txt"):
+        session.save(os.path.join(os.fsencode(tmp_path), os.fsencode(name)))
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("name", ["listing.txt", "リスト.txt"], ids=["ascii", "utf-8"])
+def test_save_writes_the_named_file(tmp_path, name):
+    session = velkid.Session()
+    run = session.start(*DEFAULTS)
+    session.save(tmp_path / name)
+    assert (tmp_path / name).read_bytes() == run.listing.encode("ascii")
+    assert os.listdir(tmp_path) == [name]
 
 
 def test_start_result_carries_figures_points_and_listing():

@@ -280,10 +280,10 @@ class Session:
         self._session.clear()
 
     def save(self, path):
-        path = os.fsdecode(os.fspath(path))
-        saved, report = self._session.save(path)
+        name = os.fsencode(path)  # any name the file system takes, UTF-8 or not
+        saved, report = self._session.save(name)
         if not saved:
-            raise OSError(f"{path}:{report}")
+            raise OSError(f"{os.fsdecode(name)}:{report.decode('utf-8', 'replace')}")
 
 
 def start(S, Jph, Rs, Rsh, Jo, n, T, literal=False):
