@@ -128,7 +128,8 @@ def test_literal_scan_answers_as_fast_scan():
     ((0.5, [0.01], 10, 50000, 1e-13, 1, 300), TypeError),
     ((0.5, 0.01, float("nan"), 50000, 1e-13, 1, 300), ValueError),
     ((0.5, 0.01, 10, float("inf"), 1e-13, 1, 300), ValueError),
-], ids=["None", "bool", "list", "NaN", "inf"])
+    ((0.5, 0.01, 10, 50000, "1e-13\udcff", 1, 300), ValueError),
+], ids=["None", "bool", "list", "NaN", "inf", "lone surrogate"])
 def test_start_rejects_bad_arguments(arguments, error):
     with pytest.raises(error, match=r"^(S|Jph|Rs|Rsh|Jo|n|T) must"):
         velkid.start(*arguments)

@@ -239,6 +239,10 @@ class StartResult:
 
 def _start_text(name, value):
     if isinstance(value, str):
+        try:
+            value.encode("utf-8")
+        except UnicodeEncodeError as error:  # a lone surrogate, as os.fsdecode makes them
+            raise ValueError(f"{name} must be a text of Unicode characters: {error}") from None
         return value
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a number or a text, got {type(value).__name__}")
