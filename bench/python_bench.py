@@ -73,17 +73,23 @@ def dask_run(count, workers, partitions):
             distributed.Client(cluster) as client:
         ddf = dd.from_pandas(frame, npartitions=partitions).persist()
         distributed.wait(ddf)
-        walls = []
+        kept, gathered = [], []
         for _ in range(3):
+            # Solved and kept on the workers, as a pipeline that goes on there would.
+            start = time.perf_counter()
+            distributed.wait(velkid.dask.singlediode(ddf).persist())
+            kept.append(time.perf_counter() - start)
+            # Solved and brought back into this process as one pandas DataFrame.
             start = time.perf_counter()
             result = velkid.dask.singlediode(ddf).compute()
-            walls.append(time.perf_counter() - start)
+            gathered.append(time.perf_counter() - start)
     same = all(np.array_equal(result[c].to_numpy().view(np.uint64),
                               alone[c].to_numpy().view(np.uint64))
                for c in velkid.SINGLEDIODE_COLUMNS)
-    print(f"\ndask: {count} sets in {partitions} partitions on {workers} worker processes: "
-          f"{statistics.median(walls):.3f} s wall (median of 3, the frame already on the "
-          f"workers); one process, one thread: {alone_s:.3f} s; figures identical: {same}")
+    print(f"\ndask: {count} sets in {partitions} partitions on {workers} worker processes "
+          f"(medians of 3, the frame already on the workers): {statistics.median(kept):.3f} s "
+          f"wall kept on the workers, {statistics.median(gathered):.3f} s gathered here; one "
+          f"process, one thread: {alone_s:.3f} s; figures identical: {same}")
 
 
 def main():
