@@ -1,7 +1,7 @@
 // velkid-cli: the window's START without a window.
 //
 //   velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]
-//              [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]
+//              [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH]] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
 #include <array>
 #include <cerrno>
@@ -28,6 +28,7 @@
 #include "output/plot_request.h"
 #include "output/run_report.h"
 #include "output/window_texts.h"
+#include "session/scan_column.h"
 #include "session/session.h"
 
 namespace {
@@ -35,7 +36,7 @@ namespace {
 // The help, around the paragraph of the window's defaults that UsageText() writes.
 constexpr char kUsageHead[] =
     "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
-    "                  [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
+    "                  [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
@@ -52,17 +53,21 @@ constexpr char kUsageTail[] =
     "                    velkid-cli --json 1 0.03 0.5 1e4 1e-12 1.2 300\n"
     "  --csv           print the points instead, as CSV: the header V,I, then volts and amperes\n"
     "                    velkid-cli --csv > iv.csv\n"
-    "  --plot FILE     draw the chart as the window shows it after START into FILE: a PNG\n"
-    "                  picture or an SVG drawing (texts stay text), chosen by the extension\n"
+    "  --plot FILE     draw the chart as the window shows it after START into FILE: a PNG,\n"
+    "                  JPEG or other picture Qt writes, or an SVG drawing (texts stay text),\n"
+    "                  chosen by the extension\n"
     "                    velkid-cli --plot iv.png\n"
     "  --size WxH      size of the --plot picture in pixels, 100 to 4096 each (default\n"
     "                  345x321, the window's chart)\n"
     "                    velkid-cli --plot iv.svg --size 800x600 0.5 0.02 10 50000 1e-13 1 300\n"
     "  --reference     add the model's exact figures: in the human mode a table of each\n"
     "                  figure's scan text, its exact value (15 significant digits, the window's\n"
-    "                  units) and the difference, absolute and relative; with --json the member\n"
-    "                  \"exact\": the nine names as numbers in the window's units, or null with\n"
-    "                  the reason in \"why\"\n"
+    "                  units) and, for a figure this START computed, the difference, absolute\n"
+    "                  and relative; Roc and Rsc as the exact chord through the scan's two\n"
+    "                  points and as the slope; with --json the member \"exact\": the nine\n"
+    "                  names, RocChord and RscChord as numbers in the window's units, or null\n"
+    "                  with the reason in \"why\", and how START came to each text in\n"
+    "                  \"scanState\"\n"
     "                    velkid-cli --reference 243 0.04 0.005 50 1e-13 1 300\n"
     "  --literal       use the exhaustive current scan (every 1e-08 A step)\n"
     "                    velkid-cli --literal --json\n"
@@ -141,13 +146,23 @@ bool WriteStdout(std::string_view text) {
 using velkid::kMaxPlotSide;
 using velkid::kMinPlotSide;
 
-// The model's exact figures for the parameters START read (none when it could not read them).
-velkid::ExactFigures ExactFiguresOf(const velkid::Session& session, const velkid::RunResult& run) {
+// What --reference sets beside the scan: the scan column of the run, and the model's exact
+// figures and chords for the parameters START read (none when it could not read them).
+struct Reference {
+  velkid::ScanColumn scan;
   velkid::ExactFigures exact;
-  if (run.parametersRead)
-    return velkid::ExactModel(velkid::ParametersOf(session.Fields())).Figures();
-  for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
-  return exact;
+  velkid::ExactChords chords;
+};
+Reference ReferenceOf(const velkid::Session& session, const velkid::RunResult& run) {
+  Reference reference{velkid::ScanColumnOf(run, velkid::TableLanguage::English), {}, {}};
+  if (run.parametersRead) {
+    const velkid::CellParameters cell = velkid::ParametersOf(session.Fields());
+    reference.exact = velkid::ExactModel(cell).Figures();
+    reference.chords = velkid::ExactChordsOf(run, cell);
+  } else {
+    for (velkid::ExactValue& value : reference.exact.values) value.gap = velkid::ExactGap::Refused;
+  }
+  return reference;
 }
 
 struct Options {
@@ -234,16 +249,17 @@ int RunOnce(const Options& options) {
     std::array<std::string, velkid::kFigureCount> figures;
     for (std::size_t i = 0; i < figures.size(); ++i) figures[i] = run.figures[i].text;
     velkid::JsonValue report = velkid::RunJson(figures, boxes, listed);
-    if (options.reference) report.Set("exact", velkid::ExactJson(ExactFiguresOf(session, run)));
+    if (options.reference) {
+      const Reference reference = ReferenceOf(session, run);
+      report.Set("exact", velkid::ExactJson(reference.exact, reference.chords, reference.scan));
+    }
     out = report.Text() + '\n';
   } else if (options.format == Format::kCsv) {
     out = velkid::PointsCsv(listed);
   } else {
     // The result rows as the window labels them: label, text, unit.
-    std::array<std::string, velkid::kFigureCount> figures;
     for (velkid::Figure figure : velkid::kFigures) {
       const velkid::ResultLabel& row = velkid::ResultLabelOf(figure);
-      figures[velkid::FigureIndex(figure)] = run[figure].text;
       out += row.label;
       out += ' ' + run[figure].text;
       if (*row.unit) out += ' ' + std::string(row.unit);
@@ -251,12 +267,16 @@ int RunOnce(const Options& options) {
     }
     out += "points: " + std::to_string(run.points.size()) + '\n';
     if (options.reference) {
-      out +=
-          "\nexact model, 15 significant digits:\n" +
-          velkid::ComparisonText(
-              velkid::CompareWithScan(figures, end ? end->text : std::string(),
-                                      ExactFiguresOf(session, run), velkid::TableLanguage::English),
-              velkid::TableLanguage::English);
+      constexpr velkid::TableLanguage kEnglish = velkid::TableLanguage::English;
+      const Reference reference = ReferenceOf(session, run);
+      out += "\nexact model, 15 significant digits:\n";
+      if (!reference.scan.summary.empty()) out += reference.scan.summary + '\n';
+      out += velkid::ComparisonText(
+          velkid::CompareWithScan(reference.scan, reference.exact, reference.chords, kEnglish),
+          kEnglish);
+      if (const std::string chords = velkid::ChordPointsText(run.chords, kEnglish);
+          !chords.empty() && !reference.scan.empty)
+        out += chords + '\n';
     }
     if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") == 0)
       out += session.ListingText();
@@ -294,7 +314,9 @@ int main(int argc, char** argv) {
     } else if (!batch && arg == "--plot") {
       if (++i == args.size()) return Usage("--plot needs a file name ending in .png or .svg");
       const auto format = velkid::ChartImageFormatOf(args[i]);
-      if (!format) return Usage("--plot writes a .png or .svg file");
+      if (!format)
+        return Usage(
+            "--plot needs a file name with the picture format's extension (.png, .svg, .jpg, ...)");
       options.plotPath = argv[i + 1];
       options.plotFormat = *format;
     } else if (!batch && arg == "--size") {

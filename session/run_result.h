@@ -12,6 +12,7 @@
 
 #include "model/error.h"
 #include "model/figure.h"
+#include "model/figures.h"
 #include "model/run.h"
 
 namespace velkid {
@@ -71,6 +72,9 @@ struct RunResult {
   std::array<FigureResult, kFigureCount> figures;
   std::vector<RunPoint> points;  // plotted, in the order found
   std::size_t listedPoints = 0;  // of them, those that reached the listing
+  // The points the Roc and Rsc chords ran through when START ended (held only where this START
+  // found one): the chord of a box this START wrote is the one through these.
+  ChordPairs chords;
 
   bool Completed() const { return !refusal && !error; }
   const FigureResult& operator[](Figure figure) const { return figures[FigureIndex(figure)]; }

@@ -65,6 +65,8 @@ class Session::Run : public SweepEvents, public FigureSink {
     if (observer_ != nullptr) observer_->FigureShown(figure, box.text);
   }
 
+  const ChordPairs& Chords() const { return pairs_; }
+
  private:
   Session& session_;
   CellFields& f_;
@@ -129,6 +131,7 @@ RunResult Session::Start(const ParameterTexts& texts, RunObserver* observer) {
     }
   }
   result.figures = figures_;
+  result.chords = run.Chords();
   return result;
 }
 

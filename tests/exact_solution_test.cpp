@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "big_float.h"
 #include "model/run.h"
 #include "model/sweep.h"
 #include "row_name.h"
@@ -26,53 +27,6 @@ namespace velkid {
 namespace {
 
 // ---- The 200-bit reference: the equation at 200 bits, roots by plain bisection. ------------
-
-constexpr mpfr_prec_t kBits = 200;
-
-class Big {
- public:
-  Big() { mpfr_init2(v_, kBits), mpfr_set_zero(v_, 1); }
-  Big(double d) { mpfr_init2(v_, kBits), mpfr_set_d(v_, d, MPFR_RNDN); }  // exact
-  Big(const Big& o) { mpfr_init2(v_, kBits), mpfr_set(v_, o.v_, MPFR_RNDN); }
-  Big& operator=(const Big& o) {
-    mpfr_set(v_, o.v_, MPFR_RNDN);
-    return *this;
-  }
-  ~Big() { mpfr_clear(v_); }
-  mpfr_ptr get() { return v_; }
-  mpfr_srcptr get() const { return v_; }
-  double ToDouble() const { return mpfr_get_d(v_, MPFR_RNDN); }
-  int Sign() const { return mpfr_sgn(v_); }
-
- private:
-  mpfr_t v_;
-};
-
-using Op = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
-Big Apply(Op op, const Big& a, const Big& b) {
-  Big r;
-  op(r.get(), a.get(), b.get(), MPFR_RNDN);
-  return r;
-}
-Big operator+(const Big& a, const Big& b) { return Apply(mpfr_add, a, b); }
-Big operator-(const Big& a, const Big& b) { return Apply(mpfr_sub, a, b); }
-Big operator*(const Big& a, const Big& b) { return Apply(mpfr_mul, a, b); }
-Big operator/(const Big& a, const Big& b) { return Apply(mpfr_div, a, b); }
-Big Exp(const Big& a) {
-  Big r;
-  mpfr_exp(r.get(), a.get(), MPFR_RNDN);
-  return r;
-}
-Big Expm1(const Big& a) {
-  Big r;
-  mpfr_expm1(r.get(), a.get(), MPFR_RNDN);
-  return r;
-}
-Big Half(const Big& a) {
-  Big r;
-  mpfr_div_2ui(r.get(), a.get(), 1, MPFR_RNDN);
-  return r;
-}
 
 // The root of an increasing sign function, by bisection: the bracket [-1, 1] is widened by
 // doubling until it holds a sign change, then halved until it is 2^-190 of the root wide.
