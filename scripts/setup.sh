@@ -12,6 +12,9 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   clang libclang-rt-14-dev
   time python3 python3-jsonschema
+  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-dask
+  python3-distributed python3-pytest python3-mpmath python3-venv python3-pip python3-setuptools
+  python3-wheel
 )
 
 missing=()
