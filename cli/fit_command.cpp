@@ -71,14 +71,14 @@ int RunFitCommand(const std::vector<std::string>& args) {
       if (!ReadDouble(args[++i], target) || !(target > 0.0))
         return Usage(arg + " takes a positive number, not \"" + args[i] + "\"");
     } else if (arg == "--fix") {
-      const std::string& spec = args[++i];
-      const std::size_t eq = spec.find('=');
+      const std::string& assignment = args[++i];
+      const std::size_t eq = assignment.find('=');
       const auto parameter =
-          eq == std::string::npos ? std::nullopt : FitParameterFromName(spec.substr(0, eq));
+          eq == std::string::npos ? std::nullopt : FitParameterFromName(assignment.substr(0, eq));
       double value = 0.0;
       if (!parameter) return Usage("--fix takes NAME=VALUE with NAME one of Jph Rs Rsh Jo n");
-      if (!ReadDouble(spec.substr(eq + 1), value))
-        return Usage("--fix " + spec + ": the value is not a finite number");
+      if (!ReadDouble(assignment.substr(eq + 1), value))
+        return Usage("--fix " + assignment + ": the value is not a finite number");
       request.fixed[FitIndex(*parameter)] = value;
     } else if (arg == "--convention") {
       read.convention = ConventionFromName(args[++i]);
