@@ -1,6 +1,7 @@
 // The seven cell parameters of START together, in the order the window shows them (S, Jph, Rs,
 // Rsh, Jo, n, T) and in its units. The exact solver takes them, and the tests, the benchmarks and
-// the fuzz targets carry cells as them; START itself keeps them among the window's working fields (CellFields).
+// the fuzz targets carry cells as them; START itself keeps them among the window's working fields
+// (CellFields).
 #pragma once
 
 #include <array>
