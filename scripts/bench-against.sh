@@ -21,19 +21,20 @@ for ((round = 0; round < rounds; ++round)); do
   for side in this other; do
     dir="$build"
     [ "$side" = other ] && dir="$other"
+    # JSON, not CSV: Google Benchmark's CSV output aborts when benchmarks carry different counters.
     "$dir/bench/velkid_bench" --benchmark_filter="$filter" --benchmark_repetitions=3 \
-      --benchmark_format=csv >"$results/$side.$round.csv" 2>/dev/null
+      --benchmark_format=json >"$results/$side.$round.json" 2>/dev/null
   done
 done
 # Per benchmark: the median CPU time of each side over every repetition of every round.
 python3 - "$results" "$build" "$other" <<'PY'
-import csv, glob, os, statistics, sys
+import glob, json, os, statistics, sys
 rows = {}
-for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.csv"))):
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
     side = os.path.basename(path).split(".")[0]
-    for row in csv.DictReader(open(path)):
+    for row in json.load(open(path))["benchmarks"]:
         name = row["name"]
-        if name.rsplit("_", 1)[-1] in ("mean", "median", "stddev", "cv"):
+        if row.get("run_type") == "aggregate":
             continue
         entry = rows.setdefault(name, {"this": [], "other": [], "unit": row["time_unit"]})
         entry[side].append(float(row["cpu_time"]))
