@@ -30,6 +30,10 @@ const QString kBottomAxisTitle = QString(kBottomAxisTitleBlanks, u' ') + QString
 constexpr int kChartFontPixels = 12;
 
 const QColor kGray(128, 128, 128);
+// The measured points and their note.
+const QColor kMeasuredColor(0, 128, 0);
+constexpr double kMarkerRadius = 2.5;
+constexpr int kNoteMargin = 3;
 
 // The Mincho face of every chart text: the proportional MS Mincho where installed, else the
 // IPA proportional Mincho, else any installed Mincho face, else whatever serif face the system
@@ -260,6 +264,34 @@ void PaintCurves(QPainter& painter, const ChartLayout& layout, const ChartScene&
   painter.restore();
 }
 
+// The measured points as small open circles, cut at the plot frame, and their note at the top
+// right inside the plot, over the grid.
+void PaintMeasured(QPainter& painter, const ChartLayout& layout, const ChartScene& scene,
+                   const QFontMetrics& axisMetrics) {
+  if (scene.measuredPoints.empty()) return;
+  const plot::PlotRanges& ranges = scene.ranges;
+  painter.save();
+  painter.setClipRect(layout.plotRect);
+  painter.setPen(QPen(kMeasuredColor, 0));
+  painter.setBrush(Qt::NoBrush);
+  for (const plot::SeriesPoint& p : scene.measuredPoints) {
+    if (p.x < ranges.bottom.minimum || p.x > ranges.bottom.maximum || p.y < ranges.left.minimum ||
+        p.y > ranges.left.maximum)
+      continue;
+    painter.drawEllipse(
+        QPointF(plot::ToPixel(layout.horizontal, p.x), plot::ToPixel(layout.vertical, p.y)),
+        kMarkerRadius, kMarkerRadius);
+  }
+  if (!scene.measuredNote.isEmpty()) {
+    const QString note = axisMetrics.elidedText(scene.measuredNote, Qt::ElideMiddle,
+                                                layout.plot.Width() - 2 * kNoteMargin);
+    DrawBlankingText(painter, axisMetrics,
+                     layout.plot.right - kNoteMargin - axisMetrics.horizontalAdvance(note),
+                     layout.plot.top + kNoteMargin, note, 0);
+  }
+  painter.restore();
+}
+
 }  // namespace
 
 QFont ChartFont() {
@@ -308,6 +340,8 @@ void PaintChart(QPainter& painter, QSize size, const ChartScene& scene) {
   painter.drawRect(layout.plotRect);
   PaintLeftAxisTitle(painter, layout, axisMetrics, leftLabelsLeft);
   PaintCurves(painter, layout, scene);
+  painter.setFont(scene.axisFont);
+  PaintMeasured(painter, layout, scene, axisMetrics);
 }
 
 }  // namespace velkid
