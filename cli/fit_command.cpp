@@ -92,6 +92,9 @@ int RunFitCommand(const std::vector<std::string>& args) {
   }
   if (file == nullptr) return Usage("give the data file (or - for standard input)");
   read.areaCm2 = request.S;
+  // Fewer points than the fit needs is a fault of the file, told with its name like the others.
+  read.minimumPoints = 1;
+  for (const std::optional<double>& held : request.fixed) read.minimumPoints += !held.has_value();
 
   try {
     request.curve = ReadMeasuredCurveFile(*file, read);

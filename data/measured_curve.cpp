@@ -28,7 +28,8 @@ std::string_view Unquote(std::string_view s) {
   return s;
 }
 
-// The fields of a line: split at commas when it has any, else at tabs, else at runs of blanks.
+// The fields of a line: split at commas when it has any, else at tabs, else at runs of blanks;
+// there a unit in brackets stays with its name ("V (mV)  I [mA]" is two fields).
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
   const char separator = line.find(',') != std::string_view::npos    ? ','
@@ -41,7 +42,13 @@ std::vector<std::string_view> Fields(std::string_view line) {
       if (at == std::string_view::npos) break;
       std::size_t end = line.find_first_of(kBlanks, at);
       if (end == std::string_view::npos) end = line.size();
-      fields.push_back(line.substr(at, end - at));
+      const bool unit = line[at] == '(' || line[at] == '[';
+      if (unit && !fields.empty())
+        fields.back() =
+            line.substr(fields.back().data() - line.data(),
+                        end - static_cast<std::size_t>(fields.back().data() - line.data()));
+      else
+        fields.push_back(line.substr(at, end - at));
       at = end;
     }
     return fields;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <unsupported/Eigen/NonLinearOptimization>
+#include <unsupported/Eigen/NumericalDiff>
 
 #include "model/run.h"
 
@@ -39,6 +40,9 @@ struct Problem {
   std::vector<double> V, I;
   double currentScaleA = 1.0;  // the largest |I|, for the Jph coordinate and failed points
   double rsScaleOhm = 1.0;     // the voltage span over the current scale, for the Rs coordinate
+  // Rs lies below the curve's resistance at open circuit, dV/dI = Rs + n·Vt/(I + I0 + ...); the
+  // start's grid of Rs ends there (at rsScaleOhm when the data do not reach open circuit).
+  double rsCeilingOhm = 1.0;
   const std::atomic<bool>* cancel = nullptr;
 };
 
@@ -46,21 +50,27 @@ CellParameters CellOf(const Problem& problem, const Values& p) {
   return {problem.S, p[kJph], p[kRs], p[kRsh], p[kJo], p[kN], problem.T};
 }
 
-// The solver's coordinates: Jph scaled, Rs through its square root (Rs >= 0), the logarithms of
-// Rsh, Jo and n (all > 0), so that no step of the solver leaves the physical region.
+// The solver's coordinates: Jph and Rs scaled, the shunt as its conductance (scaled) and the
+// logarithms of Jo and n. A step to Rs < 0 or to a conductance <= 0 reaches no curve and is
+// refused like any step that raises the residual, so the solver stays where the model is
+// physical; the conductance, unlike Rsh or its logarithm, keeps the no-shunt limit a finite
+// point where the slope of the residual does not vanish.
 double ToCoordinate(const Problem& problem, std::size_t k, double p) {
   if (k == kJph) return p * problem.S / problem.currentScaleA;
-  if (k == kRs) return std::sqrt(p / problem.rsScaleOhm);
+  if (k == kRs) return p / problem.rsScaleOhm;
+  if (k == kRsh) return problem.rsScaleOhm / p;
   return std::log(p);
 }
 double FromCoordinate(const Problem& problem, std::size_t k, double t) {
   if (k == kJph) return t * problem.currentScaleA / problem.S;
-  if (k == kRs) return t * t * problem.rsScaleOhm;
+  if (k == kRs) return t * problem.rsScaleOhm;
+  if (k == kRsh) return problem.rsScaleOhm / t;
   return std::exp(t);
 }
-double NaturalPerCoordinate(const Problem& problem, std::size_t k, double t, double p) {
+double NaturalPerCoordinate(const Problem& problem, std::size_t k, double p) {
   if (k == kJph) return problem.currentScaleA / problem.S;
-  if (k == kRs) return 2.0 * t * problem.rsScaleOhm;
+  if (k == kRs) return problem.rsScaleOhm;
+  if (k == kRsh) return -p * p / problem.rsScaleOhm;
   return p;
 }
 
@@ -124,7 +134,7 @@ struct Functor {
     for (std::size_t j = 0; j < free.size(); ++j) {
       const Eigen::Index col = static_cast<Eigen::Index>(j);
       jac.col(col) = natural.col(static_cast<Eigen::Index>(free[j])) *
-                     NaturalPerCoordinate(problem, free[j], t(col), p[free[j]]);
+                     NaturalPerCoordinate(problem, free[j], p[free[j]]);
     }
     return 0;
   }
@@ -220,7 +230,8 @@ double LowVoltageSlope(const Problem& problem) {
 // I0, IL and G by linear least squares for one (n, Rs); none when the diode comes out
 // non-positive or a value leaves the double range.
 std::optional<Start> LinearStart(const Problem& problem, const Values& fixedValues,
-                                 const Mask& isFree, double n, double Rs, double slopeG) {
+                                 const Mask& isFree, double n, double Rs, double slopeG,
+                                 Eigen::VectorXd* residuals = nullptr) {
   const std::size_t N = problem.V.size();
   const double Vt = ThermalVoltage(n, problem.T);
   // Columns of I0, IL, G; a held one moves to the right side.
@@ -261,7 +272,67 @@ std::optional<Start> LinearStart(const Problem& problem, const Values& fixedValu
   if (isFree[kRsh]) p[kRsh] = 1.0 / (b(2) > 0.0 ? b(2) : slopeG);
   if (!std::all_of(p.begin(), p.end(), [](double v) { return std::isfinite(v) && v == v; }))
     return std::nullopt;
-  return Start{p, (A * b - y).squaredNorm()};
+  const Eigen::VectorXd r = A * b - y;
+  if (residuals) *residuals = r;
+  return Start{p, r.squaredNorm()};
+}
+
+// The linear start's residuals as a function of the free ones of n and Rs (the variable
+// projection of the three linear parameters), for Eigen's Levenberg-Marquardt with numerical
+// derivatives: log n and |t| times the Rs scale for Rs, so that n > 0 and Rs >= 0 and a start
+// at Rs = 0 can still leave it.
+struct ProjectedResidual {
+  using Scalar = double;
+  enum { InputsAtCompileTime = Eigen::Dynamic, ValuesAtCompileTime = Eigen::Dynamic };
+  using InputType = Eigen::VectorXd;
+  using ValueType = Eigen::VectorXd;
+  using JacobianType = Eigen::MatrixXd;
+
+  const Problem* problem = nullptr;
+  const Values* fixedValues = nullptr;
+  const Mask* isFree = nullptr;
+  double slopeG = 0.0;
+  Values start{};
+
+  int inputs() const { return (*isFree)[kN] + (*isFree)[kRs]; }
+  int values() const { return static_cast<int>(problem->V.size()); }
+  std::pair<double, double> NRs(const Eigen::VectorXd& t) const {
+    Eigen::Index at = 0;
+    const double n = (*isFree)[kN] ? std::exp(t(at++)) : start[kN];
+    const double Rs = (*isFree)[kRs] ? std::abs(t(at)) * problem->rsScaleOhm : start[kRs];
+    return {n, Rs};
+  }
+  Eigen::VectorXd Coordinates() const {
+    Eigen::VectorXd t(inputs());
+    Eigen::Index at = 0;
+    if ((*isFree)[kN]) t(at++) = std::log(start[kN]);
+    if ((*isFree)[kRs]) t(at) = start[kRs] / problem->rsScaleOhm;
+    return t;
+  }
+  int operator()(const Eigen::VectorXd& t, Eigen::VectorXd& r) const {
+    const auto [n, Rs] = NRs(t);
+    r.resize(values());
+    if (!LinearStart(*problem, *fixedValues, *isFree, n, Rs, slopeG, &r))
+      r.setConstant(1e6 * problem->currentScaleA);
+    return 0;
+  }
+};
+
+// The grid's best start moved to the (n, Rs) where the linear least squares fit best; for a
+// curve of the model itself that is the cell's own (n, Rs), whatever the grid's spacing.
+std::optional<Start> ProjectedStart(const Problem& problem, const Values& fixedValues,
+                                    const Mask& isFree, double slopeG, const Start& start) {
+  ProjectedResidual residual{&problem, &fixedValues, &isFree, slopeG, start.p};
+  if (residual.inputs() == 0) return std::nullopt;
+  Eigen::VectorXd t = residual.Coordinates();
+  Eigen::NumericalDiff<ProjectedResidual> numerical(residual);
+  Eigen::LevenbergMarquardt<Eigen::NumericalDiff<ProjectedResidual>> lm(numerical);
+  lm.parameters.maxfev = 60 * (residual.inputs() + 1);
+  lm.parameters.xtol = 1e-12;
+  lm.parameters.ftol = 1e-14;
+  lm.minimize(t);
+  const auto [n, Rs] = residual.NRs(t);
+  return LinearStart(problem, fixedValues, isFree, n, Rs, slopeG);
 }
 
 // The starts, best first: a coarse grid of n (0.3 to 300) and Rs (0 and 8 decades below the
@@ -285,8 +356,11 @@ std::vector<Start> GridStarts(const Problem& problem, const Values& fixedValues,
   }();
   const std::vector<double> rsGrid = [&] {
     if (!isFree[kRs]) return std::vector<double>{fixedValues[kRs]};
+    // Below the ceiling in half decades, and close under it for a curve that Rs dominates.
     std::vector<double> grid = {0.0};
-    for (int j = 0; j < 17; ++j) grid.push_back(problem.rsScaleOhm * std::pow(kRsRatio, -j));
+    for (int j = 1; j < 17; ++j) grid.push_back(problem.rsCeilingOhm * std::pow(kRsRatio, -j));
+    for (int j = 1; j < 5; ++j)
+      grid.push_back(problem.rsCeilingOhm * (1.0 - std::pow(kRsRatio, -j)));
     return grid;
   }();
   for (double n : nGrid)
@@ -305,6 +379,10 @@ std::vector<Start> GridStarts(const Problem& problem, const Values& fixedValues,
     }
   std::sort(starts.begin(), starts.end(),
             [](const Start& a, const Start& b) { return a.ssr < b.ssr; });
+  if (std::optional<Start> projected =
+          ProjectedStart(problem, fixedValues, isFree, slopeG, starts.front());
+      projected && projected->ssr < starts.front().ssr)
+    starts.insert(starts.begin(), *projected);
   return starts;
 }
 
@@ -458,6 +536,9 @@ FitResult FitCurve(const FitRequest& request) {
     return Failed(result, FitStatus::kNotIdentifiable, "every measured current is 0");
   if (!(vHigh > vLow)) return Failed(result, FitStatus::kBadRequest, "all voltages are equal");
   problem.rsScaleOhm = (vHigh - vLow) / problem.currentScaleA;
+  result.measured = MeasuredCurveFigures(request.curve.points, request.S);
+  const std::optional<double>& roc = result.measured[static_cast<std::size_t>(ExactFigure::Roc)];
+  problem.rsCeilingOhm = roc && *roc > 0.0 ? *roc : problem.rsScaleOhm;
 
   // The best of the grid's starts that converges; the next ones only when it does not.
   const std::vector<Start> starts = GridStarts(problem, fixedValues, isFree);
@@ -469,10 +550,14 @@ FitResult FitCurve(const FitRequest& request) {
     if (solved.outcome == Solved::Outcome::kConverged && solved.ssr < best.ssr) best = solved;
     if (best.outcome == Solved::Outcome::kConverged) break;
   }
+  // No start means that no (n, Rs) gives the points a diode (I0 > 0): a curve that stays far
+  // from open circuit, nearly a straight line, which says nothing about Jo and n.
+  if (starts.empty())
+    return Failed(result, FitStatus::kNotIdentifiable,
+                  "the points show no diode (no start with Jo > 0): measure up to open circuit "
+                  "or hold Jo and n");
   if (best.outcome != Solved::Outcome::kConverged)
-    return Failed(result, FitStatus::kNoConvergence,
-                  starts.empty() ? "no start from the data: the points do not look like a diode"
-                                 : "the least squares did not converge");
+    return Failed(result, FitStatus::kNoConvergence, "the least squares did not converge");
   result.iterations = best.iterations;
 
   // The Jacobian at the optimum in the natural parameters, its free columns scaled to unit
@@ -565,7 +650,6 @@ FitResult FitCurve(const FitRequest& request) {
   result.cell = CellOf(problem, best.p);
   result.rmsA = std::sqrt(best.ssr / static_cast<double>(N));
   result.model = ExactModel(result.cell).Figures();
-  result.measured = MeasuredCurveFigures(request.curve.points, request.S);
   result.status = FitStatus::kFitted;
   return result;
 }

@@ -7,8 +7,10 @@
 // read the voltage far more precisely than the current they measure, so the error lies in the
 // current; the model's current at a given voltage is exact to a few ulps, so the fit never sees
 // solver noise. The least squares run in Eigen's Levenberg-Marquardt (a trust-region method),
-// on Jph and on the logarithms of Rsh, Jo and n and the square root of Rs, which keeps the
-// model physical (Rs >= 0, Rsh, Jo, n > 0) without bounds in the solver.
+// on Jph, Rs, the shunt's conductance 1/Rsh and the logarithms of Jo and n: a step that would
+// leave the physical region (Rs < 0, 1/Rsh <= 0) reaches no curve and is refused as any step
+// that raises the residual is, and Jo, n > 0 always; so the model stays physical without
+// bounds in the solver.
 //
 // The uncertainties come from the Jacobian at the optimum in the natural parameters, scaled by
 // the residual variance s^2 = SSR / (N - p). Where the linear 95 % interval of a positive

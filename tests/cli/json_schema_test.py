@@ -7,19 +7,10 @@ import json
 import subprocess
 import sys
 
-import jsonschema
+from cli_checks import check, finish, load_validator
 
 cli, schema_path = sys.argv[1], sys.argv[2]
-with open(schema_path, encoding="utf-8") as f:
-    schema = json.load(f)
-jsonschema.Draft202012Validator.check_schema(schema)
-validator = jsonschema.Draft202012Validator(schema)
-failures = []
-
-
-def check(label, condition, detail=""):
-    if not condition:
-        failures.append(f"{label} {detail}")
+validator = load_validator(schema_path)
 
 
 def run(*args):
@@ -133,7 +124,4 @@ with open("/dev/full", "wb") as full:
     code = subprocess.run([cli, "--json"], stdout=full, stderr=subprocess.PIPE, timeout=60).returncode
 check("--json to a full disk exits 1", code == 1, str(code))
 
-for failure in failures:
-    print("FAIL:", failure)
-print(f"json: {'all checks passed' if not failures else str(len(failures)) + ' checks failed'}")
-sys.exit(1 if failures else 0)
+finish("json")
