@@ -48,6 +48,9 @@ MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2) {
   opened.file = path;
   MeasuredReadOptions options;
   options.areaCm2 = areaCm2;
+  // The window fits all five: a file with no more points than that is a fault of the file, told
+  // with its name as velkid-cli fit tells it.
+  options.minimumPoints = kFitParameterCount + 1;
   try {
     opened.curve = ReadMeasuredCurveFile(path, options);
   } catch (const MeasuredDataError& error) {

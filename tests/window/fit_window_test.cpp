@@ -229,7 +229,9 @@ void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing_data() {
   QTest::newRow("all voltages equal")
       << QByteArray("V,I\n0.1,-0.005\n0.1,-0.004\n0.1,-0.003\n") << "ファイル: ";
   QTest::newRow("empty") << QByteArray() << "ファイル: ";
-  QTest::newRow("too few points to fit") << QByteArray("V,I\n0,-0.005\n0.5,0.001\n") << "少なすぎ";
+  QTest::newRow("no more points than parameters")
+      << QByteArray("V,I\n0,-0.005\n0.1,-0.005\n0.2,-0.005\n0.4,-0.004\n0.6,0.001\n")
+      << "ファイル: ";
 }
 
 void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing() {
@@ -248,12 +250,10 @@ void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing() {
   const QString message = w.dialogs.boxes[0].text;
   QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("error"));
   QVERIFY2(message.contains(where), qPrintable(message));
-  if (!message.contains(QStringLiteral("少なすぎ"))) {
-    // Unreadable: the file is named, and what was shown stays as it was.
-    QVERIFY2(message.contains(bad), qPrintable(message));
-    QCOMPARE(w.form.Chart1->MeasuredNote(), note);
-    QVERIFY(w.form.Chart1->MeasuredPoints() == markers);
-  }
+  // The file is named, and what was shown stays as it was.
+  QVERIFY2(message.contains(bad), qPrintable(message));
+  QCOMPARE(w.form.Chart1->MeasuredNote(), note);
+  QVERIFY(w.form.Chart1->MeasuredPoints() == markers);
   QCOMPARE(w.Fields(), fields);
   QVERIFY(!w.form.FitDialog()->isVisible());
 }
