@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -31,14 +32,15 @@ constexpr CellParameters kCell{0.5, 0.01, 10.0, 50000.0, 1e-13, 1.0, 300.0};
 constexpr double kTrue[5] = {kCell.Jph, kCell.Rs, kCell.Rsh, kCell.Jo, kCell.n};
 const char* const kFitted[5] = {"Jph", "Rs", "Rsh", "Jo", "n"};
 
-// A measured curve made from the exact model: -0.2 V to 0.78 V by 20 mV (50 points, past open
-// circuit), each line written by `line` from V (V) and the load-convention current (A).
+// A measured curve made from the exact model: `points` voltages evenly from -0.2 V to 0.78 V
+// (past open circuit; 50 points: by 20 mV), each line written by `line` from V (V) and the
+// load-convention current (A).
 QByteArray CurveFile(const QByteArray& header,
                      const std::function<QByteArray(double, double)>& line, int points = 50) {
   const velkid::ExactModel model(kCell);
   QByteArray text = header;
   for (int k = 0; k < points; ++k) {
-    const double V = -0.2 + 0.02 * (k % 50);
+    const double V = -0.2 + 0.98 * k / (points - 1);
     text += line(V, model.CurrentAt(V).value);
   }
   return text;
@@ -274,7 +276,7 @@ void TestFitWindow::unidentifiableFitIsReportedNotShown() {
 
 void TestFitWindow::cancelledFitShowsNoResult() {
   Window w;
-  // 50,000 points: seconds of fitting, far longer than cancelling takes.
+  // 50,000 points: far longer to read and fit than cancelling takes.
   const QString path =
       w.Write(QStringLiteral("large.csv"),
               CurveFile(
@@ -282,8 +284,8 @@ void TestFitWindow::cancelledFitShowsNoResult() {
   w.dialogs.measuredAnswer = path;
   w.form.N4->trigger();
   QVERIFY(w.form.FitRunning());
-  QProgressDialog* progress = w.form.FitProgress();
-  QVERIFY(progress != nullptr);
+  const QPointer<QProgressDialog> progress = w.form.FitProgress();
+  QVERIFY(!progress.isNull());
   QPushButton* cancel = progress->findChild<QPushButton*>();
   QVERIFY(cancel != nullptr);
   QCOMPARE(cancel->text(), QStringLiteral("キャンセル"));
