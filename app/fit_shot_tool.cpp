@@ -1,13 +1,16 @@
-// Pictures of the window's fit (velkid_fit_shot <out-dir> FILE): runs the window, opens FILE
-// through ファイル > 測定データを開く, waits for the fit and writes data.png (the window with the
-// measured markers), fit-dialog.png (フィッティング結果), then puts the fitted parameters into
-// the fields, presses START and writes model.png (the model's curve over the data) and
-// screen.png (the whole screen). Message boxes are not shown; their texts go to standard error.
+// Pictures of the window's fit (velkid_fit_shot <out-dir> FILE [--progress]): runs the window,
+// opens FILE through ファイル > 測定データを開く, waits for the fit and writes data.png (the window
+// with the measured markers), fit-dialog.png (フィッティング結果), then puts the fitted
+// parameters into the fields, presses START and writes model.png (the model's curve over the
+// data) and screen.png (the whole screen). With --progress (for a file that takes seconds to
+// fit) it writes progress.png, the screen while the fit runs, and cancels the fit instead.
+// Message boxes are not shown; their texts go to standard error.
 // Used by scripts/fit-screenshots.sh under a virtual X server; not installed.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -30,16 +33,25 @@ bool Save(const QPixmap& picture, const QDir& out, const char* name) {
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: velkid_fit_shot <out-dir> FILE\n");
+  const bool progress = argc == 4 && QString::fromLatin1(argv[3]) == QStringLiteral("--progress");
+  if (argc != 3 && !progress) {
+    std::fprintf(stderr, "usage: velkid_fit_shot <out-dir> FILE [--progress]\n");
     return 2;
   }
+  const QDir out(QString::fromLocal8Bit(argv[1]));
   velkid::InstallFpEnvironment();
   velkid::PrintingDialogs dialogs(QString::fromLocal8Bit(argv[2]));
   velkid::TForm1 form1(dialogs);
   form1.show();
   if (!QTest::qWaitForWindowExposed(&form1)) return 1;
   form1.N4->trigger();
+  if (progress) {
+    QTest::qWait(1500);
+    const bool ok = Save(form1.screen()->grabWindow(0), out, "progress.png");
+    if (form1.FitProgress() != nullptr) form1.FitProgress()->findChild<QPushButton*>()->click();
+    const bool ended = QTest::qWaitFor([&form1] { return !form1.FitRunning(); }, 60000);
+    return ok && ended && form1.FitDialog() == nullptr ? 0 : 1;
+  }
   if (!QTest::qWaitFor([&form1] { return !form1.FitRunning(); }, 60000)) return 1;
   velkid::FitResultDialog* dialog = form1.FitDialog();
   if (dialog == nullptr) return 1;  // the fit failed; its message went to standard error
@@ -48,7 +60,6 @@ int main(int argc, char* argv[]) {
   dialog->move(screen.right() - dialog->width() - 8, screen.bottom() - dialog->height() - 8);
   QTest::qWait(500);
 
-  const QDir out(QString::fromLocal8Bit(argv[1]));
   bool ok = Save(form1.grab(), out, "data.png");
   ok = Save(dialog->grab(), out, "fit-dialog.png") && ok;
   dialog->ApplyButton->click();

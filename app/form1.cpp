@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <limits>
 
 #include "app/fit_dialog.h"
@@ -388,8 +389,10 @@ void TForm1::N4Click() {
   fitProgress_->setWindowModality(Qt::WindowModal);
   fitProgress_->setAutoClose(false);
   fitProgress_->setAutoReset(false);
-  // A quick fit ends before the dialog would show.
-  fitProgress_->setMinimumDuration(kFitProgressDelayMs);
+  // A quick fit ends before the dialog shows. QProgressDialog shows itself only as its value
+  // advances, and a fit has no value to give: the dialog is shown by a timer of its own.
+  fitProgress_->setMinimumDuration(std::numeric_limits<int>::max());
+  QTimer::singleShot(kFitProgressDelayMs, fitProgress_, &QProgressDialog::show);
   connect(fitProgress_, &QProgressDialog::canceled, fitJob_, &MeasuredFitJob::Cancel);
   N4->setEnabled(false);
   fitJob_->Start();
