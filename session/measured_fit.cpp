@@ -1,7 +1,5 @@
 #include "session/measured_fit.h"
 
-#include <cmath>
-
 #include "model/error.h"
 #include "model/str_to_float.h"
 #include "output/number_text.h"
@@ -10,12 +8,12 @@ namespace velkid {
 
 namespace {
 
-// One of START's texts read as START reads it; none when it does not read, overflows a double or
-// is not a positive finite number.
+// One of START's texts read as START reads it; none when it does not read, overflows a double
+// (the store traps) or is not above 0. No text reads as infinity or NaN.
 std::optional<double> PositiveValue(const std::string& text) {
   try {
     const double value = Store(StrToFloat(text));
-    if (std::isfinite(value) && value > 0.0) return value;
+    if (value > 0.0) return value;
   } catch (const NotANumber&) {
   } catch (const FpError&) {
     InstallFpEnvironment();
