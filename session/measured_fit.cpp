@@ -1,5 +1,8 @@
 #include "session/measured_fit.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "model/error.h"
 #include "model/str_to_float.h"
 #include "output/number_text.h"
@@ -49,6 +52,13 @@ MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2) {
   // The window fits all five: a file with no more points than that is a fault of the file, told
   // with its name as velkid-cli fit tells it.
   options.minimumPoints = kFitParameterCount + 1;
+  // Only a regular file: a named pipe or a device could hold the reading up for good, and the
+  // window's thread would wait for it when the window closes.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    opened.reason = "is not a regular file";
+    return opened;
+  }
   try {
     opened.curve = ReadMeasuredCurveFile(path, options);
   } catch (const MeasuredDataError& error) {

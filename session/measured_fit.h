@@ -49,8 +49,9 @@ struct MeasuredOpenResult {
 };
 
 // Reads the file (see data/measured_curve.h for formats and limits); a current-density column is
-// multiplied by areaCm2, and a file of no more points than the five fitted parameters does not
-// read. Never throws for bad data: the error comes back as a value.
+// multiplied by areaCm2; a file of no more points than the five fitted parameters, or anything
+// but a regular file (a folder, a named pipe, a device), does not read. Never throws for bad
+// data: the error comes back as a value.
 MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2);
 
 // The measured points as the chart takes them: V in volts, the current in mA (load convention,

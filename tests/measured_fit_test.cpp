@@ -67,6 +67,13 @@ TEST(OpenMeasuredFileTest, BadFileIsAValueWithItsLine) {
   EXPECT_EQ(opened.reason.find(path), std::string::npos) << "the reason repeats the file";
 }
 
+// A folder, like a named pipe or a device, is no file of points: refused before it is opened.
+TEST(OpenMeasuredFileTest, OnlyARegularFileIsRead) {
+  const MeasuredOpenResult opened = OpenMeasuredFile(testing::TempDir(), 0.5);
+  EXPECT_FALSE(opened.Read());
+  EXPECT_EQ(opened.reason, "is not a regular file");
+}
+
 TEST(OpenMeasuredFileTest, CurrentDensityTakesTheAreaAndMarkersAreInMilliamperes) {
   const std::string path = WriteFile(
       "density.csv", "V,J [mA/cm2]\n0,-10\n0.1,-10\n0.2,-9.9\n0.3,-9.8\n0.5,-8\n0.6,-2\n0.65,1\n");

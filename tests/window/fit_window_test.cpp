@@ -1,6 +1,8 @@
 // ファイル > 測定データを開く: a measured curve read, drawn as markers over the chart and fitted
 // in the background; the dialog フィッティング結果 and its button that fills the seven fields;
 // cancelling; files and fits that give no result.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QFile>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 #include "app/fit_dialog.h"
@@ -231,6 +234,8 @@ void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing_data() {
   QTest::newRow("all voltages equal")
       << QByteArray("V,I\n0.1,-0.005\n0.1,-0.004\n0.1,-0.003\n") << "ファイル: ";
   QTest::newRow("empty") << QByteArray() << "ファイル: ";
+  // A named pipe would hold the reading up for good: refused before it is opened.
+  QTest::newRow("named pipe") << QByteArray("fifo") << "regular file";
   QTest::newRow("no more points than parameters")
       << QByteArray("V,I\n0,-0.005\n0.1,-0.005\n0.2,-0.005\n0.4,-0.004\n0.6,0.001\n")
       << "ファイル: ";
@@ -246,7 +251,11 @@ void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing() {
   const auto markers = w.form.Chart1->MeasuredPoints();
   const QString note = w.form.Chart1->MeasuredNote();
 
-  const QString bad = w.Write(QStringLiteral("bad.csv"), text);
+  QString bad = w.folder.filePath(QStringLiteral("bad.csv"));
+  if (text == "fifo")
+    QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+  else
+    bad = w.Write(QStringLiteral("bad.csv"), text);
   QVERIFY(w.Open(bad));
   QCOMPARE(w.dialogs.boxes.size(), 1);
   const QString message = w.dialogs.boxes[0].text;
@@ -276,11 +285,11 @@ void TestFitWindow::unidentifiableFitIsReportedNotShown() {
 
 void TestFitWindow::cancelledFitShowsNoResult() {
   Window w;
-  // 50,000 points: far longer to read and fit than cancelling takes.
+  // 100,000 points: more than a second of fitting, longer than the progress dialog's delay.
   const QString path =
       w.Write(QStringLiteral("large.csv"),
               CurveFile(
-                  "V,I\n", [](double V, double I) { return Numbers(V, I); }, 50000));
+                  "V,I\n", [](double V, double I) { return Numbers(V, I); }, 100000));
   w.dialogs.measuredAnswer = path;
   w.form.N4->trigger();
   QVERIFY(w.form.FitRunning());
@@ -290,6 +299,12 @@ void TestFitWindow::cancelledFitShowsNoResult() {
   QVERIFY(cancel != nullptr);
   QCOMPARE(cancel->text(), QStringLiteral("キャンセル"));
   QVERIFY(!w.form.N4->isEnabled());  // one fit at a time
+  // The window's thread goes on (this test runs in it); the dialog shows after its delay, not at
+  // once, since a quick fit should not flash it.
+  QVERIFY(!progress->isVisible());
+  QVERIFY(
+      QTest::qWaitFor([&progress] { return progress.isNull() || progress->isVisible(); }, 5000));
+  QVERIFY2(!progress.isNull() && w.form.FitRunning(), "the fit ended before it could be cancelled");
   cancel->click();
   QVERIFY(QTest::qWaitFor([&w] { return !w.form.FitRunning(); }, 20000));
   QVERIFY(w.dialogs.boxes.isEmpty());
