@@ -274,13 +274,23 @@ void PaintMeasured(QPainter& painter, const ChartLayout& layout, const ChartScen
   painter.setClipRect(layout.plotRect);
   painter.setPen(QPen(kMeasuredColor, 0));
   painter.setBrush(Qt::NoBrush);
+  // One marker per pixel: a curve of a million points draws a few thousand markers, each
+  // centred on its pixel, and paints as fast as a short one.
+  const plot::PixelRect& frame = layout.plot;
+  std::vector<bool> drawn(static_cast<std::size_t>(frame.Width() + 1) *
+                          static_cast<std::size_t>(frame.Height() + 1));
   for (const plot::SeriesPoint& p : scene.measuredPoints) {
     if (p.x < ranges.bottom.minimum || p.x > ranges.bottom.maximum || p.y < ranges.left.minimum ||
         p.y > ranges.left.maximum)
       continue;
-    painter.drawEllipse(
-        QPointF(plot::ToPixel(layout.horizontal, p.x), plot::ToPixel(layout.vertical, p.y)),
-        kMarkerRadius, kMarkerRadius);
+    const int x = layout.PixelX(p.x), y = layout.PixelY(p.y);
+    if (x < frame.left || x > frame.right || y < frame.top || y > frame.bottom) continue;
+    const std::size_t cell =
+        static_cast<std::size_t>(y - frame.top) * static_cast<std::size_t>(frame.Width() + 1) +
+        static_cast<std::size_t>(x - frame.left);
+    if (drawn[cell]) continue;
+    drawn[cell] = true;
+    painter.drawEllipse(QPointF(x, y), kMarkerRadius, kMarkerRadius);
   }
   if (!scene.measuredNote.isEmpty()) {
     const QString note = axisMetrics.elidedText(scene.measuredNote, Qt::ElideMiddle,
