@@ -405,6 +405,9 @@ void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
     ShowErrorReport(MeasuredReadFailureText(opened.file, opened.line, opened.reason));
     return;
   }
+  // New data: the last file's result no longer belongs to what the chart shows.
+  lastFit_.reset();
+  if (fitDialog_ != nullptr) fitDialog_->hide();
   measuredFile_ = QString::fromStdString(opened.file);
   conventionDetected_ = opened.curve->conventionDetected;
   Chart1->SetMeasuredPoints(MeasuredPlotPoints(*opened.curve),

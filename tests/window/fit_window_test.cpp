@@ -271,6 +271,8 @@ void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing() {
 
 void TestFitWindow::unidentifiableFitIsReportedNotShown() {
   Window w;
+  QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
+  QVERIFY(w.form.FitDialog()->isVisible());
   // A straight line: no diode in it, so the fit cannot tell the parameters apart.
   QByteArray text = "V,I\n";
   for (int k = 0; k < 40; ++k) text += Numbers(0.02 * k, -0.005 + 0.02 * k / 1000);
@@ -278,7 +280,9 @@ void TestFitWindow::unidentifiableFitIsReportedNotShown() {
   QCOMPARE(w.dialogs.boxes.size(), 1);
   QVERIFY2(w.dialogs.boxes[0].text.contains(QStringLiteral("結果はありません")),
            qPrintable(w.dialogs.boxes[0].text));
-  QVERIFY(w.form.FitDialog() == nullptr);
+  // The earlier file's result goes with its data: neither shown nor applied.
+  QVERIFY(!w.form.FitDialog()->isVisible());
+  w.form.FitDialog()->ApplyButton->click();
   QCOMPARE(w.Fields()[1], QStringLiteral("0.01"));
   QCOMPARE(w.form.Chart1->MeasuredPoints().size(), std::size_t{40});  // the data are shown
 }
