@@ -439,7 +439,8 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
   }
   if (value0 <= 0.0) return end;
   const double u0 = std::log(value0);
-  double inside = 0.0;  // log distances from u0
+  double inside = 0.0;  // log distances from u0, and the excess there
+  double insideExcess = -rise, outsideExcess = 0.0;
   double step = std::max(std::log1p(linearHalfWidth / value0), 0.01);
   double outside = step;
   const double reach = k == kRs && sign < 0.0 ? 30.0 : kProfileReachLog;
@@ -447,8 +448,12 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
     const double e = excess(std::exp(u0 + sign * outside), ok);
     if (end.outcome == ProfileEnd::Outcome::kCancelled) return end;
     if (!ok) return end;
-    if (e > 0.0) break;
+    if (e > 0.0) {
+      outsideExcess = e;
+      break;
+    }
     inside = outside;
+    insideExcess = e;
     if (outside >= reach) {
       end.outcome = ProfileEnd::Outcome::kUnbounded;
       return end;
@@ -456,17 +461,32 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
     step *= 2.0;
     outside = std::min(outside + step, reach);
   }
-  // Bisection in the logarithm to a relative 1e-4 of the value.
+  // The crossing by regula falsi in the logarithm (the Illinois variant: the end that stays
+  // twice running has its excess halved, so both ends close in), to a relative 1e-4 of the
+  // value or an excess within 1e-3 of the rise.
   warm = best.p;
+  double crossing = 0.5 * (inside + outside);
+  int kept = 0;  // > 0: the inside end stayed last time, < 0: the outside end
   for (int i = 0; i < 40 && outside - inside > 1e-4; ++i) {
-    const double middle = 0.5 * (inside + outside);
-    const double e = excess(std::exp(u0 + sign * middle), ok);
+    crossing = inside + (outside - inside) * (-insideExcess) / (outsideExcess - insideExcess);
+    if (!(crossing > inside && crossing < outside)) crossing = 0.5 * (inside + outside);
+    const double e = excess(std::exp(u0 + sign * crossing), ok);
     if (end.outcome == ProfileEnd::Outcome::kCancelled) return end;
     if (!ok) return end;
-    (e > 0.0 ? outside : inside) = middle;
+    if (std::abs(e) <= 1e-3 * rise) break;
+    if (e > 0.0) {
+      outside = crossing, outsideExcess = e;
+      if (kept > 0) insideExcess *= 0.5;
+      kept = 1;
+    } else {
+      inside = crossing, insideExcess = e;
+      if (kept < 0) outsideExcess *= 0.5;
+      kept = -1;
+    }
+    crossing = 0.5 * (inside + outside);
   }
   end.outcome = ProfileEnd::Outcome::kFound;
-  end.value = std::exp(u0 + sign * 0.5 * (inside + outside));
+  end.value = std::exp(u0 + sign * crossing);
   return end;
 }
 

@@ -291,6 +291,16 @@ TEST(FitShapes, PoorLinearIntervalIsProfiled) {
   // In the logarithm the interval is nearly symmetric, in Jo itself it is not.
   EXPECT_GT((jo.high - jo.value) / (jo.value - jo.low), 1.2);
   EXPECT_FALSE(fit.estimates[kJph].profiled);
+  // At each end, the curve refitted with Jo held there has a sum of squares above the optimum's
+  // by t^2 s^2: Student's t(0.975, 55) = 2.004 from the tables, s^2 = SSR / 55.
+  const double ssr = fit.rmsA * fit.rmsA * 60.0, rise = 2.004 * 2.004 * ssr / 55.0;
+  for (double end : {jo.low, jo.high}) {
+    FitRequest held = RequestFor(kCell, points);
+    held.fixed[kJo] = end;
+    const FitResult refit = FitCurve(held);
+    ASSERT_TRUE(refit.Fitted()) << refit.error;
+    EXPECT_NEAR(refit.rmsA * refit.rmsA * 60.0 - ssr, rise, 0.01 * rise) << end;
+  }
 }
 
 // ---- Refusals ---------------------------------------------------------------------------------
