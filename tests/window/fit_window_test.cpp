@@ -273,6 +273,7 @@ void TestFitWindow::unidentifiableFitIsReportedNotShown() {
   Window w;
   QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
   QVERIFY(w.form.FitDialog()->isVisible());
+  w.form.Edit3->setText(QStringLiteral("7"));  // not the fitted Rs
   // A straight line: no diode in it, so the fit cannot tell the parameters apart.
   QByteArray text = "V,I\n";
   for (int k = 0; k < 40; ++k) text += Numbers(0.02 * k, -0.005 + 0.02 * k / 1000);
@@ -283,7 +284,7 @@ void TestFitWindow::unidentifiableFitIsReportedNotShown() {
   // The earlier file's result goes with its data: neither shown nor applied.
   QVERIFY(!w.form.FitDialog()->isVisible());
   w.form.FitDialog()->ApplyButton->click();
-  QCOMPARE(w.Fields()[1], QStringLiteral("0.01"));
+  QCOMPARE(w.Fields()[2], QStringLiteral("7"));
   QCOMPARE(w.form.Chart1->MeasuredPoints().size(), std::size_t{40});  // the data are shown
 }
 
