@@ -22,27 +22,10 @@
 
 #include "app/exact_window.h"
 #include "app/form1.h"
-#include "app/window_dialogs.h"
+#include "app/printing_dialogs.h"
 #include "model/fp_environment.h"
 
 namespace {
-
-class PrintingDialogs : public velkid::WindowDialogs {
- public:
-  void ShowError(QWidget*, const QString&, const QString& text) override { Print("error", text); }
-  void ShowMessage(QWidget*, const QString&, const QString& text) override {
-    Print("message", text);
-  }
-  void ShowExpOverflow(QWidget*, const QString&, const QString& text) override {
-    Print("exp", text);
-  }
-  bool ExecuteSaveDialog(QWidget*, velkid::TSaveDialog&) override { return false; }
-
- private:
-  static void Print(const char* kind, const QString& text) {
-    std::fprintf(stderr, "%s: %s\n", kind, text.toUtf8().constData());
-  }
-};
 
 void SetParameters(velkid::TForm1& form1, const QStringList& texts) {
   velkid::TEdit* edits[] = {form1.Edit1, form1.Edit2, form1.Edit3, form1.Edit4,
@@ -118,7 +101,7 @@ int main(int argc, char* argv[]) {
                         QStringLiteral("shot=comparison")};
   }
   velkid::InstallFpEnvironment();
-  PrintingDialogs dialogs;
+  velkid::PrintingDialogs dialogs;
   velkid::TForm1 form1(dialogs);
   form1.show();
   const QDir out(QString::fromLocal8Bit(argv[1]));

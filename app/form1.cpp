@@ -9,17 +9,22 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <limits>
 
 #include "app/edit.h"
+#include "app/fit_dialog.h"
 #include "app/help.h"
 #include "app/japanese_fonts.h"
+#include "app/measured_fit_job.h"
 #include "app/panel.h"
 #include "app/window_dialogs.h"
+#include "fit/fit_window_texts.h"
 #include "model/separators.h"
 #include "output/chart.h"
 #include "output/chart_image.h"
@@ -33,6 +38,9 @@ namespace {
 
 constexpr char kSaveFilter[] =
     "ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt";
+
+// A fit that ends sooner shows no progress dialog.
+constexpr int kFitProgressDelayMs = 400;
 
 constexpr char kPictureFilter[] =
     "PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg|JPEG 画像(*.jpg;*.jpeg)|*.jpg;*.jpeg";
@@ -158,7 +166,10 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent) : QMainWindow(parent), d
   Edit1->setFocus();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // A fit still running is cancelled; its thread ends before the window goes.
+  delete fitJob_;
+}
 
 void TForm1::CreateMenu() {
   MainMenu1 = new QMenuBar(this);
@@ -167,6 +178,8 @@ void TForm1::CreateMenu() {
 
   N1 = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
   N1->setObjectName(QStringLiteral("N1"));
+  N4 = N1->addAction(QStringLiteral("測定データを開く(&O)..."));
+  N4->setObjectName(QStringLiteral("N4"));
   N2 = N1->addAction(QStringLiteral("名前を付けて保存(&A)"));
   N2->setObjectName(QStringLiteral("N2"));
   N3 = N1->addAction(QStringLiteral("グラフを画像で保存(&I)..."));
@@ -186,6 +199,7 @@ void TForm1::CreateMenu() {
 
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
   connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+  connect(N4, &QAction::triggered, this, &TForm1::N4Click);
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
@@ -277,11 +291,15 @@ void TForm1::SetStartTexts() {
 
 void TForm1::Exit1Click() { close(); }
 
-void TForm1::Button1Click() {
+ParameterTexts TForm1::ShownParameterTexts() const {
   ParameterTexts texts;
   for (std::size_t i = 0; i < texts.size(); ++i)
     texts[i] = EditBox(static_cast<int>(i) + 1)->text().toStdString();
-  const RunResult run = session_.Start(texts, this);
+  return texts;
+}
+
+void TForm1::Button1Click() {
+  const RunResult run = session_.Start(ShownParameterTexts(), this);
   FlushListing();
   const std::optional<EndReport> end = EndReportOf(run);
   if (end && end->isError)
@@ -373,7 +391,8 @@ void TForm1::Button2Click() {
   Chart1->Clear();
   for (Figure box : kFigures) ResultEdit(box)->setText(QString());
   ClearListing();
-  // The chart is empty again; the exact curve returns with the next START.
+  // The chart is empty again; the exact curve returns with the next START, the measured points
+  // with the next file.
   if (Chart1->HasExactCurve()) Chart1->SetExactCurve({});
   // The comparison has no scan left to show; the exact side stays that of the last parameters.
   if (lastStart_) {
@@ -381,6 +400,102 @@ void TForm1::Button2Click() {
     lastStart_->chords = {};
     lastStart_->chordPoints = {};
     RefreshComparison();
+  }
+  Chart1->SetMeasuredPoints({}, QString());
+}
+
+// ---- Measured data ----------------------------------------------------------------------------
+
+// The file is read and fitted in a thread of the job's: the window goes on painting, and the
+// progress dialog (window-modal, so no field changes meanwhile) cancels the fit. One fit at a
+// time: the menu entry is off while one runs.
+void TForm1::N4Click() {
+  const QString path = dialogs_.ChooseMeasuredFile(this, measuredFile_);
+  if (path.isEmpty()) return;
+  const FitConditionsRead read = ReadFitConditions(ShownParameterTexts());
+  if (read.refusal) {
+    ShowErrorReport(FitConditionsRefusalText(read.refusal->parameter == Parameter::S ? "S" : "T",
+                                             read.refusal->text));
+    return;
+  }
+  fitJob_ = new MeasuredFitJob(path.toStdString(), *read.conditions);
+  fitJob_->curveRead = [this](const MeasuredOpenResult& opened) { MeasuredCurveRead(opened); };
+  fitJob_->fitted = [this](const FitResult& result) { MeasuredCurveFitted(result); };
+
+  fitProgress_ = new QProgressDialog(this);
+  fitProgress_->setObjectName(QStringLiteral("FitProgress"));
+  fitProgress_->setWindowTitle(QString::fromUtf8(kFitDialogTitle));
+  fitProgress_->setLabelText(QString::fromUtf8(kFitProgressText) + QLatin1Char('\n') +
+                             QFileInfo(path).fileName());
+  fitProgress_->setCancelButtonText(QString::fromUtf8(kFitCancelCaption));
+  fitProgress_->setRange(0, 0);  // no measure of progress: a busy bar
+  fitProgress_->setWindowModality(Qt::WindowModal);
+  fitProgress_->setAutoClose(false);
+  fitProgress_->setAutoReset(false);
+  // A quick fit ends before the dialog shows. QProgressDialog shows itself only as its value
+  // advances, and a fit has no value to give: the dialog is shown by a timer of its own.
+  fitProgress_->setMinimumDuration(std::numeric_limits<int>::max());
+  QTimer::singleShot(kFitProgressDelayMs, fitProgress_, &QProgressDialog::show);
+  connect(fitProgress_, &QProgressDialog::canceled, fitJob_, &MeasuredFitJob::Cancel);
+  N4->setEnabled(false);
+  fitJob_->Start();
+}
+
+void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
+  if (!opened.Read()) {
+    // Nothing changes: the markers of an earlier file stay.
+    EndFitJob();
+    ShowErrorReport(MeasuredReadFailureText(opened.file, opened.line, opened.reason));
+    return;
+  }
+  // New data: the last file's result no longer belongs to what the chart shows.
+  lastFit_.reset();
+  if (fitDialog_ != nullptr) fitDialog_->hide();
+  measuredFile_ = QString::fromStdString(opened.file);
+  conventionDetected_ = opened.curve->conventionDetected;
+  Chart1->SetMeasuredPoints(MeasuredPlotPoints(*opened.curve),
+                            QStringLiteral("測定: %1 (%2 点)")
+                                .arg(QFileInfo(measuredFile_).fileName())
+                                .arg(opened.curve->points.size()));
+}
+
+void TForm1::MeasuredCurveFitted(const FitResult& result) {
+  EndFitJob();
+  if (result.status == FitStatus::kCancelled) return;  // the user asked for it: no box
+  if (!result.Fitted()) {
+    ShowErrorReport(FitFailureText(result));
+    return;
+  }
+  lastFit_ = result;
+  if (fitDialog_ == nullptr) {
+    fitDialog_ = new FitResultDialog(this);
+    connect(fitDialog_, &FitResultDialog::ApplyRequested, this, &TForm1::ApplyFittedParameters);
+  }
+  fitDialog_->ShowResult(result, conventionDetected_, measuredFile_);
+  fitDialog_->show();
+  fitDialog_->raise();
+  fitDialog_->activateWindow();
+}
+
+void TForm1::EndFitJob() {
+  if (fitProgress_ != nullptr) {
+    fitProgress_->hide();
+    fitProgress_->deleteLater();
+    fitProgress_ = nullptr;
+  }
+  // The job's thread has posted its last call; the job goes once that call has returned.
+  if (fitJob_ != nullptr) fitJob_->deleteLater();
+  fitJob_ = nullptr;
+  N4->setEnabled(true);
+}
+
+void TForm1::ApplyFittedParameters() {
+  if (!lastFit_) return;
+  const ParameterTexts texts = FittedParameterTexts(*lastFit_);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    TEdit* edit = EditBox(static_cast<int>(i) + 1);
+    edit->setText(QString::fromStdString(texts[i]));
+    edit->setCursorPosition(0);  // a long text shows its leading digits
   }
 }
 

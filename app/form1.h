@@ -11,6 +11,7 @@
 
 #include "app/edit.h"
 #include "app/exact_window.h"
+#include "session/measured_fit.h"
 #include "session/session.h"
 
 class QAction;
@@ -19,10 +20,13 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 
 namespace velkid {
 
+class FitResultDialog;
+class MeasuredFitJob;
 class TAboutBox;
 class TChart;
 class TPanel;
@@ -48,6 +52,11 @@ class TForm1 : public QMainWindow, public RunObserver {
   const Session& CurrentSession() const { return session_; }
   // The comparison window, once 解析 > 厳密解との比較 has opened it (else nullptr).
   ExactComparisonWindow* ComparisonWindow() const { return comparison_; }
+  // The dialog フィッティング結果, once a fit has succeeded (else nullptr).
+  FitResultDialog* FitDialog() const { return fitDialog_; }
+  // While a measured file is read and fitted: its progress dialog (else nullptr).
+  QProgressDialog* FitProgress() const { return fitProgress_; }
+  bool FitRunning() const { return fitJob_ != nullptr; }
 
   // Controls.
   TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7;
@@ -61,6 +70,7 @@ class TForm1 : public QMainWindow, public RunObserver {
   QLabel* Label28;
   QAction* N2;
   QAction* N3;  // File > save the chart as a picture
+  QAction* N4;  // File > open a measured curve and fit it
   TSaveDialog* SaveDialog2;
   QPlainTextEdit* Memo1;
   TSaveDialog* SaveDialog1;
@@ -80,6 +90,9 @@ class TForm1 : public QMainWindow, public RunObserver {
   void Button2Click();
   void About1Click();
   void Comparison1Click();
+  void N4Click();
+  // Puts the fitted parameters of the fit dialog into Edit1..Edit7.
+  void ApplyFittedParameters();
 
  public:
   // The listing's whole text as Save As writes it, CR LF between lines.
@@ -118,6 +131,12 @@ class TForm1 : public QMainWindow, public RunObserver {
   // Shows the last START in the comparison window, when it is open.
   void RefreshComparison();
   void UpdateExactCurve();
+  // The seven parameter texts as the boxes show them.
+  ParameterTexts ShownParameterTexts() const;
+  // The steps of a measured file's fit, in the window's thread.
+  void MeasuredCurveRead(const MeasuredOpenResult& opened);
+  void MeasuredCurveFitted(const FitResult& result);
+  void EndFitJob();
 
   WindowDialogs& dialogs_;
   TAboutBox* aboutBox_ = nullptr;
@@ -126,6 +145,12 @@ class TForm1 : public QMainWindow, public RunObserver {
   Session session_;
   ExactComparisonWindow* comparison_ = nullptr;
   std::optional<StartRecord> lastStart_;
+  MeasuredFitJob* fitJob_ = nullptr;
+  QProgressDialog* fitProgress_ = nullptr;
+  FitResultDialog* fitDialog_ = nullptr;
+  QString measuredFile_;  // the last measured file read (full path)
+  bool conventionDetected_ = true;
+  std::optional<FitResult> lastFit_;
 };
 
 }  // namespace velkid

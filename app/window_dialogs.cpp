@@ -104,12 +104,13 @@ QStringList QtNameFilters(const QString& filter) {
   return nameFilters;
 }
 
-std::unique_ptr<QFileDialog> CreateSaveFileDialog(QWidget* owner, const TSaveDialog& settings) {
+namespace {
+
+// Qt's own widget dialog: it shows the entry labels exactly and can be placed before it opens;
+// its file types are told by name alone and its details are in Japanese.
+std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* owner, QFileDialog::Options options) {
   auto dialog = std::make_unique<QFileDialog>(owner);
-  // Qt's own dialog: it shows the entry labels exactly and can be placed before it opens.
-  dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setOptions(QFileDialog::DontUseNativeDialog | options);
   dialog->setSizeGripEnabled(true);
   static FileTypesByName fileTypes;  // lives as long as any dialog, which does not own it
   dialog->setIconProvider(&fileTypes);
@@ -123,6 +124,26 @@ std::unique_ptr<QFileDialog> CreateSaveFileDialog(QWidget* owner, const TSaveDia
     for (int column = 1; column < header->count(); ++column)
       header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
   }
+  return dialog;
+}
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> CreateMeasuredFileDialog(QWidget* owner, const QString& lastFile) {
+  auto dialog = CreateFileDialog(owner, {});
+  dialog->setWindowTitle(QStringLiteral("測定データを開く"));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilters({QStringLiteral("測定データ (*.csv *.tsv *.txt *.dat)"),
+                          QStringLiteral("すべてのファイル (*)")});
+  if (!lastFile.isEmpty()) dialog->selectFile(lastFile);
+  return dialog;
+}
+
+std::unique_ptr<QFileDialog> CreateSaveFileDialog(QWidget* owner, const TSaveDialog& settings) {
+  auto dialog = CreateFileDialog(owner, QFileDialog::HideNameFilterDetails);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
   const QStringList nameFilters = QtNameFilters(settings.Filter);
   dialog->setNameFilters(nameFilters);
   if (settings.FilterIndex >= 1 && settings.FilterIndex <= nameFilters.size())
@@ -188,12 +209,28 @@ void WindowDialogs::ShowExpOverflow(QWidget* owner, const QString& caption, cons
   ShowBox(owner, QMessageBox::Critical, caption, text);
 }
 
+namespace {
+
+// Shows a file dialog modally where the Save As dialog goes; true when it was accepted.
+bool ExecuteFileDialog(QWidget* owner, QFileDialog& dialog) {
+  dialog.resize(dialog.sizeHint());
+  QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) dialog.move(SaveDialogPosition(screen->geometry(), dialog.size()));
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace
+
+QString WindowDialogs::ChooseMeasuredFile(QWidget* owner, const QString& lastFile) {
+  std::unique_ptr<QFileDialog> dialog = CreateMeasuredFileDialog(owner, lastFile);
+  if (!ExecuteFileDialog(owner, *dialog)) return QString();
+  const QStringList chosen = dialog->selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.first();
+}
+
 bool WindowDialogs::ExecuteSaveDialog(QWidget* owner, TSaveDialog& settings) {
   std::unique_ptr<QFileDialog> dialog = CreateSaveFileDialog(owner, settings);
-  dialog->resize(dialog->sizeHint());
-  QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-  if (screen != nullptr) dialog->move(SaveDialogPosition(screen->geometry(), dialog->size()));
-  if (dialog->exec() != QDialog::Accepted) return false;
+  if (!ExecuteFileDialog(owner, *dialog)) return false;
   const QStringList chosen = dialog->selectedFiles();
   if (chosen.isEmpty()) return false;
   settings.FileName = chosen.first();

@@ -47,6 +47,10 @@ QStringList QtNameFilters(const QString& filter);
 // save mode, overwrite confirmation, the entry FilterIndex selected, FileName preselected.
 std::unique_ptr<QFileDialog> CreateSaveFileDialog(QWidget* owner, const TSaveDialog& settings);
 
+// The Open dialog of a measured curve (not shown yet): Qt's own widget dialog, an existing file,
+// the entries 測定データ (*.csv *.tsv *.txt *.dat) and すべてのファイル (*).
+std::unique_ptr<QFileDialog> CreateMeasuredFileDialog(QWidget* owner, const QString& lastFile);
+
 // What a message box shows of a text: the text itself, or, beyond kBoxTextLimit characters, its
 // beginning and its end around "…" (kBoxTextLimit characters in all). A box laid out around a
 // huge text (a parameter text of a megabyte quoted in an error) would take the window minutes;
@@ -71,6 +75,9 @@ class WindowDialogs {
   // Shows the Save As dialog modally. True when the user chose a name: then dialog.FileName
   // holds it (a full path) and dialog.FilterIndex the entry chosen; false leaves both unchanged.
   virtual bool ExecuteSaveDialog(QWidget* owner, TSaveDialog& dialog);
+  // Shows the Open dialog of ファイル > 測定データを開く modally, starting in the folder of
+  // lastFile (if any). The chosen file's full path, or an empty text for Cancel.
+  virtual QString ChooseMeasuredFile(QWidget* owner, const QString& lastFile);
 };
 
 }  // namespace velkid

@@ -3,9 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/form1.h"
 #include "app/window_dialogs.h"
@@ -46,6 +49,24 @@ void BM_ClearAfterStart(benchmark::State& state) {
 }
 // Each iteration also runs an untimed START: a few iterations are enough.
 BENCHMARK(BM_ClearAfterStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A painting of the chart with a measured curve of N points as markers (a diode-like curve over
+// the chart's whole voltage range): one marker per pixel keeps a million points as fast as a
+// thousand.
+void BM_PaintMeasuredMarkers(benchmark::State& state) {
+  velkid::TChart chart;
+  chart.resize(velkid::plot::kDesignWidth, velkid::plot::kDesignHeight);
+  const auto n = static_cast<int>(state.range(0));
+  std::vector<velkid::plot::SeriesPoint> points;
+  for (int k = 0; k < n; ++k) {
+    const double V = -0.2 + 0.98 * k / (n - 1);
+    points.push_back({V, -5.0 + 15.0 * std::expm1(V / 0.0259) / std::expm1(0.783 / 0.0259)});
+  }
+  chart.SetMeasuredPoints(std::move(points), QStringLiteral("測定: bench.csv"));
+  QImage image(chart.size(), QImage::Format_ARGB32);
+  for (auto _ : state) chart.render(&image);
+}
+BENCHMARK(BM_PaintMeasuredMarkers)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

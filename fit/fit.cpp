@@ -342,7 +342,10 @@ std::vector<Start> GridStarts(const Problem& problem, const Values& fixedValues,
   double slopeG = LowVoltageSlope(problem);
   if (!(slopeG > 0.0)) slopeG = 1e-6 / problem.rsScaleOhm;
   std::vector<Start> starts;
+  // Each start is a linear least squares over every point: on a large curve the grid takes
+  // seconds, so a cancel ends it too.
   auto tryStart = [&](double n, double Rs) {
+    if (Cancelled(problem)) return;
     if (std::optional<Start> s = LinearStart(problem, fixedValues, isFree, n, Rs, slopeG))
       starts.push_back(*s);
   };
@@ -562,6 +565,7 @@ FitResult FitCurve(const FitRequest& request) {
 
   // The best of the grid's starts that converges; the next ones only when it does not.
   const std::vector<Start> starts = GridStarts(problem, fixedValues, isFree);
+  if (Cancelled(problem)) return Failed(result, FitStatus::kCancelled, "the fit was cancelled");
   Solved best;
   for (std::size_t s = 0; s < std::min<std::size_t>(starts.size(), 3); ++s) {
     const Solved solved = Solve(problem, starts[s].p, isFree);

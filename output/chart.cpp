@@ -40,6 +40,12 @@ void TChart::SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces) {
   update();
 }
 
+void TChart::SetMeasuredPoints(std::vector<plot::SeriesPoint> points, QString note) {
+  measuredPoints_ = std::move(points);
+  measuredNote_ = measuredPoints_.empty() ? QString() : std::move(note);
+  update();
+}
+
 int TChart::PointCount() const { return static_cast<int>(points_.size()); }
 
 QPointF TChart::Point(int index) const {
@@ -48,7 +54,8 @@ QPointF TChart::Point(int index) const {
 }
 
 ChartScene TChart::Scene() const {
-  return ChartScene{points_, exactPieces_, ranges_, titleFont_, axisFont_};
+  return ChartScene{points_, exactPieces_, measuredPoints_, measuredNote_,
+                    ranges_, titleFont_,   axisFont_};
 }
 
 plot::PixelRect TChart::PlotRect() const { return ScenePlotRect(size(), titleFont_, axisFont_); }

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -36,6 +37,11 @@ class TChart : public QWidget {
   // mA), drawn thin and dashed in blue over Series1. Empty, as at creation: nothing is drawn.
   void SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces);
   bool HasExactCurve() const { return !exactPieces_.empty(); }
+  // The measured curve's points (x in V, y in mA) as markers of their own, with a note naming the
+  // file; START's Clear leaves them. No points: nothing is drawn, as at creation.
+  void SetMeasuredPoints(std::vector<plot::SeriesPoint> points, QString note);
+  const std::vector<plot::SeriesPoint>& MeasuredPoints() const { return measuredPoints_; }
+  const QString& MeasuredNote() const { return measuredNote_; }
   // Series1's point at a position of its x order (0 .. PointCount() - 1).
   QPointF Point(int index) const;
 
@@ -80,6 +86,8 @@ class TChart : public QWidget {
 
   std::vector<plot::SeriesPoint> points_;
   std::vector<std::vector<plot::SeriesPoint>> exactPieces_;
+  std::vector<plot::SeriesPoint> measuredPoints_;
+  QString measuredNote_;
   plot::PlotRanges ranges_ = plot::kDesignRanges;
   // The ranges before the first zoom or scroll; restored by undo.
   std::optional<plot::PlotRanges> savedRanges_;

@@ -73,4 +73,14 @@ void PainterCanvas::Curve(const QRect& clip, const QList<QLineF>& segments, cons
   painter_.restore();
 }
 
+void PainterCanvas::Markers(const QRect& clip, const QList<QPointF>& centres, qreal radius,
+                            const QColor& color) {
+  painter_.save();
+  painter_.setClipRect(clip);
+  painter_.setPen(QPen(color, 0));
+  painter_.setBrush(Qt::NoBrush);
+  for (const QPointF& centre : centres) painter_.drawEllipse(centre, radius, radius);
+  painter_.restore();
+}
+
 }  // namespace velkid

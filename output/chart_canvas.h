@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPainter>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 #include <QVector>
@@ -43,6 +44,9 @@ class ChartCanvas {
   // `dashes` holds any, the pattern running on across the joints.
   virtual void Curve(const QRect& clip, const QList<QLineF>& segments, const QColor& color,
                      const QVector<qreal>& dashes) = 0;
+  // Open circles of a thin line around the centres, cut at the clip rectangle.
+  virtual void Markers(const QRect& clip, const QList<QPointF>& centres, qreal radius,
+                       const QColor& color) = 0;
 };
 
 // The canvas of a QPainter: the marks as the chart widget paints them.
@@ -60,6 +64,8 @@ class PainterCanvas : public ChartCanvas {
                   const QColor& color) override;
   void Curve(const QRect& clip, const QList<QLineF>& segments, const QColor& color,
              const QVector<qreal>& dashes) override;
+  void Markers(const QRect& clip, const QList<QPointF>& centres, qreal radius,
+               const QColor& color) override;
 
  private:
   QPainter& painter_;

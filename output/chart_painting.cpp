@@ -28,6 +28,10 @@ const QString kBottomAxisTitle = QString(kBottomAxisTitleBlanks, u' ') + QString
 constexpr int kChartFontPixels = 12;
 
 const QColor kGray(128, 128, 128);
+// The measured points and their note.
+const QColor kMeasuredColor(0, 128, 0);
+constexpr double kMarkerRadius = 2.5;
+constexpr int kNoteMargin = 3;
 
 // The Mincho face of every chart text: the proportional MS Mincho where installed, else the
 // IPA proportional Mincho, else any installed Mincho face, else whatever serif face the system
@@ -230,6 +234,41 @@ void PaintCurves(ChartCanvas& canvas, const ChartLayout& layout, const ChartScen
   canvas.Curve(layout.plotRect, exactSegments, QColor(0, 0, 255), {4.0, 3.0});
 }
 
+// The measured points as small open circles, cut at the plot frame, and their note at the top
+// right inside the plot, over the grid.
+void PaintMeasured(ChartCanvas& canvas, const ChartLayout& layout, const ChartScene& scene,
+                   const QFont& axisFont, const QFontMetrics& axisMetrics) {
+  if (scene.measuredPoints.empty()) return;
+  const plot::PlotRanges& ranges = scene.ranges;
+  // One marker per pixel: a curve of a million points draws a few thousand markers, each
+  // centred on its pixel, and paints as fast as a short one.
+  const plot::PixelRect& frame = layout.plot;
+  std::vector<bool> drawn(static_cast<std::size_t>(frame.Width() + 1) *
+                          static_cast<std::size_t>(frame.Height() + 1));
+  QList<QPointF> centres;
+  for (const plot::SeriesPoint& p : scene.measuredPoints) {
+    if (p.x < ranges.bottom.minimum || p.x > ranges.bottom.maximum || p.y < ranges.left.minimum ||
+        p.y > ranges.left.maximum)
+      continue;
+    const int x = layout.PixelX(p.x), y = layout.PixelY(p.y);
+    if (x < frame.left || x > frame.right || y < frame.top || y > frame.bottom) continue;
+    const std::size_t cell =
+        static_cast<std::size_t>(y - frame.top) * static_cast<std::size_t>(frame.Width() + 1) +
+        static_cast<std::size_t>(x - frame.left);
+    if (drawn[cell]) continue;
+    drawn[cell] = true;
+    centres.push_back(QPointF(x, y));
+  }
+  canvas.Markers(layout.plotRect, centres, kMarkerRadius, kMeasuredColor);
+  if (!scene.measuredNote.isEmpty()) {
+    const QString note = axisMetrics.elidedText(scene.measuredNote, Qt::ElideMiddle,
+                                                layout.plot.Width() - 2 * kNoteMargin);
+    DrawBlankingText(canvas, axisFont, axisMetrics,
+                     layout.plot.right - kNoteMargin - axisMetrics.horizontalAdvance(note),
+                     layout.plot.top + kNoteMargin, note, 0);
+  }
+}
+
 }  // namespace
 
 QFont ChartFont() {
@@ -279,6 +318,7 @@ void DrawChart(ChartCanvas& canvas, QSize size, const ChartScene& scene) {
   canvas.FrameRect(layout.plotRect);  // the plot frame
   PaintLeftAxisTitle(canvas, layout, scene.axisFont, axisMetrics, leftLabelsLeft);
   PaintCurves(canvas, layout, scene);
+  PaintMeasured(canvas, layout, scene, scene.axisFont, axisMetrics);
 }
 
 }  // namespace velkid

@@ -7,12 +7,14 @@
 // centred on top, the plot rectangle with a dotted grey grid at every value label, the voltage
 // axis (bottom, V) and the current axis (left, mA) standing inside the plot at 11 % of its width
 // and 74 % of its height, their labels, ticks and titles, and Series1 as a thin red line cut at
-// the plot frame; the geometry of all this is in plot_geometry.h.
+// the plot frame; the geometry of all this is in plot_geometry.h. A measured curve, when one is
+// open, is drawn as green markers over everything, with a note naming its file.
 #pragma once
 
 #include <QFont>
 #include <QPainter>
 #include <QSize>
+#include <QString>
 #include <vector>
 
 #include "output/chart_canvas.h"
@@ -26,6 +28,10 @@ struct ChartScene {
   std::vector<plot::SeriesPoint> points;
   // The model's exact curve when it is shown: pieces of points in x order, else empty.
   std::vector<std::vector<plot::SeriesPoint>> exactPieces;
+  // The measured points (V, mA) as markers, in any order, and the note naming their file; empty
+  // when no measured curve is open.
+  std::vector<plot::SeriesPoint> measuredPoints;
+  QString measuredNote;
   plot::PlotRanges ranges = plot::kDesignRanges;
   QFont titleFont;
   QFont axisFont;

@@ -133,6 +133,22 @@ class SvgCanvas : public ChartCanvas {
                  .arg(d, ColorText(color), dash, ClipId(clip));
   }
 
+  // All markers one path of circles, each drawn as two half arcs.
+  void Markers(const QRect& clip, const QList<QPointF>& centres, qreal radius,
+               const QColor& color) override {
+    if (centres.isEmpty()) return;
+    QString d;
+    const QString r = Number(radius);
+    for (const QPointF& c : centres)
+      d += QStringLiteral("M%1 %2a%3 %3 0 1 0 %4 0a%3 %3 0 1 0 %5 0")
+               .arg(Number(c.x() - radius), Number(c.y()), r, Number(2 * radius),
+                    Number(-2 * radius));
+    body_ += QStringLiteral(
+                 "<path d=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"1\" "
+                 "clip-path=\"url(#%3)\"/>\n")
+                 .arg(d, ColorText(color), ClipId(clip));
+  }
+
   QByteArray Document() const {
     QString svg = QStringLiteral(
                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

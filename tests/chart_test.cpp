@@ -173,6 +173,70 @@ INSTANTIATE_TEST_SUITE_P(
                     PaintCase{"SinglePointDrawsNoLine", {{0.5, 0.0}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Measured markers -------------------------------------------------------------------------
+
+struct MarkerCase {
+  const char* name;
+  Points markers;
+  const char* note;
+  int nearMarker;  // green pixels expected within a few pixels of the first marker: > 0 or none
+  bool noteShown;
+};
+
+class MeasuredMarkerTest : public testing::TestWithParam<MarkerCase> {};
+
+// The markers are green circles at their points, cut at the axis ranges; the note stands at the
+// plot's top right; Series1's Clear leaves both.
+TEST_P(MeasuredMarkerTest, MarkersAtTheirPointsNoteTopRight) {
+  const MarkerCase& c = GetParam();
+  TChart chart;
+  chart.resize(plot::kDesignWidth, plot::kDesignHeight);
+  std::vector<plot::SeriesPoint> points;
+  for (const auto& [x, y] : c.markers) points.push_back({x, y});
+  chart.SetMeasuredPoints(points, QString::fromUtf8(c.note));
+  chart.AddXY(0.0, 0.0);
+  chart.Clear();
+  const QImage image = Render(chart);
+  const QRect plotRect = chart.PlotRectangle();
+  const plot::PixelRect plot{plotRect.left(), plotRect.top(), plotRect.right(), plotRect.bottom()};
+  QPoint marker(-100, -100);
+  if (!c.markers.empty())
+    marker = QPoint(qRound(plot::ToPixel(plot::HorizontalScale(plot::kDesignRanges.bottom, plot),
+                                         c.markers[0].first)),
+                    qRound(plot::ToPixel(plot::VerticalScale(plot::kDesignRanges.left, plot),
+                                         c.markers[0].second)));
+  int nearMarker = 0, inNoteCorner = 0, elsewhere = 0, outsidePlot = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != qRgb(0, 128, 0)) continue;
+      if (!plotRect.contains(x, y))
+        ++outsidePlot;
+      else if (std::abs(x - marker.x()) <= 4 && std::abs(y - marker.y()) <= 4)
+        ++nearMarker;
+      else if (x > plotRect.center().x() && y < plotRect.top() + 20)
+        ++inNoteCorner;
+      else
+        ++elsewhere;
+    }
+  EXPECT_EQ(outsidePlot, 0);
+  EXPECT_EQ(elsewhere, 0);
+  if (c.nearMarker > 0)
+    EXPECT_GE(nearMarker, c.nearMarker);
+  else
+    EXPECT_EQ(nearMarker, 0);
+  EXPECT_EQ(inNoteCorner > 10, c.noteShown) << inNoteCorner;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, MeasuredMarkerTest,
+    testing::Values(MarkerCase{"NoMarkersNoNote", {}, "測定: a.csv (2 点)", 0, false},
+                    MarkerCase{"MarkerInsideThePlot", {{0.5, -5.0}}, "", 8, false},
+                    MarkerCase{"MarkerBeyondTheRangesIsCut", {{3.0, -5.0}}, "", 0, false},
+                    // Less than a marker's radius beyond the frame: left out, not half drawn.
+                    MarkerCase{"MarkerJustBeyondTheRangeIsLeftOut", {{1.605, -5.0}}, "", 0, false},
+                    MarkerCase{"NoteNamesTheFile", {{0.5, -5.0}}, "測定: a.csv (1 点)", 8, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ChartPaintTest, DesignSizePaintsTitleAxesAndGrid) {
   TChart chart;
   chart.resize(plot::kDesignWidth, plot::kDesignHeight);

@@ -638,6 +638,8 @@ void TestForm1::menuItemsReadAsDesigned_data() {
                       << "ファイル(&F)";
   QTest::newRow("N2") << "N2"
                       << "名前を付けて保存(&A)";
+  QTest::newRow("N4") << "N4"
+                      << "測定データを開く(&O)...";
   QTest::newRow("Exit1") << "Exit1"
                          << "終了(&X)";
   QTest::newRow("Help1") << "Help1"

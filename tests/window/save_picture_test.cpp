@@ -39,8 +39,8 @@ void TestSavePicture::menuItemFollowsSaveAs() {
   RecordingDialogs dialogs;
   TForm1 form(dialogs);
   const QList<QAction*> actions = form.N1->actions();
-  QCOMPARE(actions.size(), 3);
-  QCOMPARE(actions[1], form.N3);
+  QCOMPARE(actions.size(), 4);
+  QCOMPARE(actions.indexOf(form.N3), actions.indexOf(form.N2) + 1);
   QCOMPARE(form.N3->text(), QStringLiteral("グラフを画像で保存(&I)..."));
 }
 

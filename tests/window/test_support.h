@@ -32,6 +32,10 @@ class RecordingDialogs : public WindowDialogs {
   QList<SaveDialogRecord> saveDialogs;
   // The answer to the next Save As dialogs: a file name, or no value for Cancel.
   std::optional<QString> saveAnswer;
+  // The answer to the next Open dialogs of a measured curve (empty: Cancel), and the last file
+  // each of them started from.
+  QString measuredAnswer;
+  QList<QString> measuredDialogs;
   // Called while a box is "open" (after it was recorded).
   std::function<void()> whileBoxOpen;
 
@@ -49,6 +53,10 @@ class RecordingDialogs : public WindowDialogs {
     if (!saveAnswer) return false;
     dialog.FileName = *saveAnswer;
     return true;
+  }
+  QString ChooseMeasuredFile(QWidget*, const QString& lastFile) override {
+    measuredDialogs.append(lastFile);
+    return measuredAnswer;
   }
 
  private:

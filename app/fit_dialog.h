@@ -1,0 +1,38 @@
+// The modeless dialog フィッティング結果: the fitted parameters with their ± and 95 % intervals,
+// the correlation of the estimates, the RMS residual and the sign convention, the measured
+// curve's figures beside the fitted model's, and the button that puts the fitted parameters into
+// the seven fields. All its texts come from fit/fit_window_texts.h.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "fit/fit.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace velkid {
+
+class FitResultDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit FitResultDialog(QWidget* parent = nullptr);
+
+  // Fills the dialog for a fitted result of the named file.
+  void ShowResult(const FitResult& result, bool conventionDetected, const QString& file);
+
+  QLabel* FileLabel;
+  QTableWidget* ParameterTable;
+  QTableWidget* CorrelationTable;
+  QLabel* SummaryLabel;
+  QTableWidget* FigureTable;
+  QPushButton* ApplyButton;
+  QPushButton* CloseButton;
+
+ signals:
+  void ApplyRequested();
+};
+
+}  // namespace velkid

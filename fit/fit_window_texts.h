@@ -1,0 +1,52 @@
+// The fit as the window shows it, in Japanese: the rows of the dialog フィッティング結果 and
+// the messages of a file that does not read or a fit that fails. Numbers are written to the
+// digits a person compares (values 6, standard errors 3, interval ends 5 significant digits);
+// the fields get the full values (session/measured_fit.h FittedParameterTexts). No Qt here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "fit/fit.h"
+
+namespace velkid {
+
+inline constexpr char kFitDialogTitle[] = "フィッティング結果";
+inline constexpr char kFitApplyCaption[] = "パラメータ欄に入れる";
+inline constexpr char kFitProgressText[] = "フィッティング中です…";
+inline constexpr char kFitCancelCaption[] = "キャンセル";
+
+// One parameter's row: name, value, ± (the standard error, or 固定 for a held one), the 95 %
+// interval, its kind ("線形" from the Jacobian, "プロファイル" the profile likelihood) and unit.
+struct FitParameterRow {
+  std::string name, value, plusMinus, interval, intervalKind, unit;
+};
+std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult& result);
+
+// The correlation of the estimates, row by row, to four decimals.
+std::array<std::array<std::string, kFitParameterCount>, kFitParameterCount> FitCorrelationTexts(
+    const FitResult& result);
+
+// One figure's row: name, the window's unit, the measured curve's figure and the fitted model's
+// ("—" where there is none).
+struct FitFigureRow {
+  std::string name, unit, measured, model;
+};
+std::vector<FitFigureRow> FitFigureRows(const FitResult& result);
+
+// The RMS residual, the points used, the iterations and the sign convention found in the file.
+std::string FitSummaryText(const FitResult& result, bool conventionDetected);
+
+// Why a fit gives no result (the status in Japanese, the fit's own reason after it).
+std::string FitFailureText(const FitResult& result);
+
+// A file that does not read: the file named, and its line where there is one.
+std::string MeasuredReadFailureText(const std::string& file, std::size_t line,
+                                    const std::string& reason);
+
+// S or T that the fit cannot take (parameterName "S" or "T").
+std::string FitConditionsRefusalText(const std::string& parameterName, const std::string& text);
+
+}  // namespace velkid

@@ -1,0 +1,95 @@
+#include "session/measured_fit.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "model/error.h"
+#include "model/str_to_float.h"
+#include "output/number_text.h"
+
+namespace velkid {
+
+namespace {
+
+// One of START's texts read as START reads it; none when it does not read, overflows a double
+// (the store traps) or is not above 0. No text reads as infinity or NaN.
+std::optional<double> PositiveValue(const std::string& text) {
+  try {
+    const double value = Store(StrToFloat(text));
+    if (value > 0.0) return value;
+  } catch (const NotANumber&) {
+  } catch (const FpError&) {
+    InstallFpEnvironment();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FitConditionsRead ReadFitConditions(const ParameterTexts& texts) {
+  InstallFpEnvironment();
+  FitConditionsRead read;
+  FitConditions conditions;
+  for (const auto& [parameter, target] :
+       {std::pair{Parameter::S, &FitConditions::S}, std::pair{Parameter::T, &FitConditions::T}}) {
+    const std::string& text = texts[static_cast<std::size_t>(parameter)];
+    const std::optional<double> value = PositiveValue(text);
+    if (!value) {
+      read.refusal = FitConditionsRefusal{parameter, text};
+      return read;
+    }
+    conditions.*target = *value;
+  }
+  read.conditions = conditions;
+  return read;
+}
+
+MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2) {
+  MeasuredOpenResult opened;
+  opened.file = path;
+  MeasuredReadOptions options;
+  options.areaCm2 = areaCm2;
+  // The window fits all five: a file with no more points than that is a fault of the file, told
+  // with its name as velkid-cli fit tells it.
+  options.minimumPoints = kFitParameterCount + 1;
+  // Only a regular file: a named pipe or a device could hold the reading up for good, and the
+  // window's thread would wait for it when the window closes.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    opened.reason = "is not a regular file";
+    return opened;
+  }
+  try {
+    opened.curve = ReadMeasuredCurveFile(path, options);
+  } catch (const MeasuredDataError& error) {
+    opened.line = error.line();
+    opened.reason = error.reason();
+  }
+  return opened;
+}
+
+std::vector<plot::SeriesPoint> MeasuredPlotPoints(const MeasuredCurve& curve) {
+  std::vector<plot::SeriesPoint> points;
+  points.reserve(curve.points.size());
+  for (const MeasuredPoint& p : curve.points) points.push_back({p.V, p.I * 1000.0});
+  return points;
+}
+
+FitResult FitMeasuredCurve(const MeasuredCurve& curve, const FitConditions& conditions,
+                           const std::atomic<bool>* cancel) {
+  FitRequest request;
+  request.S = conditions.S;
+  request.T = conditions.T;
+  request.curve = curve;
+  request.cancel = cancel;
+  return FitCurve(request);
+}
+
+ParameterTexts FittedParameterTexts(const FitResult& result) {
+  ParameterTexts texts;
+  const auto values = result.cell.Values();
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = FloatToStr(values[i]);
+  return texts;
+}
+
+}  // namespace velkid

@@ -1,0 +1,70 @@
+// Opening a measured I-V curve and fitting the model to it, for the window's
+// ファイル > 測定データを開く: the UI-free steps a face runs (in a thread of its own, if it likes)
+// and their outcomes as values. Reading and fitting are those of velkid-cli fit
+// (data/measured_curve.h, fit/fit.h). No Qt here.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/measured_curve.h"
+#include "fit/fit.h"
+#include "output/plot_geometry.h"
+#include "session/session.h"
+
+namespace velkid {
+
+// S and T of the fit, taken from START's texts as START reads them.
+struct FitConditions {
+  double S = kDefaultFitAreaCm2;       // cm^2
+  double T = kDefaultFitTemperatureK;  // K
+};
+
+// Why S or T cannot be used: the text does not read as a number, or its value is not a
+// positive finite number.
+struct FitConditionsRefusal {
+  Parameter parameter;  // S or T
+  std::string text;     // the text as given
+};
+
+struct FitConditionsRead {
+  std::optional<FitConditions> conditions;
+  std::optional<FitConditionsRefusal> refusal;
+};
+
+// Reads S (texts[0]) and T (texts[6]) with START's number reading; the other five texts are not
+// looked at, since the fit finds them.
+FitConditionsRead ReadFitConditions(const ParameterTexts& texts);
+
+// A measured file read, or why it could not be.
+struct MeasuredOpenResult {
+  std::optional<MeasuredCurve> curve;
+  std::string file;      // the name as given
+  std::size_t line = 0;  // the file's line the error is at (0: the file as a whole)
+  std::string reason;    // the reader's reason, in English, without file and line
+  bool Read() const { return curve.has_value(); }
+};
+
+// Reads the file (see data/measured_curve.h for formats and limits); a current-density column is
+// multiplied by areaCm2; a file of no more points than the five fitted parameters, or anything
+// but a regular file (a folder, a named pipe, a device), does not read. Never throws for bad
+// data: the error comes back as a value.
+MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2);
+
+// The measured points as the chart takes them: V in volts, the current in mA (load convention,
+// negative under light, as START's curve), in the file's order.
+std::vector<plot::SeriesPoint> MeasuredPlotPoints(const MeasuredCurve& curve);
+
+// Fits Jph, Rs, Rsh, Jo and n with S and T held; cancel (may be null) is read before every
+// iteration, from any thread.
+FitResult FitMeasuredCurve(const MeasuredCurve& curve, const FitConditions& conditions,
+                           const std::atomic<bool>* cancel);
+
+// The seven START texts of a fitted result (S, Jph, Rs, Rsh, Jo, n, T), written as the listing
+// writes numbers (15 significant digits, the locale's separator), so START reads them back.
+ParameterTexts FittedParameterTexts(const FitResult& result);
+
+}  // namespace velkid
