@@ -261,11 +261,13 @@ void PaintMeasured(ChartCanvas& canvas, const ChartLayout& layout, const ChartSc
   }
   canvas.Markers(layout.plotRect, centres, kMarkerRadius, kMeasuredColor);
   if (!scene.measuredNote.isEmpty()) {
+    // The note in the markers' colour, over a blank of its own size.
     const QString note = axisMetrics.elidedText(scene.measuredNote, Qt::ElideMiddle,
                                                 layout.plot.Width() - 2 * kNoteMargin);
-    DrawBlankingText(canvas, axisFont, axisMetrics,
-                     layout.plot.right - kNoteMargin - axisMetrics.horizontalAdvance(note),
-                     layout.plot.top + kNoteMargin, note, 0);
+    const int width = axisMetrics.horizontalAdvance(note);
+    const QPoint topLeft(layout.plot.right - kNoteMargin - width, layout.plot.top + kNoteMargin);
+    canvas.FillRect(QRect(topLeft, QSize(width, axisMetrics.height())), Qt::white);
+    canvas.Text(topLeft + QPoint(0, axisMetrics.ascent()), note, axisFont, kMeasuredColor);
   }
 }
 

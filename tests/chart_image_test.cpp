@@ -129,6 +129,55 @@ TEST(ChartSvg, KeepsTextsAsTextAndDrawsTheSameCurve) {
   EXPECT_EQ(unmatched, 0);
 }
 
+// The measured markers in the SVG: one path of circles in the markers' green, clipped to the
+// plot, a point outside the ranges left out, and the note as text; drawn again, green ink stands
+// at each marker pixel the widget shows (the note's glyphs are the renderer's own font).
+TEST(ChartSvg, DrawsTheMeasuredMarkersAsOnePathOfCircles) {
+  TChart chart;
+  chart.resize(345, 321);
+  chart.SetMeasuredPoints({{0.1, -5.0}, {0.5, -4.0}, {0.7, 2.0}, {3.0, 0.0}},
+                          QStringLiteral("測定: a.csv (4 点)"));
+  const QByteArray svg = ChartImageBytes(chart.Scene(), chart.size(), ChartImageFormat::kSvg);
+  const QString text = QString::fromUtf8(svg);
+  const qsizetype at = text.indexOf(QStringLiteral("stroke=\"#008000\""));
+  ASSERT_GE(at, 0) << text.left(400).toStdString();
+  const qsizetype start = text.lastIndexOf(QStringLiteral("<path d=\""), at);
+  const QString path = text.mid(start, at - start);
+  EXPECT_EQ(path.count(u'M'), 3) << path.toStdString();  // the point at 3 V is beyond the axis
+  EXPECT_EQ(path.count(QStringLiteral("a2.5 2.5 0 1 0")), 6) << path.toStdString();  // two halves
+  EXPECT_TRUE(text.mid(at, 200).contains(QStringLiteral("clip-path=")));
+  EXPECT_EQ(text.count(QStringLiteral("stroke=\"#008000\"")), 1);
+  EXPECT_TRUE(text.contains(QStringLiteral("測定: a.csv (4 点)")));
+
+  QSvgRenderer renderer(svg);
+  ASSERT_TRUE(renderer.isValid());
+  QImage drawn(chart.size(), QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  QPainter painter(&drawn);
+  renderer.render(&painter);
+  painter.end();
+  const QImage shown = WidgetPixels(chart);
+  const QRect noteCorner(chart.PlotRectangle().center().x(), 0, shown.width(),
+                         chart.PlotRectangle().top() + 20);
+  // The renderer smooths its edges: green ink is a pixel clearly greener than it is red or blue.
+  auto greenish = [](QRgb pixel) {
+    return qGreen(pixel) - qRed(pixel) > 30 && qGreen(pixel) - qBlue(pixel) > 30;
+  };
+  int greenPixels = 0, unmatched = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      if (shown.pixel(x, y) != qRgb(0, 128, 0) || noteCorner.contains(x, y)) continue;
+      ++greenPixels;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx)
+          near = drawn.rect().contains(x + dx, y + dy) && greenish(drawn.pixel(x + dx, y + dy));
+      if (!near) ++unmatched;
+    }
+  EXPECT_GT(greenPixels, 30);
+  EXPECT_EQ(unmatched, 0);
+}
+
 // Counts the elements whose start tag holds every one of the given attribute texts.
 int CountElements(const QString& svg, const QString& tag, const QStringList& attributes) {
   int count = 0;
