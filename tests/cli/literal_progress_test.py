@@ -44,9 +44,18 @@ def first_progress_line(process, limit_s):
 with tempfile.TemporaryDirectory(prefix="velkid_literal_") as work:
     listing = os.path.join(work, "iv.txt")
 
+    began = time.monotonic()
     quick = subprocess.run([cli, "--literal", *QUICK], capture_output=True, timeout=60)
+    quick_s = time.monotonic() - began
     fast = subprocess.run([cli, *QUICK], capture_output=True, timeout=60)
-    check("a short --literal START writes no progress", quick.stderr == b"", quick.stderr)
+    # Only a run that did end within the second can show that it wrote nothing (a sanitized or
+    # emulated build may take longer, and then rightly reports progress).
+    if quick_s < 0.9:
+        check("a short --literal START writes no progress", quick.stderr == b"", quick.stderr)
+    else:
+        check("a START past a second writes progress lines only",
+              all(PROGRESS.fullmatch(line) for line in quick.stderr.decode().splitlines()),
+              quick.stderr)
     check("--literal gives the fast scan's output", quick.stdout == fast.stdout)
 
     started = time.monotonic()
