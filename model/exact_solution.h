@@ -78,10 +78,20 @@ class ExactModel {
   struct Terms {
     double I, dI, d2I;  // I(x) and its derivatives in x
   };
+  struct Bounded {
+    double value, error;  // a value and a bound on its rounding error
+  };
+  struct MaxPower {
+    Bounded Pmax, Vmax, Imax;
+  };
   Terms CurrentTerms(double x) const;
-  // Estimate of the rounding error of I(x), A: a unit in the last digit of each term, and of
-  // e^x the error that x's own last digit makes (|x|·eps).
   double CurrentRoundingA(double x, const Terms& t) const;
+  double RootErrorOfCurrent(double x, const Terms& t) const;
+  double RootErrorOfVoltage(double x, const Terms& t) const;
+  Bounded DiodeAtRoot(double x, double xError, const Terms& t, double I, double currentError) const;
+  Bounded SlopeAtRoot(const Bounded& diode) const;
+  MaxPower MaxPowerAt(double x) const;
+  bool PointResolved(double error, double value) const;
   double VoltageOfX(double x, double I) const { return Vt_ * x + Rs_ * I; }
 
   Root SolveCurrent(double I) const;  // x where I(x) = I
@@ -101,6 +111,8 @@ class ExactModel {
   double Vt_ = 0.0;          // n·k·T/q, V
   double GVt_ = 0.0;         // G·Vt, A
   double S_ = 0.0;
+  CellParameters cell_;            // for the precise path
+  bool constantsInexact_ = false;  // IL, I0, 1/Rsh, Vt or G·Vt below the normal doubles
   ExactGap validity_ = ExactGap::None;
 };
 

@@ -160,6 +160,7 @@ class Reference {
 
 constexpr double kRelative = 1e-12;
 constexpr double kAbsolute = 1e-15;  // V, A, W, Ω near zero
+constexpr double kFewUlps = 8;
 
 ::testing::AssertionResult Near(const char* what, double got, double want) {
   const double error = std::fabs(got - want);
@@ -167,6 +168,14 @@ constexpr double kAbsolute = 1e-15;  // V, A, W, Ω near zero
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << what << ": got " << got << ", reference " << want
                                        << ", relative error " << error / std::fabs(want);
+}
+
+// The distance of got from want in units of want's last place.
+double Ulps(double got, double want) {
+  if (got == want) return 0.0;
+  const double a = std::fabs(want);
+  const double ulp = std::nextafter(a, std::numeric_limits<double>::infinity()) - a;
+  return std::fabs(got - want) / ulp;
 }
 
 constexpr const char* kNames[] = {"Voc", "Isc", "Pmax", "Vmax", "Imax", "FF", "Eta", "Roc", "Rsc"};
@@ -208,6 +217,17 @@ std::vector<CellRow> Cells() {
       // Low shunt, tiny Jo, n 2.9: the first Newton steps toward the maximum power grow before
       // they shrink, so an early stop on a step no smaller than the one before is wrong here.
       {"low shunt n 2.9", {54, 0.0015, 0.0025, 15.5, 2.7e-18, 2.9, 145}},
+      // Rs·Jph·S far above the junction's few thermal voltages: the short-circuit and maximum
+      // power currents are tiny differences of the light and diode currents, below the
+      // resolution of double arithmetic (Isc = -65 nA against Jph·S = 5 mA for n 1e-6).
+      {"tiny n 1e-6", {0.5, 0.01, 10, 50000, 1e-13, 1e-6, 300}},
+      {"tiny n wafer", {243, 0.04, 10, 50, 1e-13, 1e-6, 300}},
+      {"tiny n T", {0.5, 0.01, 10, 50000, 1e-13, 1e-9, 1e-3}},
+      {"Rs 1000 Jph S 5 A", {100, 0.05, 1000, 1e5, 1e-13, 1, 300}},
+      // Jo·S below the smallest double: 0 in double, yet the diode of the exact model opens at
+      // x ~ 760 thermal voltages, well below the shunt's open circuit.
+      {"Jo S underflows", {1e-3, 0.01, 10, 50000, 4.9406564584124654e-324, 1, 300}},
+      {"Jph S denormal", {1e-3, 1e-310, 10, 50000, 1e-13, 1, 300}},
   };
   const double ns[] = {0.5, 1, 2, 3};
   const double Ts[] = {200, 300, 400};
@@ -235,6 +255,7 @@ TEST_P(ExactAgainstReference, EveryFigureWithinTheLastDigits) {
   for (std::size_t i = 0; i < kExactFigureCount; ++i) {
     ASSERT_TRUE(got.values[i].exists()) << kNames[i] << " gap " << int(got.values[i].gap);
     EXPECT_TRUE(Near(kNames[i], got.values[i].value, want.values[i]));
+    EXPECT_LE(Ulps(got.values[i].value, want.values[i]), kFewUlps) << kNames[i];
     if (want.values[i] != 0.0)
       worst = std::max(worst,
                        std::fabs(got.values[i].value - want.values[i]) / std::fabs(want.values[i]));
@@ -268,6 +289,61 @@ TEST_P(ExactAgainstReference, CurvePointsBothWays) {
 INSTANTIATE_TEST_SUITE_P(Cells, ExactAgainstReference, testing::ValuesIn(Cells()), RowName());
 
 TEST(ExactTable, HoldsAtLeastFortyCells) { EXPECT_GE(Cells().size(), 40u); }
+
+// ---- Random cells. ----------------------------------------------------------------------------
+
+// Cells drawn log-uniformly over the parameters of real cells and modules, fixed seed: about one
+// in twenty has Rs·Jph·S thousands of thermal voltages, where the short-circuit and maximum power
+// currents are small differences of light and diode currents.
+std::vector<CellRow> RandomCells(int count) {
+  std::mt19937_64 random(20270101);
+  auto logUniform = [&](double lo, double hi) {
+    return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(random));
+  };
+  std::vector<CellRow> rows;
+  for (int i = 0; i < count; ++i) {
+    CellParameters c;
+    c.S = logUniform(-1, 3);
+    c.Jph = logUniform(-4, -1.3);
+    c.Rs = logUniform(-3, 3);
+    c.Rsh = logUniform(0, 6);
+    c.Jo = logUniform(-20, -6);
+    c.n = std::uniform_real_distribution<double>(0.5, 3)(random);
+    c.T = std::uniform_real_distribution<double>(200, 400)(random);
+    rows.push_back({"random " + std::to_string(i), c});
+  }
+  return rows;
+}
+
+TEST(ExactRandomCells, EveryFigureWithinAFewUlps) {
+  const std::vector<CellRow> rows = RandomCells(300);
+  double worstUlps[kExactFigureCount] = {}, worstRelative[kExactFigureCount] = {};
+  int gaps = 0;
+  for (const CellRow& row : rows) {
+    const ExactFigures got = ExactModel(row.cell).Figures();
+    const ReferenceFigures want = Reference(row.cell).Figures();
+    for (std::size_t i = 0; i < kExactFigureCount; ++i) {
+      if (!got.values[i].exists()) {
+        ++gaps;
+        ADD_FAILURE() << row.label << " " << kNames[i] << " gap " << int(got.values[i].gap);
+        continue;
+      }
+      const double ulps = Ulps(got.values[i].value, want.values[i]);
+      worstUlps[i] = std::max(worstUlps[i], ulps);
+      worstRelative[i] =
+          std::max(worstRelative[i],
+                   std::fabs(got.values[i].value - want.values[i]) / std::fabs(want.values[i]));
+      EXPECT_LE(ulps, kFewUlps) << row.label << " " << kNames[i] << ": got " << got.values[i].value
+                                << ", reference " << want.values[i];
+    }
+  }
+  if (std::getenv("VELKID_SHOW_ERRORS")) {
+    std::printf("gaps %d\n", gaps);
+    for (std::size_t i = 0; i < kExactFigureCount; ++i)
+      std::printf("%-5s worst %6.2f ulps  %.3g relative\n", kNames[i], worstUlps[i],
+                  worstRelative[i]);
+  }
+}
 
 // ---- Defined answers at the edges. ----------------------------------------------------------
 
@@ -348,30 +424,6 @@ INSTANTIATE_TEST_SUITE_P(Edges, ExactGaps,
                                                 kNone,
                                                 ExactGap::OutOfRange,
                                                 ExactGap::OutOfRange,
-                                                kNone},
-                                         // Rs·Jph·S far above the junction's few thermal voltages:
-                                         // the short-circuit current is the tiny difference of
-                                         // light and diode currents, below double resolution.
-                                         GapRow{"tiny n 1e-6",
-                                                {0.5, 0.01, 10, 50000, 1e-13, 1e-6, 300},
-                                                kNone,
-                                                kNone,
-                                                ExactGap::BeyondPrecision,
-                                                kNone,
-                                                kNone},
-                                         GapRow{"tiny n wafer",
-                                                {243, 0.04, 10, 50, 1e-13, 1e-6, 300},
-                                                kNone,
-                                                ExactGap::BeyondPrecision,
-                                                ExactGap::BeyondPrecision,
-                                                kNone,
-                                                kNone},
-                                         GapRow{"tiny n T",
-                                                {0.5, 0.01, 10, 50000, 1e-13, 1e-9, 1e-3},
-                                                kNone,
-                                                kNone,
-                                                ExactGap::BeyondPrecision,
-                                                kNone,
                                                 kNone},
                                          // I0 = Jo S overflows; with Rs = 0 the short
                                          // circuit is x = 0 without a solve, where I0 e^x is
