@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "model/check.h"
@@ -15,9 +16,8 @@ namespace velkid {
 
 int PreciseBitsFor(double relativeErrorBound) {
   constexpr double kEps = std::numeric_limits<double>::epsilon();
-  // No bound (a rounding estimate that overflowed or divided by a zero curvature): a precision
-  // that resolves every cell of the tests' wild draw.
-  if (!(relativeErrorBound < std::numeric_limits<double>::infinity())) return kUnboundedBits;
+  // No bound (a rounding estimate that overflowed or divided by a zero curvature).
+  if (!(relativeErrorBound < std::numeric_limits<double>::infinity())) return kUnknownBits;
   // The double evaluation loses log2(bound / eps) bits to the cancellation; the working
   // precision loses as many, and keeps 64 more than a double holds.
   const double lost = relativeErrorBound > kEps ? std::log2(relativeErrorBound / kEps) : 0.0;
@@ -108,6 +108,10 @@ class PreciseModel {
   Mp IL_, I0_, Rs_, Vt_, g_, S_;
 };
 
+// The bracket search doubles its step from (|x| + 1)·2^-30 past 2^2150, beyond the root of any
+// cell with double parameters (x = V/Vt at most about 1e308/5e-324, 2^2098).
+constexpr int kSearchDoublings = 2180;
+
 struct Residual {
   Mp f, df;  // increasing in x at the root
 };
@@ -130,7 +134,7 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
     Mp step = (Abs(x) + Mp(bits, 1.0)) * Mp(bits, 0x1p-30);
     Mp inner = x;
     bool found = false;
-    for (int i = 0; i < 1200 && !found; ++i) {
+    for (int i = 0; i < kSearchDoublings && !found; ++i) {
       const Mp outer = above ? x - step : x + step;
       const Residual r = residual(outer);
       if (mpfr_nan_p(r.f.get())) return false;
@@ -150,8 +154,11 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
   mpfr_set_si_2exp(resolution.get(), 1, -static_cast<long>(bits) + 8, MPFR_RNDN);
   if (Less(x, lo) || Less(hi, x)) x = (lo + hi) * Mp(bits, 0.5);
   // Newton's steps down the side of an exponential can crawl (one unit of x a step, from far
-  // above the root): every fourth step the bracket must have halved, or the step bisects.
+  // above the root): every fourth step the bracket must have halved or the Newton step shrunk
+  // sixteenfold, or the step bisects. Converging from one side, Newton leaves the far edge of
+  // the bracket where it was while its steps shrink quadratically: that is no crawl.
   Mp widthBefore = hi - lo;
+  Mp stepBefore = widthBefore;
   for (int i = 0; i < 4 * static_cast<int>(bits) + 200; ++i) {
     const Residual r = residual(x);
     if (mpfr_nan_p(r.f.get())) return false;
@@ -170,8 +177,11 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
     bool crawling = false;
     if (i % 4 == 3) {
       const Mp width = hi - lo;
-      crawling = Less(widthBefore * Mp(bits, 0.5), width);
+      const Mp step = next.IsFinite() ? Abs(next - x) : width;
+      crawling =
+          Less(widthBefore * Mp(bits, 0.5), width) && Less(stepBefore * Mp(bits, 1.0 / 16.0), step);
       widthBefore = width;
+      stepBefore = step;
     }
     if (crawling || !next.IsFinite() || !Less(lo, next) || !Less(next, hi)) {
       next = (lo + hi) * Mp(bits, 0.5);
@@ -192,26 +202,57 @@ ExactValue Rounded(const Mp& v) {
   return {d, ExactGap::None};
 }
 
-}  // namespace
+// A root the double solve did not find is searched from the origin of the junction voltage.
+double StartOf(double doubleRoot) { return std::isnan(doubleRoot) ? 0.0 : doubleRoot; }
 
-ExactFigures PreciseFigures(const CellParameters& cell, const ExactRootStarts& starts, int bits,
-                            bool power) {
-  VELKID_CHECK(bits >= kMinPreciseBits && bits <= kMaxPreciseBits, "precision out of range");
-  const PreciseModel m(cell, bits < kMinPreciseBits   ? kMinPreciseBits
-                             : bits > kMaxPreciseBits ? kMaxPreciseBits
-                                                      : bits);
+bool Same(const ExactValue& a, const ExactValue& b) {
+  return a.gap == b.gap && (a.gap != ExactGap::None || a.value == b.value);
+}
+std::span<ExactValue> ValuesOf(ExactFigures& f) { return f.values; }
+std::span<ExactValue> ValuesOf(ExactValue& v) { return {&v, 1}; }
+
+// The first precision of a solve without an error bound, doubled until two agree.
+constexpr int kFirstUnknownBits = 256;
+
+// solve(bits) at the precision that the bound asks for, or, with kUnknownBits, at 256 bits and
+// twice as many until two successive precisions round to the same doubles; where they still
+// differ at kMaxPreciseBits, the value is BeyondPrecision.
+template <class Result, class Solve>
+Result AtPrecision(int bits, const Solve& solve) {
+  if (bits != kUnknownBits) {
+    VELKID_CHECK(bits >= kMinPreciseBits && bits <= kMaxPreciseBits, "precision out of range");
+    return solve(bits);
+  }
+  Result coarse = solve(kFirstUnknownBits);
+  for (int finer = 2 * kFirstUnknownBits;; finer *= 2) {
+    Result fine = solve(finer);
+    const std::span<ExactValue> f = ValuesOf(fine), c = ValuesOf(coarse);
+    bool agree = true;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      if (Same(f[i], c[i])) continue;
+      agree = false;
+      if (finer >= kMaxPreciseBits) f[i] = {0.0, ExactGap::BeyondPrecision};
+    }
+    if (agree || finer >= kMaxPreciseBits) return fine;
+    coarse = fine;
+  }
+}
+
+ExactFigures FiguresAt(const CellParameters& cell, const ExactRootStarts& starts, int bits) {
+  const PreciseModel m(cell, bits);
   ExactFigures out;
   using F = ExactFigure;
   auto gap = [&out](std::initializer_list<F> figures, ExactGap why) {
     for (F f : figures) out[f] = {0.0, why};
   };
 
-  Mp xoc = m.Number(starts.xoc);
+  Mp xoc = m.Number(StartOf(starts.xoc));
   const auto current = [&m](const Mp& x) {
     Terms t = m.At(x);
     return Residual{std::move(t.I), std::move(t.dI)};
   };
-  if (!SolveIncreasing(current, xoc, nullptr, nullptr)) {
+  const bool openCircuit = SolveIncreasing(current, xoc, nullptr, nullptr);
+  if (!openCircuit) {
     gap({F::Voc, F::Roc, F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, ExactGap::NoConvergence);
   } else {
     out[F::Voc] = Rounded(m.Vt() * xoc);
@@ -225,7 +266,7 @@ ExactFigures PreciseFigures(const CellParameters& cell, const ExactRootStarts& s
     return Residual{m.Voltage(x, t.I), m.Vt() + m.Rs() * t.dI};
   };
   if (m.Rs().Sign() != 0) {
-    xsc = m.Number(starts.xsc);
+    xsc = m.Number(StartOf(starts.xsc));
     if (!SolveIncreasing(voltage, xsc, nullptr, nullptr)) {
       gap({F::Isc, F::Rsc, F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, ExactGap::NoConvergence);
       return out;
@@ -234,8 +275,10 @@ ExactFigures PreciseFigures(const CellParameters& cell, const ExactRootStarts& s
   const Terms tsc = m.At(xsc);
   out[F::Isc] = Rounded(tsc.I);
   out[F::Rsc] = Rounded(m.Rs() + m.Vt() / tsc.dI);
-  if (!out[F::Voc].exists()) return out;
-  if (!power) {
+  // The power figures need the open circuit's root, not its voltage as a double: Voc beyond the
+  // double range still leaves FF and Imax finite.
+  if (!openCircuit) return out;
+  if (!(cell.Jph > 0.0)) {
     gap({F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, ExactGap::NoPower);
     return out;
   }
@@ -249,7 +292,7 @@ ExactFigures PreciseFigures(const CellParameters& cell, const ExactRootStarts& s
     const Mp two = m.Number(2.0);
     return Residual{dV * t.I + V * t.dI, d2V * t.I + two * dV * t.dI + V * t.d2I};
   };
-  Mp xmp = m.Number(starts.xmp);
+  Mp xmp = m.Number(StartOf(starts.xmp));
   if (!SolveIncreasing(powerSlope, xmp, &xsc, &xoc)) {
     gap({F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, ExactGap::NoConvergence);
     return out;
@@ -265,10 +308,10 @@ ExactFigures PreciseFigures(const CellParameters& cell, const ExactRootStarts& s
   return out;
 }
 
-ExactValue PreciseCurrentAt(const CellParameters& cell, double V, double xStart, int bits) {
-  const PreciseModel m(cell, std::clamp(bits, kMinPreciseBits, kMaxPreciseBits));
+ExactValue CurrentAtPrecision(const CellParameters& cell, double V, double xStart, int bits) {
+  const PreciseModel m(cell, bits);
   const Mp target = m.Number(V);
-  Mp x = m.Number(m.Rs().Sign() == 0 ? 0.0 : xStart);
+  Mp x = m.Number(StartOf(xStart));
   if (m.Rs().Sign() == 0) {
     x = target / m.Vt();
   } else {
@@ -281,16 +324,32 @@ ExactValue PreciseCurrentAt(const CellParameters& cell, double V, double xStart,
   return Rounded(m.At(x).I);
 }
 
-ExactValue PreciseVoltageAt(const CellParameters& cell, double I, double xStart, int bits) {
-  const PreciseModel m(cell, std::clamp(bits, kMinPreciseBits, kMaxPreciseBits));
+ExactValue VoltageAtPrecision(const CellParameters& cell, double I, double xStart, int bits) {
+  const PreciseModel m(cell, bits);
   const Mp target = m.Number(I);
-  Mp x = m.Number(xStart);
+  Mp x = m.Number(StartOf(xStart));
   const auto current = [&m, &target](const Mp& at) {
     Terms t = m.At(at);
     return Residual{t.I - target, std::move(t.dI)};
   };
   if (!SolveIncreasing(current, x, nullptr, nullptr)) return {0.0, ExactGap::NoConvergence};
   return Rounded(m.Voltage(x, target));
+}
+
+}  // namespace
+
+ExactFigures PreciseFigures(const CellParameters& cell, const ExactRootStarts& starts, int bits) {
+  return AtPrecision<ExactFigures>(bits, [&](int at) { return FiguresAt(cell, starts, at); });
+}
+
+ExactValue PreciseCurrentAt(const CellParameters& cell, double V, double xStart, int bits) {
+  return AtPrecision<ExactValue>(bits,
+                                 [&](int at) { return CurrentAtPrecision(cell, V, xStart, at); });
+}
+
+ExactValue PreciseVoltageAt(const CellParameters& cell, double I, double xStart, int bits) {
+  return AtPrecision<ExactValue>(bits,
+                                 [&](int at) { return VoltageAtPrecision(cell, I, xStart, at); });
 }
 
 }  // namespace velkid

@@ -477,7 +477,6 @@ ExactFigures ExactModel::Figures() const {
   }
 
   const auto power = {F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta};
-  bool hasPower = false;
   if (!out[F::Voc].exists() || !out[F::Isc].exists()) {
     gap(power, out[F::Voc].exists() ? out[F::Isc].gap : out[F::Voc].gap);
   } else if (!(IL_ > 0.0) || !(out[F::Voc].value > 0.0) || !(out[F::Isc].value < 0.0)) {
@@ -485,7 +484,6 @@ ExactFigures ExactModel::Figures() const {
   } else if (const Root mp = SolveMaxPower(sc.x, oc.x); mp.gap != ExactGap::None) {
     gap(power, mp.gap);
   } else {
-    hasPower = true;
     starts.xmp = mp.x;
     const MaxPower m = MaxPowerAt(mp.x);
     const double Isc = out[F::Isc].value, Voc = out[F::Voc].value;
@@ -501,8 +499,13 @@ ExactFigures ExactModel::Figures() const {
   }
 
   if (constantsInexact_) worst = std::max(worst, kInexactConstantsRelative);
-  if (worst > kFastRelative && out[F::Voc].exists() && out[F::Isc].exists())
-    return PreciseFigures(cell_, starts, PreciseBitsFor(worst), hasPower);
+  // The precise path starts from the roots that double arithmetic found. Where double arithmetic
+  // found no power quadrant although the light current is positive (Voc or Isc rounded to 0),
+  // no bound says what precision the power figures need: the precise path finds it itself.
+  if (worst > kFastRelative && out[F::Voc].exists() && out[F::Isc].exists()) {
+    const bool powerBounded = out[F::Pmax].exists() || !(IL_ > 0.0);
+    return PreciseFigures(cell_, starts, powerBounded ? PreciseBitsFor(worst) : kUnknownBits);
+  }
   return out;
 }
 
