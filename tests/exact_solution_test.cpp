@@ -20,6 +20,7 @@
 
 #include "model/run.h"
 #include "model/sweep.h"
+#include "random_cells.h"
 #include "row_name.h"
 
 namespace velkid {
@@ -224,6 +225,26 @@ std::vector<CellRow> Cells() {
       {"tiny n wafer", {243, 0.04, 10, 50, 1e-13, 1e-6, 300}},
       {"tiny n T", {0.5, 0.01, 10, 50000, 1e-13, 1e-9, 1e-3}},
       {"Rs 1000 Jph S 5 A", {100, 0.05, 1000, 1e5, 1e-13, 1, 300}},
+      // The same kind among cells drawn at random (RandomCellDraw, numbers 15, 39, 41,
+      // 128, 181, 291): Rs·Jph·S from 2.6e3 to 9.8e4 thermal voltages.
+      {"series limited 1.5e4 Vt",
+       {452.46440787522943, 0.020926000707863594, 117.65217526483225, 5410.6050685001283,
+        4.5682836068412619e-18, 2.2083003092818743, 380.43503863899082}},
+      {"series limited 8.9e3 Vt",
+       {27.787163395579483, 0.007605295559312681, 974.43615051359018, 159150.39655465423,
+        2.1016817825524246e-07, 0.96020629604550267, 281.17828679760652}},
+      {"series limited 4.3e3 Vt low shunt",
+       {690.08286993442368, 0.0014348838007573878, 245.84355542391617, 2.69279280873375,
+        7.0239339508803268e-07, 2.343088865498498, 280.69655233711842}},
+      {"series limited 4.3e4 Vt",
+       {127.10152617292357, 0.0079882856641023871, 667.86334414962755, 2.9648194586162053,
+        2.8308551304761356e-11, 0.52377722049863373, 349.82782053244875}},
+      {"series limited 2.6e3 Vt",
+       {194.35019209561918, 0.04027642388483902, 27.508204189594597, 10.489449746806537,
+        3.2544917534071478e-13, 2.9516716288806748, 322.14644342537173}},
+      {"series limited 9.8e4 Vt",
+       {329.73320995572288, 0.0057526668033657247, 825.34673152247683, 955935.00329108653,
+        1.9247574953086247e-16, 0.80092700991355481, 232.53335231161671}},
       // Jo·S below the smallest double: 0 in double, yet the diode of the exact model opens at
       // x ~ 760 thermal voltages, well below the shunt's open circuit.
       {"Jo S underflows", {1e-3, 0.01, 10, 50000, 4.9406564584124654e-324, 1, 300}},
@@ -251,18 +272,21 @@ TEST_P(ExactAgainstReference, EveryFigureWithinTheLastDigits) {
   const CellParameters& cell = GetParam().cell;
   const ExactFigures got = ExactModel(cell).Figures();
   const ReferenceFigures want = Reference(cell).Figures();
-  double worst = 0.0;
+  double worst = 0.0, worstUlps = 0.0;
   for (std::size_t i = 0; i < kExactFigureCount; ++i) {
     ASSERT_TRUE(got.values[i].exists()) << kNames[i] << " gap " << int(got.values[i].gap);
     EXPECT_TRUE(Near(kNames[i], got.values[i].value, want.values[i]));
-    EXPECT_LE(Ulps(got.values[i].value, want.values[i]), kFewUlps) << kNames[i];
+    const double ulps = Ulps(got.values[i].value, want.values[i]);
+    EXPECT_LE(ulps, kFewUlps) << kNames[i];
+    worstUlps = std::max(worstUlps, ulps);
     if (want.values[i] != 0.0)
       worst = std::max(worst,
                        std::fabs(got.values[i].value - want.values[i]) / std::fabs(want.values[i]));
   }
   RecordProperty("worst_relative_error", std::to_string(worst));
   if (std::getenv("VELKID_SHOW_ERRORS"))
-    std::printf("%-28s worst relative error %.3g\n", GetParam().label.c_str(), worst);
+    std::printf("%-34s worst relative error %.3g, %g ulps\n", GetParam().label.c_str(), worst,
+                worstUlps);
 }
 
 TEST_P(ExactAgainstReference, CurvePointsBothWays) {
@@ -292,26 +316,10 @@ TEST(ExactTable, HoldsAtLeastFortyCells) { EXPECT_GE(Cells().size(), 40u); }
 
 // ---- Random cells. ----------------------------------------------------------------------------
 
-// Cells drawn log-uniformly over the parameters of real cells and modules, fixed seed: about one
-// in twenty has Rs·Jph·S thousands of thermal voltages, where the short-circuit and maximum power
-// currents are small differences of light and diode currents.
 std::vector<CellRow> RandomCells(int count) {
-  std::mt19937_64 random(20270101);
-  auto logUniform = [&](double lo, double hi) {
-    return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(random));
-  };
   std::vector<CellRow> rows;
-  for (int i = 0; i < count; ++i) {
-    CellParameters c;
-    c.S = logUniform(-1, 3);
-    c.Jph = logUniform(-4, -1.3);
-    c.Rs = logUniform(-3, 3);
-    c.Rsh = logUniform(0, 6);
-    c.Jo = logUniform(-20, -6);
-    c.n = std::uniform_real_distribution<double>(0.5, 3)(random);
-    c.T = std::uniform_real_distribution<double>(200, 400)(random);
-    rows.push_back({"random " + std::to_string(i), c});
-  }
+  for (const CellParameters& c : RandomCellDraw(count))
+    rows.push_back({"random " + std::to_string(rows.size()), c});
   return rows;
 }
 
