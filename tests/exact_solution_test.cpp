@@ -224,6 +224,8 @@ std::vector<CellRow> Cells() {
       {"tiny n 1e-6", {0.5, 0.01, 10, 50000, 1e-13, 1e-6, 300}},
       {"tiny n wafer", {243, 0.04, 10, 50, 1e-13, 1e-6, 300}},
       {"tiny n T", {0.5, 0.01, 10, 50000, 1e-13, 1e-9, 1e-3}},
+      // Isc is 1e-24 of Jph·S: the precise path needs 80 bits beyond the double's for it.
+      {"tiny n 1e-25", {0.5, 0.01, 10, 50000, 1e-13, 1e-25, 300}},
       {"Rs 1000 Jph S 5 A", {100, 0.05, 1000, 1e5, 1e-13, 1, 300}},
       // The same kind among cells drawn at random (RandomCellDraw, numbers 15, 39, 41,
       // 128, 181, 291): Rs·Jph·S from 2.6e3 to 9.8e4 thermal voltages.
