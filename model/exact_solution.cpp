@@ -33,8 +33,8 @@ constexpr double kFastRelative = 16.0 * kEps;
 constexpr double kPointRelative = 1e-12;
 constexpr double kPointAbsolute = 1e-15;
 constexpr double kSmallestNormal = std::numeric_limits<double>::min();
-// The bound taken where the double constants lost digits: the precise path at 192 bits.
-constexpr double kInexactConstantsRelative = 0x1p-28;
+// A root that double arithmetic did not find, for the precise path to search.
+constexpr double kNoStart = std::numeric_limits<double>::quiet_NaN();
 
 bool Finite(double x) { return std::isfinite(x); }
 
@@ -362,7 +362,8 @@ ExactValue ExactModel::CurrentAt(double V) const {
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
   Terms t;
   const Root r = SolveVoltage(V, &t);
-  if (r.gap != ExactGap::None) return {0.0, r.gap};
+  // A root beyond the doubles (x = V/Vt for a denormal Vt) may still give a double current.
+  if (r.gap != ExactGap::None) return PreciseCurrentAt(cell_, V, kNoStart, kUnknownBits);
   const double I = t.I;
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
   const double error = CurrentRoundingA(r.x, t) + t.dI * RootErrorOfVoltage(r.x, t);
@@ -375,7 +376,7 @@ ExactValue ExactModel::VoltageAt(double I) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
   const Root r = SolveCurrent(I);
-  if (r.gap != ExactGap::None) return {0.0, r.gap};
+  if (r.gap != ExactGap::None) return PreciseVoltageAt(cell_, I, kNoStart, kUnknownBits);
   const double V = VoltageOfX(r.x, I);
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
   const Terms t = CurrentTerms(r.x);
@@ -498,14 +499,16 @@ ExactFigures ExactModel::Figures() const {
     worst = std::max(worst, pmaxRelative + iscRelative + vocRelative + kEps);  // FF
   }
 
-  if (constantsInexact_) worst = std::max(worst, kInexactConstantsRelative);
-  // The precise path starts from the roots that double arithmetic found. Where double arithmetic
-  // found no power quadrant although the light current is positive (Voc or Isc rounded to 0),
-  // no bound says what precision the power figures need: the precise path finds it itself.
-  if (worst > kFastRelative && out[F::Voc].exists() && out[F::Isc].exists()) {
-    const bool powerBounded = out[F::Pmax].exists() || !(IL_ > 0.0);
-    return PreciseFigures(cell_, starts, powerBounded ? PreciseBitsFor(worst) : kUnknownBits);
-  }
+  // Where the constants lost digits in double arithmetic, its bounds say nothing; where it left
+  // a figure beyond the double range, or found no root, the figure may still be a double (FF and
+  // Imax of an open circuit beyond the doubles); where it found no power quadrant although the
+  // light current is positive (Voc or Isc rounded to 0), no bound covers the power figures. The
+  // precise path then finds its precision itself, from the roots that were found.
+  bool unbounded = constantsInexact_ || (IL_ > 0.0 && !out[F::Pmax].exists());
+  for (const ExactValue& v : out.values)
+    unbounded = unbounded || (v.gap != ExactGap::None && v.gap != ExactGap::NoPower);
+  if (unbounded) return PreciseFigures(cell_, starts, kUnknownBits);
+  if (worst > kFastRelative) return PreciseFigures(cell_, starts, PreciseBitsFor(worst));
   return out;
 }
 

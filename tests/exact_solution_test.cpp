@@ -251,6 +251,9 @@ std::vector<CellRow> Cells() {
       // x ~ 760 thermal voltages, well below the shunt's open circuit.
       {"Jo S underflows", {1e-3, 0.01, 10, 50000, 4.9406564584124654e-324, 1, 300}},
       {"Jph S denormal", {1e-3, 1e-310, 10, 50000, 1e-13, 1, 300}},
+      // A denormal thermal voltage (8.6e-316 V) and Rs·Jph·S 1e30 of it: the double bounds mean
+      // nothing, and Isc is a cancellation of about 100 bits.
+      {"Vt denormal series limited", {0.5, 0.01, 1.7e-283, 50000, 1e-13, 1e-300, 1e-11}},
   };
   const double ns[] = {0.5, 1, 2, 3};
   const double Ts[] = {200, 300, 400};
@@ -428,12 +431,15 @@ INSTANTIATE_TEST_SUITE_P(Edges, ExactGaps,
                                                 ExactGap::Refused,
                                                 ExactGap::Refused,
                                                 ExactGap::Refused},
-                                         GapRow{"open circuit beyond doubles",
-                                                {1e300, 1, 10, 1e300, 0, 1, 300},
-                                                ExactGap::OutOfRange,
+                                         // Rs·Jph·S a thousand thermal voltages and Jo·S below
+                                         // the doubles: the precise path, NoPower all the same.
+                                         GapRow{"no light Jo S below the doubles",
+                                                {1e-3, 0, 10, 50000, 4.9406564584124654e-324, 1e-3,
+                                                 300},
                                                 kNone,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
+                                                kNone,
+                                                ExactGap::NoPower,
+                                                kNone,
                                                 kNone},
                                          // I0 = Jo S overflows; with Rs = 0 the short
                                          // circuit is x = 0 without a solve, where I0 e^x is
@@ -494,6 +500,22 @@ TEST(ExactEdges, LinearCellWithoutDiodeHasClosedForm) {
   EXPECT_TRUE(Near("Vmax", f[ExactFigure::Vmax].value, Voc / 2));
   EXPECT_TRUE(Near("Roc", f[ExactFigure::Roc].value, 50010.0));
   EXPECT_TRUE(Near("Rsc", f[ExactFigure::Rsc].value, 50010.0));
+}
+
+// A linear cell (Jo = 0) with Voc = Jph·S·Rsh = 1e600 V: Voc, Pmax, Vmax and η lie beyond the
+// doubles, while FF = 1/4, Imax = Isc/2 and Roc = Rs + Rsh are doubles and are given.
+TEST(ExactEdges, OpenCircuitBeyondDoublesKeepsTheFiguresThatAreDoubles) {
+  const CellParameters cell{1e300, 1, 10, 1e300, 0, 1, 300};
+  const ExactFigures f = ExactModel(cell).Figures();
+  using F = ExactFigure;
+  for (F beyond : {F::Voc, F::Pmax, F::Vmax, F::Eta})
+    EXPECT_EQ(f[beyond].gap, ExactGap::OutOfRange);
+  const double Isc = -1e300 * (1e300 / (1e300 + 10));
+  EXPECT_TRUE(Near("Isc", f[F::Isc].value, Isc));
+  EXPECT_TRUE(Near("Imax", f[F::Imax].value, Isc / 2));
+  EXPECT_TRUE(Near("FF", f[F::FF].value, 0.25));
+  EXPECT_TRUE(Near("Roc", f[F::Roc].value, 1e300 + 10));
+  EXPECT_TRUE(Near("Rsc", f[F::Rsc].value, 1e300 + 10));
 }
 
 TEST(ExactEdges, CurrentBeyondDoublesIsAGapNotInfinity) {
