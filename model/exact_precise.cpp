@@ -20,7 +20,9 @@ int PreciseBitsFor(double relativeErrorBound) {
   if (!(relativeErrorBound < std::numeric_limits<double>::infinity())) return kUnknownBits;
   // The double evaluation loses log2(bound / eps) bits to the cancellation; the working
   // precision loses as many, and keeps 64 more than a double holds.
-  const double lost = relativeErrorBound > kEps ? std::log2(relativeErrorBound / kEps) : 0.0;
+  // (A difference of logarithms: bound / eps overflows for a bound above 4e292.)
+  const double lost =
+      relativeErrorBound > kEps ? std::log2(relativeErrorBound) - std::log2(kEps) : 0.0;
   const double bits = 53.0 + 64.0 + std::ceil(lost);
   if (bits < kMinPreciseBits) return kMinPreciseBits;
   if (bits > kMaxPreciseBits) return kMaxPreciseBits;

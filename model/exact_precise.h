@@ -27,7 +27,8 @@ struct ExactRootStarts {
 // relative error bound: 64 bits beyond the digits that the cancellation takes, at least 128.
 // Without a bound (infinite or NaN: an estimate that overflowed, or constants beyond the double
 // range) the precision is unknown: kUnknownBits.
-// PreciseBitsFor(1e-16) -> 128, PreciseBitsFor(1e-3) -> 156, PreciseBitsFor(inf) -> kUnknownBits.
+// PreciseBitsFor(1e-16) -> 128, PreciseBitsFor(1e-3) -> 160, PreciseBitsFor(1e300) -> 1166,
+// PreciseBitsFor(inf) -> kUnknownBits.
 inline constexpr int kMinPreciseBits = 128;
 inline constexpr int kMaxPreciseBits = 8192;
 inline constexpr int kUnknownBits = 0;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "model/exact_precise.h"
 #include "model/run.h"
 #include "model/sweep.h"
 #include "random_cells.h"
@@ -614,6 +615,22 @@ TEST(ExactCurveVoltages, OnePointPerSweptVoltage) {
   EXPECT_GT(drift, 0.0);  // the sweep's own voltages are not the curve's
   EXPECT_LE(drift, 1e-13);
   RecordProperty("largest_drift_V", std::to_string(drift));
+}
+
+// The working precision of the precise path: 117 bits and those the bound's cancellation took,
+// within 128 and 8,192; no bound (inf, NaN) leaves it to the agreement of two precisions.
+TEST(ExactPrecision, FollowsTheErrorBound) {
+  const struct {
+    double bound;
+    int bits;
+  } rows[] = {{0.0, kMinPreciseBits},
+              {1e-16, kMinPreciseBits},
+              {1e-3, 160},
+              {1e300, 1166},
+              {std::numeric_limits<double>::max(), 1193},
+              {std::numeric_limits<double>::infinity(), kUnknownBits},
+              {std::nan(""), kUnknownBits}};
+  for (const auto& row : rows) EXPECT_EQ(PreciseBitsFor(row.bound), row.bits) << row.bound;
 }
 
 struct LambertRow {
