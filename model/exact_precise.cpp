@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -97,9 +98,17 @@ class PreciseModel {
   Terms At(const Mp& x) const {
     // Jo = 0: no diode (and no 0·e^x, which is not a number where e^x leaves MPFR's range).
     if (I0_.Sign() == 0) return {g_ * x - IL_, g_, Mp(bits_)};
+    // One exponential a point: e^x − 1 from expm1 near 0, where it keeps its relative digits,
+    // and from e^x elsewhere (|x| >= 1, where the subtraction takes at most two bits of the 64
+    // spare ones).
     Mp e(bits_), em1(bits_);
-    mpfr_exp(e.get(), x.get(), MPFR_RNDN);
-    mpfr_expm1(em1.get(), x.get(), MPFR_RNDN);
+    if (mpfr_cmpabs_ui(x.get(), 1) < 0) {
+      mpfr_expm1(em1.get(), x.get(), MPFR_RNDN);
+      mpfr_add_ui(e.get(), em1.get(), 1, MPFR_RNDN);
+    } else {
+      mpfr_exp(e.get(), x.get(), MPFR_RNDN);
+      mpfr_sub_ui(em1.get(), e.get(), 1, MPFR_RNDN);
+    }
     const Mp diode = I0_ * e;
     return {I0_ * em1 - IL_ + g_ * x, diode + g_, diode};
   }
@@ -126,10 +135,11 @@ template <class F>
 bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* upperBound) {
   const mpfr_prec_t bits = x.Bits();
   Mp lo(bits), hi(bits);
+  std::optional<Residual> atStart;  // the residual at x, for Newton's first step
   if (lowerBound != nullptr && upperBound != nullptr) {
     lo = *lowerBound, hi = *upperBound;
   } else {
-    const Residual r0 = residual(x);
+    Residual r0 = residual(x);
     if (mpfr_nan_p(r0.f.get())) return false;  // +inf, an overflowed diode, lies above the root
     if (r0.f.Sign() == 0) return true;
     const bool above = r0.f.Sign() > 0;
@@ -149,12 +159,16 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
       step = step * Mp(bits, 2.0);
     }
     if (!found) return false;
+    atStart = std::move(r0);
   }
   // The root is resolved when the step, or the bracket, is below the working precision's last
   // digits; the double's 53 bits are far above them.
   Mp resolution(bits);
   mpfr_set_si_2exp(resolution.get(), 1, -static_cast<long>(bits) + 8, MPFR_RNDN);
-  if (Less(x, lo) || Less(hi, x)) x = (lo + hi) * Mp(bits, 0.5);
+  if (Less(x, lo) || Less(hi, x)) {
+    x = (lo + hi) * Mp(bits, 0.5);
+    atStart.reset();
+  }
   // Newton's steps down the side of an exponential can crawl (one unit of x a step, from far
   // above the root): every fourth step the bracket must have halved or the Newton step shrunk
   // sixteenfold, or the step bisects. Converging from one side, Newton leaves the far edge of
@@ -162,7 +176,8 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
   Mp widthBefore = hi - lo;
   Mp stepBefore = widthBefore;
   for (int i = 0; i < 4 * static_cast<int>(bits) + 200; ++i) {
-    const Residual r = residual(x);
+    const Residual r = atStart ? *atStart : residual(x);
+    atStart.reset();
     if (mpfr_nan_p(r.f.get())) return false;
     if (r.f.Sign() == 0) return true;
     (r.f.Sign() < 0 ? lo : hi) = x;
