@@ -29,7 +29,17 @@ namespace {
 
 // ---- The 200-bit reference: the equation at 200 bits, roots by plain bisection. ------------
 
-constexpr mpfr_prec_t kBits = 200;
+// 200 bits, or more for a cell whose cancellation takes more (ReferenceBits).
+mpfr_prec_t kBits = 200;
+
+class ReferenceBits {
+ public:
+  explicit ReferenceBits(mpfr_prec_t bits) : saved_(kBits) { kBits = bits; }
+  ~ReferenceBits() { kBits = saved_; }
+
+ private:
+  mpfr_prec_t saved_;
+};
 
 class Big {
  public:
@@ -77,14 +87,15 @@ Big Half(const Big& a) {
 }
 
 // The root of an increasing sign function, by bisection: the bracket [-1, 1] is widened by
-// doubling until it holds a sign change, then halved until it is 2^-190 of the root wide.
+// doubling until it holds a sign change, then halved until it is 2^-(bits - 10) of the root wide.
 Big Bisect(const std::function<int(const Big&)>& sign, Big lo, Big hi) {
   for (int i = 0; i < 3000 && sign(lo) > 0; ++i) lo = lo * Big(2.0);
   for (int i = 0; i < 3000 && sign(hi) < 0; ++i) hi = hi * Big(2.0);
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 4000 + 2 * static_cast<int>(kBits); ++i) {
     Big mid = Half(lo + hi);
     Big width = hi - lo;
-    Big scale(std::ldexp(1.0, -190));
+    Big scale;
+    mpfr_set_si_2exp(scale.get(), 1, -static_cast<long>(kBits) + 10, MPFR_RNDN);
     Big magnitude;
     mpfr_abs(magnitude.get(), mid.get(), MPFR_RNDN);
     if (mpfr_cmp(width.get(), (magnitude * scale).get()) <= 0 &&
@@ -517,6 +528,21 @@ TEST(ExactEdges, OpenCircuitBeyondDoublesKeepsTheFiguresThatAreDoubles) {
   EXPECT_TRUE(Near("FF", f[F::FF].value, 0.25));
   EXPECT_TRUE(Near("Roc", f[F::Roc].value, 1e300 + 10));
   EXPECT_TRUE(Near("Rsc", f[F::Rsc].value, 1e300 + 10));
+}
+
+// A denormal thermal voltage (8.6e-316 V) with Rs·Jph·S 2^300 times it: the double bounds say
+// nothing, and Isc is a cancellation of 300 bits, which 256 bits of working precision do not
+// resolve; the precise path finds the precision by agreement. The reference runs at 1,200 bits.
+TEST(ExactEdges, DenormalThermalVoltageFindsItsPrecision) {
+  const ReferenceBits bits(1200);
+  const CellParameters cell{0.5, 0.01, 3.4e-223, 50000, 1e-13, 1e-300, 1e-11};
+  const ExactFigures got = ExactModel(cell).Figures();
+  const ReferenceFigures want = Reference(cell).Figures();
+  for (std::size_t i = 0; i < kExactFigureCount; ++i) {
+    ASSERT_TRUE(got.values[i].exists()) << kNames[i] << " gap " << int(got.values[i].gap);
+    EXPECT_LE(Ulps(got.values[i].value, want.values[i]), kFewUlps)
+        << kNames[i] << ": got " << got.values[i].value << ", reference " << want.values[i];
+  }
 }
 
 TEST(ExactEdges, CurrentBeyondDoublesIsAGapNotInfinity) {
