@@ -195,8 +195,10 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
   Vt_ = cell.n * ((kBoltzmann / kElementaryCharge) * cell.T);
   GVt_ = G_ * Vt_;
   lnI0_ = I0_ > 0.0 ? std::log(I0_) : -std::numeric_limits<double>::infinity();
-  if (!Finite(IL_) || !Finite(I0_) || !Finite(Vt_) || !(Vt_ > 0.0) || !(GVt_ > 0.0))
-    validity_ = ExactGap::OutOfRange;
+  // The parameters are finite and give one curve, yet Jph·S, Jo·S, 1/Rsh, n·k·T/q or G·Vt may
+  // lie beyond the doubles: the precise path, whose exponents reach far wider, takes the cell.
+  constantsBeyondDoubles_ = !Finite(IL_) || !Finite(I0_) || !Finite(G_) || !Finite(Vt_) ||
+                            !(Vt_ > 0.0) || !Finite(GVt_) || !(GVt_ > 0.0);
   // A product or quotient below the normal doubles has lost relative digits (Jo·S may even be 0
   // for a Jo above 0): the double model is no longer the model, and only the precise path, which
   // takes the inputs exactly, gives its figures.
@@ -360,6 +362,9 @@ bool ExactModel::PointResolved(double error, double value) const {
 ExactValue ExactModel::CurrentAt(double V) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
+  // (The curve of a cell whose constants leave the doubles is not solved: a dozen precise
+  // solves a point, searched from x = 0, would take seconds for the chart's 1,801 points.)
+  if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
   Terms t;
   const Root r = SolveVoltage(V, &t);
   // A root beyond the doubles (x = V/Vt for a denormal Vt) may still give a double current.
@@ -375,6 +380,7 @@ ExactValue ExactModel::CurrentAt(double V) const {
 ExactValue ExactModel::VoltageAt(double I) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
+  if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
   const Root r = SolveCurrent(I);
   if (r.gap != ExactGap::None) return PreciseVoltageAt(cell_, I, kNoStart, kUnknownBits);
   const double V = VoltageOfX(r.x, I);
@@ -429,6 +435,7 @@ ExactFigures ExactModel::Figures() const {
     for (ExactValue& v : out.values) v = {0.0, validity_};
     return out;
   }
+  if (constantsBeyondDoubles_) return PreciseFigures(cell_, ExactRootStarts{}, kUnknownBits);
   // The largest relative error bound of a figure given in double arithmetic; above
   // kFastRelative the figures are solved again at the precision that this bound asks for.
   double worst = 0.0;

@@ -115,8 +115,9 @@ class ExactModel {
   double Vt_ = 0.0;          // n·k·T/q, V
   double GVt_ = 0.0;         // G·Vt, A
   double S_ = 0.0;
-  CellParameters cell_;            // for the precise path
-  bool constantsInexact_ = false;  // IL, I0, 1/Rsh, Vt or G·Vt below the normal doubles
+  CellParameters cell_;                  // for the precise path
+  bool constantsInexact_ = false;        // IL, I0, 1/Rsh, Vt or G·Vt below the normal doubles
+  bool constantsBeyondDoubles_ = false;  // one of them infinite, or 0 for a Vt or G·Vt above 0
   ExactGap validity_ = ExactGap::None;
 };
 

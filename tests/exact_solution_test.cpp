@@ -453,25 +453,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, ExactGaps,
                                                 ExactGap::NoPower,
                                                 kNone,
                                                 kNone},
-                                         // I0 = Jo S overflows; with Rs = 0 the short
-                                         // circuit is x = 0 without a solve, where I0 e^x is
-                                         // not a number.
-                                         GapRow{"saturation current beyond doubles",
-                                                {1e10, 0.01, 0, 50000, 1e300, 1, 300},
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange},
                                          GapRow{"n not a number",
                                                 {0.5, 0.01, 10, 50000, 1e-13, std::nan(""), 300},
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange},
-                                         GapRow{"thermal voltage underflows",
-                                                {0.5, 0.01, 10, 50000, 1e-13, 1e-300, 1e-30},
                                                 ExactGap::OutOfRange,
                                                 ExactGap::OutOfRange,
                                                 ExactGap::OutOfRange,
@@ -530,18 +513,35 @@ TEST(ExactEdges, OpenCircuitBeyondDoublesKeepsTheFiguresThatAreDoubles) {
   EXPECT_TRUE(Near("Rsc", f[F::Rsc].value, 1e300 + 10));
 }
 
-// A denormal thermal voltage (8.6e-316 V) with Rs·Jph·S 2^300 times it: the double bounds say
-// nothing, and Isc is a cancellation of 300 bits, which 256 bits of working precision do not
-// resolve; the precise path finds the precision by agreement. The reference runs at 1,200 bits.
-TEST(ExactEdges, DenormalThermalVoltageFindsItsPrecision) {
-  const ReferenceBits bits(1200);
-  const CellParameters cell{0.5, 0.01, 3.4e-223, 50000, 1e-13, 1e-300, 1e-11};
-  const ExactFigures got = ExactModel(cell).Figures();
-  const ReferenceFigures want = Reference(cell).Figures();
-  for (std::size_t i = 0; i < kExactFigureCount; ++i) {
-    ASSERT_TRUE(got.values[i].exists()) << kNames[i] << " gap " << int(got.values[i].gap);
-    EXPECT_LE(Ulps(got.values[i].value, want.values[i]), kFewUlps)
-        << kNames[i] << ": got " << got.values[i].value << ", reference " << want.values[i];
+// Cells that double arithmetic cannot even set up, each against a reference precise enough for
+// its cancellation: the precise path finds its precision by agreement.
+TEST(ExactEdges, CellsBeyondDoubleArithmeticFindTheirPrecision) {
+  const struct {
+    const char* label;
+    CellParameters cell;
+    mpfr_prec_t referenceBits;
+  } rows[] = {
+      // A denormal thermal voltage (8.6e-316 V) with Rs·Jph·S 2^300 times it: the double bounds
+      // say nothing, and Isc is a cancellation of 300 bits, which 256 bits do not resolve.
+      {"Vt denormal, 300-bit cancellation",
+       {0.5, 0.01, 3.4e-223, 50000, 1e-13, 1e-300, 1e-11},
+       1200},
+      // Jo·S = 1e310 A, beyond the doubles: Voc = 2.6e-304 V, Isc = -Jph·S (Rs = 0).
+      {"Jo S beyond the doubles", {1e10, 0.01, 0, 50000, 1e300, 1, 300}, 200},
+      // n·k·T/q = 8.6e-335 V, 0 in double: Voc and Isc round to 0, FF and Roc do not.
+      {"Vt below the doubles", {0.5, 0.01, 1e-280, 50000, 1e-13, 1e-300, 1e-30}, 1200},
+  };
+  for (const auto& row : rows) {
+    const ReferenceBits bits(row.referenceBits);
+    const ExactFigures got = ExactModel(row.cell).Figures();
+    const ReferenceFigures want = Reference(row.cell).Figures();
+    for (std::size_t i = 0; i < kExactFigureCount; ++i) {
+      ASSERT_TRUE(got.values[i].exists())
+          << row.label << " " << kNames[i] << " gap " << int(got.values[i].gap);
+      EXPECT_LE(Ulps(got.values[i].value, want.values[i]), kFewUlps)
+          << row.label << " " << kNames[i] << ": got " << got.values[i].value << ", reference "
+          << want.values[i];
+    }
   }
 }
 
