@@ -506,15 +506,15 @@ ExactFigures ExactModel::Figures() const {
     worst = std::max(worst, pmaxRelative + iscRelative + vocRelative + kEps);  // FF
   }
 
-  // Where the constants lost digits in double arithmetic, its bounds say nothing; where it left
-  // a figure beyond the double range, or found no root, the figure may still be a double (FF and
-  // Imax of an open circuit beyond the doubles); where it found no power quadrant although the
-  // light current is positive (Voc or Isc rounded to 0), no bound covers the power figures. The
-  // precise path then finds its precision itself, from the roots that were found.
-  bool unbounded = constantsInexact_ || (IL_ > 0.0 && !out[F::Pmax].exists());
-  for (const ExactValue& v : out.values)
-    unbounded = unbounded || (v.gap != ExactGap::None && v.gap != ExactGap::NoPower);
-  if (unbounded) return PreciseFigures(cell_, starts, kUnknownBits);
+  // Where the constants lost digits in double arithmetic, its bounds say nothing. Where the light
+  // current is positive and yet double arithmetic gave no power figures (Voc beyond the double
+  // range or not found, Isc likewise, Voc or Isc rounded to 0), no bound covers them, and they
+  // may still be doubles (FF and Imax of an open circuit beyond the doubles). The precise path
+  // then finds its precision itself, from the roots that were found. (Voc and Isc of a cell
+  // without light are its origin, x = 0; Roc and Rsc, at most Rs + Rsh, leave the doubles only
+  // with Rs or Rsh.)
+  if (constantsInexact_ || (IL_ > 0.0 && !out[F::Pmax].exists()))
+    return PreciseFigures(cell_, starts, kUnknownBits);
   if (worst > kFastRelative) return PreciseFigures(cell_, starts, PreciseBitsFor(worst));
   return out;
 }
