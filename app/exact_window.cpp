@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/japanese_fonts.h"
 #include "model/run.h"
 #include "output/exact_table.h"
 
@@ -16,6 +18,13 @@ namespace {
 
 constexpr char kTitle[] = "厳密解との比較";
 constexpr char kNoStart[] = "START がまだ押されていません。";
+constexpr char kNoParameters[] = "パラメータが読めなかったため、厳密解もありません。";
+constexpr int kPlacementGap = 8;      // pixels between the two windows
+constexpr int kMinPlacedWidth = 320;  // narrower than this the table is of no use
+constexpr int kMinPlacedHeight = 200;
+constexpr int kScanColumn = 2;
+constexpr int kExactColumn = 3;
+constexpr int kTextColumnMaxWidth = 190;  // pixels; longer texts wrap
 constexpr char kCurveOption[] = "厳密解の曲線をグラフに重ねて表示する (青の破線)";
 // %1 and %2: the model's q and k, written as the table writes its numbers.
 constexpr char kNote[] =
@@ -37,17 +46,61 @@ QString ParametersText(const CellParameters& c) {
 
 }  // namespace
 
+QRect ComparisonPlacement(const QRect& screen, const QRect& mainFrame, const QRect& chart,
+                          const QSize& size) {
+  const int w = size.width(), h = size.height();
+  // Beside the main window, slid along its side to stay on the screen.
+  auto clampY = [&](int y) { return std::max(screen.top(), std::min(y, screen.bottom() + 1 - h)); };
+  auto clampX = [&](int x) { return std::max(screen.left(), std::min(x, screen.right() + 1 - w)); };
+  const QRect beside[] = {
+      {mainFrame.right() + 1 + kPlacementGap, clampY(mainFrame.top()), w, h},
+      {mainFrame.left() - kPlacementGap - w, clampY(mainFrame.top()), w, h},
+      {clampX(mainFrame.left()), mainFrame.bottom() + 1 + kPlacementGap, w, h},
+      {clampX(mainFrame.left()), mainFrame.top() - kPlacementGap - h, w, h},
+  };
+  for (const QRect& place : beside)
+    if (screen.contains(place)) return place;
+  // No room beside the main window: the largest free band of the screen beside the chart.
+  const QRect bands[] = {
+      QRect(QPoint(chart.right() + 1 + kPlacementGap, screen.top()), screen.bottomRight()),
+      QRect(screen.topLeft(), QPoint(chart.left() - 1 - kPlacementGap, screen.bottom())),
+      QRect(QPoint(screen.left(), chart.bottom() + 1 + kPlacementGap), screen.bottomRight()),
+      QRect(screen.topLeft(), QPoint(screen.right(), chart.top() - 1 - kPlacementGap)),
+  };
+  QRect best;
+  for (const QRect& band : bands) {
+    const QRect place(
+        band.left(), std::max(band.top(), std::min(clampY(mainFrame.top()), band.bottom() + 1 - h)),
+        std::min(w, band.width()), std::min(h, band.height()));
+    if (place.width() < std::min(w, kMinPlacedWidth) ||
+        place.height() < std::min(h, kMinPlacedHeight))
+      continue;
+    if (best.isNull() || place.width() * place.height() > best.width() * best.height())
+      best = place;
+  }
+  // A screen too small for any band: the window's own size at the screen's corner.
+  return best.isNull() ? QRect(screen.topLeft(), size) : best;
+}
+
 ExactComparisonWindow::ExactComparisonWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ExactComparison"));
+  // A separate window does not take its parent's font: it gets the main window's own.
+  setFont(WindowFont());
   setWindowTitle(QString::fromUtf8(kTitle));
   setModal(false);
+
+  StatusLabel = new QLabel(this);
+  StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+  StatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  StatusLabel->setWordWrap(true);
+  StatusLabel->setStyleSheet(QStringLiteral("color: #b00000"));
 
   ParameterLabel = new QLabel(this);
   ParameterLabel->setObjectName(QStringLiteral("ParameterLabel"));
   ParameterLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   const auto headers = ComparisonHeaders(TableLanguage::Japanese);
-  Table = new QTableWidget(static_cast<int>(kExactFigureCount), 6, this);
+  Table = new QTableWidget(static_cast<int>(kComparisonRowCount), 6, this);
   Table->setObjectName(QStringLiteral("Table"));
   QStringList titles;
   for (const char* h : headers) titles << QString::fromUtf8(h);
@@ -56,6 +109,14 @@ ExactComparisonWindow::ExactComparisonWindow(QWidget* parent) : QDialog(parent) 
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table->setSelectionMode(QAbstractItemView::ContiguousSelection);
   Table->horizontalHeader()->setStretchLastSection(true);
+  // Long explanations in the scan column wrap onto a second line instead of widening the table.
+  Table->setWordWrap(true);
+  Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
+
+  ChordLabel = new QLabel(this);
+  ChordLabel->setObjectName(QStringLiteral("ChordLabel"));
+  ChordLabel->setWordWrap(true);
+  ChordLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* note = new QLabel(NoteText(), this);
   note->setWordWrap(true);
@@ -74,31 +135,42 @@ ExactComparisonWindow::ExactComparisonWindow(QWidget* parent) : QDialog(parent) 
   buttons->addStretch();
   buttons->addWidget(CloseButton);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(StatusLabel);
   layout->addWidget(ParameterLabel);
   layout->addWidget(Table);
+  layout->addWidget(ChordLabel);
   layout->addWidget(note);
   layout->addLayout(buttons);
 
   ShowRecord(std::nullopt);
-  resize(760, 400);
+  resize(700, 450);
 }
 
 void ExactComparisonWindow::ShowRecord(const std::optional<StartRecord>& record) {
   if (!record) {
+    StatusLabel->hide();
     ParameterLabel->setText(QString::fromUtf8(kNoStart));
+    ChordLabel->clear();
     Table->clearContents();
     return;
   }
+  StatusLabel->setText(QString::fromStdString(record->scan.summary));
+  StatusLabel->setVisible(!record->scan.summary.empty());
   ExactFigures exact;
   if (record->cell) {
     ParameterLabel->setText(ParametersText(*record->cell));
     exact = ExactModel(*record->cell).Figures();
   } else {
-    ParameterLabel->setText(
-        QString::fromUtf8(ExactGapText(ExactGap::Refused, TableLanguage::Japanese)));
+    ParameterLabel->setText(QString::fromUtf8(kNoParameters));
     for (ExactValue& v : exact.values) v.gap = ExactGap::Refused;
   }
-  const auto rows = CompareWithScan(record->texts, record->message, exact, TableLanguage::Japanese);
+  ChordLabel->setText(record->scan.empty ? QString()
+                                         : QString::fromStdString(ChordPointsText(
+                                               record->chordPoints, TableLanguage::Japanese)));
+  auto rows = CompareWithScan(record->scan, exact, record->chords, TableLanguage::Japanese);
+  // Parameters that did not read have no exact figures to speak of; the header says why.
+  if (!record->cell)
+    for (ExactComparisonRow& row : rows) row.exact.assign(1, '-');
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const ExactComparisonRow& row = rows[static_cast<std::size_t>(r)];
     const std::string cells[6] = {row.figure, row.unit,       row.scan,
@@ -110,6 +182,10 @@ void ExactComparisonWindow::ShowRecord(const std::optional<StartRecord>& record)
     }
   }
   Table->resizeColumnsToContents();
+  for (const int column : {kScanColumn, kExactColumn})
+    if (Table->columnWidth(column) > kTextColumnMaxWidth)
+      Table->setColumnWidth(column, kTextColumnMaxWidth);
+  Table->resizeRowsToContents();
   Table->setCurrentItem(nullptr);
 }
 

@@ -1,14 +1,17 @@
-// The modeless window of 解析 > 厳密解との比較: the nine figures of the last START beside the
-// model's exact figures (the table of output/exact_table.h, in Japanese), and the option that
-// draws the exact curve on the chart (off by default).
+// The modeless window of 解析 > 厳密解との比較: the figures of the last START beside the model's
+// exact figures (the table of output/exact_table.h, in Japanese), and the option that draws the
+// exact curve on the chart (off by default). Only what that START computed gets a difference: a
+// box left from an earlier START says so, an error stands on the row of the figure that raised
+// it, and after a refusal or CLEAR the scan column is empty and the header says why.
 #pragma once
 
 #include <QDialog>
-#include <array>
+#include <QRect>
 #include <optional>
-#include <string>
 
 #include "model/exact_solution.h"
+#include "model/figures.h"
+#include "output/exact_table.h"
 
 class QCheckBox;
 class QLabel;
@@ -17,12 +20,20 @@ class QTableWidget;
 
 namespace velkid {
 
-// What one START left for the comparison.
+// What the last START (or the CLEAR after it) left for the comparison.
 struct StartRecord {
-  std::array<std::string, 9> texts;    // Edit8..Edit16 when START returned
-  std::string message;                 // the error report or refusal START ended with, or ""
-  std::optional<CellParameters> cell;  // the parameters, when START took all seven texts
+  ScanColumn scan;                     // in Japanese
+  std::optional<CellParameters> cell;  // the parameters, when START read all seven texts
+  ExactChords chords;                  // the exact chords through the scan's chord points
+  ChordPairs chordPoints;              // those points (none held after CLEAR)
 };
+
+// Where the comparison window of the given frame size goes: beside the main window's frame, to
+// its right, else its left, below or above, wholly on the screen; where none of these fits, in
+// the widest part of the screen beside the chart, made smaller if need be. Never over the chart
+// while the screen has room beside it.
+QRect ComparisonPlacement(const QRect& screen, const QRect& mainFrame, const QRect& chart,
+                          const QSize& size);
 
 class ExactComparisonWindow : public QDialog {
   Q_OBJECT
@@ -32,8 +43,10 @@ class ExactComparisonWindow : public QDialog {
   // Fills the table for a START (nullopt: no START yet).
   void ShowRecord(const std::optional<StartRecord>& record);
 
-  QLabel* ParameterLabel;
+  QLabel* StatusLabel;     // how the START ended, when not plainly (an error, a refusal, CLEAR)
+  QLabel* ParameterLabel;  // the parameters the exact figures are solved for
   QTableWidget* Table;
+  QLabel* ChordLabel;  // the listed points the chords run through
   QCheckBox* CurveOption;
   QPushButton* CloseButton;
 

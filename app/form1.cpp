@@ -6,15 +6,16 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <limits>
 
+#include "app/edit.h"
 #include "app/help.h"
 #include "app/japanese_fonts.h"
 #include "app/panel.h"
@@ -25,6 +26,7 @@
 #include "output/exact_curve.h"
 #include "output/messages.h"
 #include "output/window_texts.h"
+#include "session/scan_column.h"
 
 namespace velkid {
 namespace {
@@ -32,7 +34,21 @@ namespace {
 constexpr char kSaveFilter[] =
     "ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt";
 
-constexpr char kPictureFilter[] = "PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg";
+constexpr char kPictureFilter[] =
+    "PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg|JPEG 画像(*.jpg;*.jpeg)|*.jpg;*.jpeg";
+
+// The formats of kPictureFilter's entries, in its order.
+const ChartImageFormat& PictureEntryFormat(int filterIndex) {
+  static const ChartImageFormat kJpeg = *ChartImageFormat::Named("jpg");
+  switch (filterIndex) {
+    case 2:
+      return ChartImageFormat::kSvg;
+    case 3:
+      return kJpeg;
+    default:
+      return ChartImageFormat::kPng;
+  }
+}
 
 enum class Face { Gothic, Mincho };
 
@@ -107,8 +123,8 @@ void CreateLabels(QWidget* parent, const LabelDesign (&designs)[N]) {
   for (const LabelDesign& design : designs) CreateLabel(parent, design);
 }
 
-QLineEdit* CreateEdit(QWidget* parent, int number, int left, int top) {
-  auto* edit = new QLineEdit(parent);
+TEdit* CreateEdit(QWidget* parent, int number, int left, int top) {
+  auto* edit = new TEdit(parent);
   const QString name = QStringLiteral("Edit%1").arg(number);
   edit->setObjectName(name);
   edit->setText(name);  // the design text; the constructor replaces it by the start text
@@ -272,18 +288,24 @@ void TForm1::Button1Click() {
     ShowErrorReport(end->text);
   else if (end)
     ShowMessage(end->text);
-  RecordStart(run, end ? end->text : std::string());
+  RecordStart(run);
 }
 
-void TForm1::RecordStart(const RunResult& run, const std::string& message) {
+void TForm1::RecordStart(const RunResult& run) {
   StartRecord record;
-  for (Figure box : kFigures)
-    record.texts[FigureIndex(box)] = ResultEdit(box)->text().toStdString();
-  record.message = message;
-  if (run.parametersRead) record.cell = ParametersOf(session_.Fields());
+  record.scan = ScanColumnOf(run, TableLanguage::Japanese);
+  if (run.parametersRead) {
+    record.cell = ParametersOf(session_.Fields());
+    record.chords = ExactChordsOf(run, *record.cell);
+    record.chordPoints = run.chords;
+  }
   lastStart_ = std::move(record);
-  if (comparison_ != nullptr && comparison_->isVisible()) comparison_->ShowRecord(lastStart_);
+  RefreshComparison();
   UpdateExactCurve();
+}
+
+void TForm1::RefreshComparison() {
+  if (comparison_ != nullptr && comparison_->isVisible()) comparison_->ShowRecord(lastStart_);
 }
 
 void TForm1::UpdateExactCurve() {
@@ -296,13 +318,25 @@ void TForm1::UpdateExactCurve() {
 }
 
 void TForm1::Comparison1Click() {
+  const bool opening = comparison_ == nullptr || !comparison_->isVisible();
   if (comparison_ == nullptr) {
     comparison_ = new ExactComparisonWindow(this);
     connect(comparison_, &ExactComparisonWindow::CurveOptionChanged, this,
             [this] { UpdateExactCurve(); });
   }
-  comparison_->ShowRecord(lastStart_);
+  if (opening) {
+    // Beside the main window, clear of the chart it offers to draw on.
+    const QScreen* screen = this->screen();
+    const QRect chart(Chart1->mapToGlobal(QPoint(0, 0)), Chart1->size());
+    const QRect frame = frameGeometry();
+    const QSize decoration = comparison_->frameGeometry().size() - comparison_->size();
+    const QRect place = ComparisonPlacement(screen->availableGeometry(), frame, chart,
+                                            comparison_->size() + decoration);
+    comparison_->resize(place.size() - decoration);
+    comparison_->move(place.topLeft());
+  }
   comparison_->show();
+  RefreshComparison();
   comparison_->raise();
   comparison_->activateWindow();
 }
@@ -315,18 +349,20 @@ void TForm1::N2Click() {
 
 void TForm1::N3Click() {
   if (!dialogs_.ExecuteSaveDialog(this, *SaveDialog2)) return;
-  // The extension chooses the format; a name without one gets that of the chosen entry, and a
+  // The extension chooses the format whenever it names one that can be written (pic.jpg is a
+  // JPEG whichever entry was chosen); a name without one gets that of the chosen entry, and a
   // name with another one is written in the entry's format as it is.
-  const ChartImageFormat entryFormat =
-      SaveDialog2->FilterIndex == 2 ? ChartImageFormat::kSvg : ChartImageFormat::kPng;
+  const ChartImageFormat& entryFormat = PictureEntryFormat(SaveDialog2->FilterIndex);
   QString name = SaveDialog2->FileName;
   if (QFileInfo(name).suffix().isEmpty())
-    name += entryFormat == ChartImageFormat::kSvg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    name += QLatin1Char('.') + QString::fromStdString(entryFormat.Name());
   const std::string fileName = name.toStdString();
+  const std::optional<ChartImageFormat> named = ChartImageFormatOf(fileName);
+  const ChartImageFormat format = named && IsWritableChartFormat(*named) ? *named : entryFormat;
   try {
-    // The chart exactly as it is on screen: its size, zoom and fonts.
-    SaveChartImage(fileName, Chart1->Scene(), Chart1->size(),
-                   ChartImageFormatOf(fileName).value_or(entryFormat));
+    // The chart exactly as it is on screen: its size, zoom and fonts, and its pixels at the
+    // screen's scale (twice as many each way at a device pixel ratio of 2).
+    SaveChartImage(fileName, Chart1->Scene(), Chart1->size(), format, Chart1->devicePixelRatioF());
   } catch (const Error& error) {
     ShowErrorReport(ErrorReportText(error.message()));
   }
@@ -339,6 +375,13 @@ void TForm1::Button2Click() {
   ClearListing();
   // The chart is empty again; the exact curve returns with the next START.
   if (Chart1->HasExactCurve()) Chart1->SetExactCurve({});
+  // The comparison has no scan left to show; the exact side stays that of the last parameters.
+  if (lastStart_) {
+    lastStart_->scan = ClearedScanColumn(TableLanguage::Japanese);
+    lastStart_->chords = {};
+    lastStart_->chordPoints = {};
+    RefreshComparison();
+  }
 }
 
 void TForm1::About1Click() {

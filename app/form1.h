@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "app/edit.h"
 #include "app/exact_window.h"
 #include "session/session.h"
 
 class QAction;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
@@ -50,14 +50,14 @@ class TForm1 : public QMainWindow, public RunObserver {
   ExactComparisonWindow* ComparisonWindow() const { return comparison_; }
 
   // Controls.
-  QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7;
+  TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7;
   QGroupBox* GroupBox1;
   QMenuBar* MainMenu1;
   QMenu* N1;
   QAction* Exit1;
   QGroupBox* GroupBox2;
   QPushButton* Button1;
-  QLineEdit *Edit8, *Edit9, *Edit10, *Edit11, *Edit12, *Edit13, *Edit14, *Edit15, *Edit16;
+  TEdit *Edit8, *Edit9, *Edit10, *Edit11, *Edit12, *Edit13, *Edit14, *Edit15, *Edit16;
   QLabel* Label28;
   QAction* N2;
   QAction* N3;  // File > save the chart as a picture
@@ -100,12 +100,12 @@ class TForm1 : public QMainWindow, public RunObserver {
   void CreateMenu();
   void SetTabOrder();
   void SetStartTexts();
-  QLineEdit* EditBox(int number) const { return edits_.at(static_cast<std::size_t>(number)); }
+  TEdit* EditBox(int number) const { return edits_.at(static_cast<std::size_t>(number)); }
   // The result boxes are Edit8 (Voc) .. Edit16 (Rsc).
   static constexpr int EditNumber(Figure figure) {
     return 8 + static_cast<int>(FigureIndex(figure));
   }
-  QLineEdit* ResultEdit(Figure box) const { return EditBox(EditNumber(box)); }
+  TEdit* ResultEdit(Figure box) const { return EditBox(EditNumber(box)); }
   void ClearListing();
   void ShowErrorReport(const std::string& text);
   void ShowMessage(const std::string& text);
@@ -114,13 +114,15 @@ class TForm1 : public QMainWindow, public RunObserver {
   bool ListingEndsWithBreak() const;
   void FlushListing() const;
   // Keeps what START left for the comparison window and the exact curve, and refreshes both.
-  void RecordStart(const RunResult& run, const std::string& message);
+  void RecordStart(const RunResult& run);
+  // Shows the last START in the comparison window, when it is open.
+  void RefreshComparison();
   void UpdateExactCurve();
 
   WindowDialogs& dialogs_;
   TAboutBox* aboutBox_ = nullptr;
-  std::array<QLineEdit*, 17> edits_{};  // edits_[k] is Edit<k>
-  mutable QString pendingListing_;      // text after Memo1's document, "\n" between lines
+  std::array<TEdit*, 17> edits_{};  // edits_[k] is Edit<k>
+  mutable QString pendingListing_;  // text after Memo1's document, "\n" between lines
   Session session_;
   ExactComparisonWindow* comparison_ = nullptr;
   std::optional<StartRecord> lastStart_;

@@ -11,6 +11,7 @@
 
 #include "model/cell_parameters.h"
 #include "model/error.h"
+#include "model/exhaustive_steps.h"
 #include "model/fast_scan.h"
 #include "model/scan_bound.h"
 #include "model/scanner.h"
@@ -89,28 +90,12 @@ void BM_Start(benchmark::State& state, CellParameters cell, velkid::ScanMethod m
 BENCHMARK_CAPTURE(BM_Start, wafer_fast, kWafer, kFast)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Start, no_points_fast, kNoPoints, kFast)->Unit(benchmark::kMillisecond);
 
-// The number of scan steps of the exhaustive sweep, voltage by voltage from the fast sweep.
-class CountingFastScanner : public velkid::Scanner {
- public:
-  velkid::ScanResult Scan(CellFields& f, const velkid::RunConstants& rc,
-                          velkid::SweepEvents& events) override {
-    velkid::ScanSequence sequence(f.I);
-    velkid::ScanResult result = fast_.Scan(f, rc, events);
-    steps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
-    return result;
-  }
-  std::int64_t steps = 0;
-
- private:
-  velkid::FastScanner fast_;
-};
-
 std::int64_t ExhaustiveSteps(const CellParameters& cell) {
   CellFields f = Prepared(cell);
   CountPoints events;
-  CountingFastScanner counting;
+  velkid::ExhaustiveStepCounter counting;
   velkid::RunSweep(f, velkid::RunConstants{}, events, counting);
-  return counting.steps;
+  return counting.Steps().value_or(-1);
 }
 
 // A shortened exhaustive run: the first kSteps scan steps of the first voltage (fewer where it
@@ -181,28 +166,6 @@ constexpr Row kFormerlySlow[] = {
       2.8734440608543461e-10, -2.0630679368116192, 146.48919287869984}},
 };
 
-// The fast sweep, adding up the steps the exhaustive scan takes at each voltage (to the found
-// point, the trapping step, or the bound).
-class CountingAnyScanner : public velkid::Scanner {
- public:
-  velkid::ScanResult Scan(CellFields& f, const velkid::RunConstants& rc,
-                          velkid::SweepEvents& events) override {
-    if (!(f.I < velkid::kCurrentBound)) return fast.Scan(f, rc, events);
-    velkid::ScanSequence sequence(f.I);
-    try {
-      velkid::ScanResult result = fast.Scan(f, rc, events);
-      steps += result.found ? sequence.IndexOf(f.I) + 1 : sequence.EndIndex();
-      return result;
-    } catch (const velkid::FpError&) {
-      steps += sequence.IndexOf(f.I) + 1;
-      throw;
-    }
-  }
-  void StartSweep() override { fast.StartSweep(); }
-  std::int64_t steps = 0;
-  velkid::FastScanner fast;
-};
-
 // 0 ok, 1 a trapping error, 2 the stepping limit's refusal.
 int SweepOutcome(const CellParameters& cell, velkid::Scanner& scanner, long* points) {
   CellFields f = Prepared(cell);
@@ -230,14 +193,14 @@ void BM_FormerlySlow(benchmark::State& state, Row row) {
     outcome = SweepOutcome(row.cell, scanner, &points);
     stepped = scanner.SteppedSoFar();
   }
-  CountingAnyScanner counting;
+  velkid::ExhaustiveStepCounter counting;
   long counted = 0;
   SweepOutcome(row.cell, counting, &counted);
   state.counters["points"] = static_cast<double>(points);
   state.counters["error"] = outcome == 1;
   state.counters["refused"] = outcome == 2;
   state.counters["stepped"] = static_cast<double>(stepped);
-  state.counters["exhaustive_steps"] = static_cast<double>(counting.steps);
+  state.counters["exhaustive_steps"] = static_cast<double>(counting.Steps().value_or(-1));
 }
 
 const bool kRegistered = [] {
@@ -247,5 +210,44 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond);
   return true;
 }();
+
+}  // namespace
+
+namespace {
+
+// What telling the progress costs the exhaustive scan (velkid-cli --literal): the first 2^24
+// steps of the wafer's first scan (about 1e9 steps below its first point) with no observer and
+// with one that is told every ScanProgress::kStepsPerReport steps, as velkid-cli's is.
+class CountReports : public velkid::ScanProgress {
+ public:
+  void Stepped(std::int64_t steps, double V) override {
+    ++reports;
+    benchmark::DoNotOptimize(steps);
+    benchmark::DoNotOptimize(V);
+  }
+  long reports = 0;
+};
+
+void BM_ExhaustiveProgress(benchmark::State& state, bool observed) {
+  constexpr std::int64_t kSteps = std::int64_t{1} << 24;
+  CountReports progress;
+  double seconds = 0;
+  std::int64_t steps = 0;
+  for (auto _ : state) {
+    CellFields f = Prepared(kWafer);
+    f.I = f.Istart;
+    CountPoints events;
+    velkid::ExhaustiveScanner shortened(kSteps, observed ? &progress : nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    velkid::ScanResult result = shortened.Scan(f, velkid::RunConstants{}, events);
+    benchmark::DoNotOptimize(result);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    steps += shortened.Steps();
+  }
+  state.counters["ns_per_step"] = seconds / static_cast<double>(steps) * 1e9;
+  state.counters["reports"] = static_cast<double>(progress.reports);
+}
+BENCHMARK_CAPTURE(BM_ExhaustiveProgress, unobserved, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExhaustiveProgress, observed, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,25 +10,12 @@
 #include "app/form1.h"
 #include "app/window_dialogs.h"
 #include "output/chart.h"
+#include "window_support.h"
 
 namespace {
 
-// No box must wait for a person during a measurement.
-class SilentDialogs : public velkid::WindowDialogs {
- public:
-  void ShowError(QWidget*, const QString&, const QString&) override {}
-  void ShowMessage(QWidget*, const QString&, const QString&) override {}
-  void ShowExpOverflow(QWidget*, const QString&, const QString&) override {}
-  bool ExecuteSaveDialog(QWidget*, velkid::TSaveDialog&) override { return false; }
-};
-
-// Until nothing is left to do: the posted repaints, then what painting posted in turn.
-void ProcessEventsUntilIdle() {
-  for (int round = 0; round < 3; ++round) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
-}
+using velkid::bench::ProcessEventsUntilIdle;
+using velkid::bench::SilentDialogs;
 
 void ClickAndSettle(QPushButton* button) {
   QTest::mouseClick(button, Qt::LeftButton);
@@ -60,22 +47,6 @@ void BM_ClearAfterStart(benchmark::State& state) {
 // Each iteration also runs an untimed START: a few iterations are enough.
 BENCHMARK(BM_ClearAfterStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The offscreen platform's notes that it cannot pass size hints on say nothing about START.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtDebugMsg || message.startsWith(QLatin1String("This plugin does not support")))
-    return;
-  std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(QuietMessages);
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return velkid::bench::RunWindowBenchmarks(argc, argv); }

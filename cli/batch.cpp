@@ -1,6 +1,7 @@
 #include "cli/batch.h"
 
 #include <algorithm>
+#include <array>
 #include <istream>
 #include <ostream>
 #include <string_view>
@@ -18,6 +19,29 @@ std::string_view Field(std::string_view line, std::size_t index) {
   std::size_t from = 0;
   for (; index > 0; --index) from = line.find('\t', from) + 1;
   return line.substr(from, line.find('\t', from) - from);
+}
+
+// The fields 1 .. count of a line of exactly that many TABs. The longest becomes the line itself,
+// cut down in place, and the others are copied: a line costs no more memory than its own length
+// however long one of its fields is.
+template <std::size_t count>
+std::array<std::string, count> TakeFields(std::string& line) {
+  std::array<std::string_view, count> views;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    views[i] = Field(line, i + 1);
+    if (views[i].size() > views[longest].size()) longest = i;
+  }
+  std::array<std::string, count> fields;
+  for (std::size_t i = 0; i < count; ++i)
+    if (i != longest) fields[i] = views[i];
+  const std::size_t from = static_cast<std::size_t>(views[longest].data() - line.data());
+  const std::size_t length = views[longest].size();
+  line.erase(from + length);
+  line.erase(0, from);
+  fields[longest] = std::move(line);
+  line = std::string();
+  return fields;
 }
 
 }  // namespace
@@ -45,9 +69,7 @@ std::string BatchSession::RunLine(std::string line) {
   if (word == "start") {
     if (arguments != 7)
       return "bad\tstart takes 7 fields (S Jph Rs Rsh Jo n T), got " + std::to_string(arguments);
-    ParameterTexts texts;
-    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = Field(line, i + 1);
-    line = std::string();  // the parameter texts are copied: the line is no longer needed
+    const ParameterTexts texts = TakeFields<kParameterCount>(line);
     return ResultLine("start", StartBoxes(session_.Start(texts)));
   } else if (word == "clear") {
     if (arguments != 0) return "bad\tclear takes no fields, got " + std::to_string(arguments);
@@ -55,9 +77,8 @@ std::string BatchSession::RunLine(std::string line) {
     return ResultLine("clear", {});
   } else if (word == "save") {
     if (arguments != 1) return "bad\tsave takes 1 field (a path), got " + std::to_string(arguments);
-    const std::string path(Field(line, 1));
-    line = std::string();
-    const SaveResult saved = session_.SaveListing(path);
+    std::string path = std::move(TakeFields<1>(line)[0]);
+    const SaveResult saved = session_.SaveListing(std::move(path));
     if (saved.saved) return ResultLine("save", {});
     return ResultLine("save", {"error:" + saved.errorReport});
   }

@@ -1,8 +1,9 @@
 // velkid-cli: the window's START without a window.
 //
 //   velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]
-//              [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]
+//              [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH]] [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
+//   velkid-cli fit [--area S] [--temperature T] [--fix NAME=VALUE]... [--json] FILE|-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -10,11 +11,15 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/fit_command.h"
+#include "cli/literal_progress.h"
 #include "cli/plot_drawing.h"
 #include "model/exact_solution.h"
 #include "model/scanner.h"
@@ -28,6 +33,7 @@
 #include "output/plot_request.h"
 #include "output/run_report.h"
 #include "output/window_texts.h"
+#include "session/scan_column.h"
 #include "session/session.h"
 
 namespace {
@@ -35,8 +41,9 @@ namespace {
 // The help, around the paragraph of the window's defaults that UsageText() writes.
 constexpr char kUsageHead[] =
     "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
-    "                  [--plot FILE.png|FILE.svg [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
+    "                  [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
+    "       velkid-cli fit [--area S] [--temperature T] [--fix NAME=VALUE]... [--json] FILE|-\n"
     "\n"
     "Computes the I-V curve of a solar cell (single-diode model) as the window's START does and\n"
     "prints the nine characteristic figures. Without parameters the window's defaults are used:\n";
@@ -52,19 +59,27 @@ constexpr char kUsageTail[] =
     "                    velkid-cli --json 1 0.03 0.5 1e4 1e-12 1.2 300\n"
     "  --csv           print the points instead, as CSV: the header V,I, then volts and amperes\n"
     "                    velkid-cli --csv > iv.csv\n"
-    "  --plot FILE     draw the chart as the window shows it after START into FILE: a PNG\n"
-    "                  picture or an SVG drawing (texts stay text), chosen by the extension\n"
+    "  --plot FILE     draw the chart as the window shows it after START into FILE: a PNG,\n"
+    "                  JPEG or other picture Qt writes, or an SVG drawing (texts stay text),\n"
+    "                  chosen by the extension\n"
     "                    velkid-cli --plot iv.png\n"
     "  --size WxH      size of the --plot picture in pixels, 100 to 4096 each (default\n"
     "                  345x321, the window's chart)\n"
     "                    velkid-cli --plot iv.svg --size 800x600 0.5 0.02 10 50000 1e-13 1 300\n"
     "  --reference     add the model's exact figures: in the human mode a table of each\n"
     "                  figure's scan text, its exact value (15 significant digits, the window's\n"
-    "                  units) and the difference, absolute and relative; with --json the member\n"
-    "                  \"exact\": the nine names as numbers in the window's units, or null with\n"
-    "                  the reason in \"why\"\n"
+    "                  units) and, for a figure this START computed, the difference, absolute\n"
+    "                  and relative; Roc and Rsc as the exact chord through the scan's two\n"
+    "                  points and as the slope; with --json the member \"exact\": the nine\n"
+    "                  names, RocChord and RscChord as numbers in the window's units, or null\n"
+    "                  with the reason in \"why\", and how START came to each text in\n"
+    "                  \"scanState\"\n"
     "                    velkid-cli --reference 243 0.04 0.005 50 1e-13 1 300\n"
-    "  --literal       use the exhaustive current scan (every 1e-08 A step)\n"
+    "  --literal       use the exhaustive current scan (every 1e-08 A step): the same digits,\n"
+    "                  but it can take hours or days (Jo = -1e-13: 3 minutes with S=0.5, days\n"
+    "                  with S=243). After a second it writes its progress to stderr (steps\n"
+    "                  done, the estimated total, the time left); Ctrl-C (SIGINT) stops it,\n"
+    "                  writes nothing and ends by SIGINT (status 130)\n"
     "                    velkid-cli --literal --json\n"
     "  --help          show this help\n"
     "\n"
@@ -73,6 +88,9 @@ constexpr char kUsageTail[] =
     "and prints one result line per command: WORD, the nine result texts, plotted points, listing\n"
     "lines, then one field per message box shown (error:, message:, exp:).\n"
     "    printf 'start\\t0.5\\t0.01\\t10\\t50000\\t1e-13\\t1\\t300\\n' | velkid-cli batch\n"
+    "\n"
+    "fit: fits Jph, Rs, Rsh, Jo and n to a measured curve (velkid-cli fit --help).\n"
+    "    velkid-cli fit --area 1 --json iv.csv\n"
     "\n"
     "Exit status: 0 done, 1 START or saving reported an error (or output could not be written),\n"
     "2 bad arguments, 3 with --json or --csv: START refused the parameters (a text that is not\n"
@@ -141,13 +159,23 @@ bool WriteStdout(std::string_view text) {
 using velkid::kMaxPlotSide;
 using velkid::kMinPlotSide;
 
-// The model's exact figures for the parameters START read (none when it could not read them).
-velkid::ExactFigures ExactFiguresOf(const velkid::Session& session, const velkid::RunResult& run) {
+// What --reference sets beside the scan: the scan column of the run, and the model's exact
+// figures and chords for the parameters START read (none when it could not read them).
+struct Reference {
+  velkid::ScanColumn scan;
   velkid::ExactFigures exact;
-  if (run.parametersRead)
-    return velkid::ExactModel(velkid::ParametersOf(session.Fields())).Figures();
-  for (velkid::ExactValue& value : exact.values) value.gap = velkid::ExactGap::Refused;
-  return exact;
+  velkid::ExactChords chords;
+};
+Reference ReferenceOf(const velkid::Session& session, const velkid::RunResult& run) {
+  Reference reference{velkid::ScanColumnOf(run, velkid::TableLanguage::English), {}, {}};
+  if (run.parametersRead) {
+    const velkid::CellParameters cell = velkid::ParametersOf(session.Fields());
+    reference.exact = velkid::ExactModel(cell).Figures();
+    reference.chords = velkid::ExactChordsOf(run, cell);
+  } else {
+    for (velkid::ExactValue& value : reference.exact.values) value.gap = velkid::ExactGap::Refused;
+  }
+  return reference;
 }
 
 struct Options {
@@ -203,12 +231,23 @@ bool SavePlot(const Options& options, const velkid::RunResult& run) {
 }
 
 int RunOnce(const Options& options) {
-  velkid::Session session(options.method);
   velkid::ParameterTexts texts;
   for (std::size_t i = 0; i < texts.size(); ++i)
     texts[i] = options.parameters.empty() ? velkid::kStartTexts[i] : options.parameters[i];
 
-  const velkid::RunResult run = session.Start(texts);
+  // --literal can step for hours: it tells its progress on standard error, against the total of
+  // steps that the fast scan's points imply, and ends cleanly on SIGINT.
+  const bool literal = options.method == velkid::ScanMethod::kExhaustive;
+  velkid::LiteralProgress progress(
+      std::cerr, literal ? velkid::ExhaustiveStepsOf(texts) : std::optional<std::int64_t>());
+  velkid::Session session(literal
+                              ? std::make_unique<velkid::ExhaustiveScanner>(INT64_MAX, &progress)
+                              : velkid::MakeScanner(options.method));
+  const velkid::RunResult run = [&] {
+    std::optional<velkid::InterruptEndsRun> interruptible;
+    if (literal) interruptible.emplace();
+    return session.Start(texts);
+  }();
   for (const std::string& box : velkid::StartBoxes(run)) std::cerr << "velkid-cli: " << box << '\n';
   const std::optional<velkid::EndReport> end = velkid::EndReportOf(run);
 
@@ -234,16 +273,17 @@ int RunOnce(const Options& options) {
     std::array<std::string, velkid::kFigureCount> figures;
     for (std::size_t i = 0; i < figures.size(); ++i) figures[i] = run.figures[i].text;
     velkid::JsonValue report = velkid::RunJson(figures, boxes, listed);
-    if (options.reference) report.Set("exact", velkid::ExactJson(ExactFiguresOf(session, run)));
+    if (options.reference) {
+      const Reference reference = ReferenceOf(session, run);
+      report.Set("exact", velkid::ExactJson(reference.exact, reference.chords, reference.scan));
+    }
     out = report.Text() + '\n';
   } else if (options.format == Format::kCsv) {
     out = velkid::PointsCsv(listed);
   } else {
     // The result rows as the window labels them: label, text, unit.
-    std::array<std::string, velkid::kFigureCount> figures;
     for (velkid::Figure figure : velkid::kFigures) {
       const velkid::ResultLabel& row = velkid::ResultLabelOf(figure);
-      figures[velkid::FigureIndex(figure)] = run[figure].text;
       out += row.label;
       out += ' ' + run[figure].text;
       if (*row.unit) out += ' ' + std::string(row.unit);
@@ -251,12 +291,16 @@ int RunOnce(const Options& options) {
     }
     out += "points: " + std::to_string(run.points.size()) + '\n';
     if (options.reference) {
-      out +=
-          "\nexact model, 15 significant digits:\n" +
-          velkid::ComparisonText(
-              velkid::CompareWithScan(figures, end ? end->text : std::string(),
-                                      ExactFiguresOf(session, run), velkid::TableLanguage::English),
-              velkid::TableLanguage::English);
+      constexpr velkid::TableLanguage kEnglish = velkid::TableLanguage::English;
+      const Reference reference = ReferenceOf(session, run);
+      out += "\nexact model, 15 significant digits:\n";
+      if (!reference.scan.summary.empty()) out += reference.scan.summary + '\n';
+      out += velkid::ComparisonText(
+          velkid::CompareWithScan(reference.scan, reference.exact, reference.chords, kEnglish),
+          kEnglish);
+      if (const std::string chords = velkid::ChordPointsText(run.chords, kEnglish);
+          !chords.empty() && !reference.scan.empty)
+        out += chords + '\n';
     }
     if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") == 0)
       out += session.ListingText();
@@ -275,6 +319,8 @@ int main(int argc, char** argv) {
   // the program with SIGXFSZ.
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "fit")
+    return FinishOutput(velkid::RunFitCommand({args.begin() + 1, args.end()}));
   bool batch = !args.empty() && args[0] == "batch";
   Options options;
   bool sizeGiven = false;
@@ -294,7 +340,9 @@ int main(int argc, char** argv) {
     } else if (!batch && arg == "--plot") {
       if (++i == args.size()) return Usage("--plot needs a file name ending in .png or .svg");
       const auto format = velkid::ChartImageFormatOf(args[i]);
-      if (!format) return Usage("--plot writes a .png or .svg file");
+      if (!format)
+        return Usage(
+            "--plot needs a file name with the picture format's extension (.png, .svg, .jpg, ...)");
       options.plotPath = argv[i + 1];
       options.plotFormat = *format;
     } else if (!batch && arg == "--size") {

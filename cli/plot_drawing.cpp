@@ -77,12 +77,19 @@ std::string SystemError(const std::string& what, int error) {
 }
 
 // What the ended drawing program's wait status and output amount to.
-PlotDrawing DrawingOf(const std::string& program, int status, int readError, std::string picture) {
+// The drawing program's answer to a format it cannot write: the formats it can, on one line.
+constexpr int kUnknownFormatStatus = 4;
+
+PlotDrawing DrawingOf(const std::string& program, const PlotRequest& request, int status,
+                      int readError, std::string picture) {
   if (WIFSIGNALED(status))
     return Failed("the drawing program " + program + " ended by signal " +
                   std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")");
   const int exitStatus = WEXITSTATUS(status);
   if (exitStatus == 1) return PlotDrawing{PlotDrawing::Outcome::kNotDrawn, {}, {}};
+  if (exitStatus == kUnknownFormatStatus)
+    return Failed("no picture format \"" + request.format.Name() +
+                  "\"; the formats are: " + picture.substr(0, 1000));
   if (exitStatus != 0)
     return Failed("the drawing program " + program + " ended with status " +
                   std::to_string(exitStatus));
@@ -149,7 +156,7 @@ PlotDrawing DrawPlot(const PlotRequest& request) {
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return Failed(SystemError("lost the drawing program " + program, errno));
   }
-  return DrawingOf(program, status, readError, std::move(picture));
+  return DrawingOf(program, request, status, readError, std::move(picture));
 }
 
 }  // namespace velkid

@@ -16,7 +16,8 @@ struct PlotDrawing {
   enum class Outcome {
     kDrawn,     // the picture is in `picture`
     kNotDrawn,  // the program could not make the picture: a write error, as a failed save
-    kFailed,    // the program could not be run or ended abnormally: `problem` says how
+    kFailed,    // the program could not be run, ended abnormally or knows no such format:
+                // `problem` says which
   };
   Outcome outcome = Outcome::kFailed;
   std::string picture;

@@ -7,7 +7,9 @@
 // REQUEST is a PlotRequest (output/plot_request.h); the picture file's bytes go to standard
 // output, painted by PaintChart off screen, so they depend neither on a display nor on the
 // desktop's settings. Exit status: 0 drawn; 1 the picture could not be made (velkid-cli reports
-// the write error a failed save reports); 2 a bad request, with the reason on standard error.
+// the write error a failed save reports); 2 a bad request, with the reason on standard error;
+// 4 a format Qt's image writer does not know, with the formats it knows on standard output
+// instead of a picture, on one line ("bmp jpeg jpg png ... svg").
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QSize>
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int kNotDrawn = 1;
 constexpr int kBadRequest = 2;
+constexpr int kUnknownFormat = 4;
 
 // Standard input up to one byte beyond the longest request, so that ReadPlotRequest refuses a
 // longer one without this program holding more; false when reading failed.
@@ -79,6 +82,10 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(ReportQtMessage);
   QGuiApplication application(argc, argv);
+  if (!velkid::IsWritableChartFormat(request.format)) {
+    WriteStdout(velkid::WritableChartFormatNames().join(QLatin1Char(' ')).toUtf8());
+    return kUnknownFormat;
+  }
   velkid::ChartScene scene = velkid::DesignChartScene();
   for (const auto& [x, y] : request.points) velkid::AddSeriesPoint(scene.points, x, y);
   try {

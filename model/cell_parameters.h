@@ -1,6 +1,7 @@
-// The seven cell parameters of START together, in the order of Edit1..Edit7 and in the window's
-// units. The exact solver takes them, and the tests, the benchmarks and the fuzz targets carry
-// cells as them; START itself keeps them among the window's working fields (CellFields).
+// The seven cell parameters of START together, in the order the window shows them (S, Jph, Rs,
+// Rsh, Jo, n, T) and in its units. The exact solver takes them, and the tests, the benchmarks and
+// the fuzz targets carry cells as them; START itself keeps them among the window's working fields
+// (CellFields).
 #pragma once
 
 #include <array>
@@ -18,7 +19,7 @@ struct CellParameters {
   double n = 0.0;    // diode ideality factor
   double T = 0.0;    // absolute temperature, K
 
-  // The seven in the order of Edit1..Edit7.
+  // The seven in the window's order.
   constexpr std::array<double, 7> Values() const { return {S, Jph, Rs, Rsh, Jo, n, T}; }
 };
 

@@ -43,6 +43,7 @@ class NotANumber : public std::exception {
   explicit NotANumber(std::string text) : text_(std::move(text)) {}
   const char* what() const noexcept override { return "not a number"; }
   const std::string& text() const { return text_; }
+  std::string TakeText() && { return std::move(text_); }
 
  private:
   std::string text_;

@@ -27,6 +27,8 @@ inline constexpr double kExpUnderflowArg = -708.39599609375;
 // one by one, so a text that does not read leaves the earlier ones stored.
 inline constexpr int kParameterCount = 7;
 enum class Parameter { S, Jph, Rs, Rsh, Jo, n, T };  // by place: S 0 .. T 6
+inline constexpr const char* kParameterNames[kParameterCount] = {"S",  "Jph", "Rs", "Rsh",
+                                                                 "Jo", "n",   "T"};
 inline constexpr double CellFields::*kParameters[kParameterCount] = {
     &CellFields::S,  &CellFields::Jph, &CellFields::Rs, &CellFields::Rsh,
     &CellFields::Jo, &CellFields::n,   &CellFields::T};

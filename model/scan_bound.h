@@ -29,7 +29,7 @@ namespace velkid {
 
 inline constexpr std::int64_t kSteppingLimit = 100000;
 
-// START refuses the parameters as undecidable (the window's plain message, not an error report).
+// START refuses the parameters as undecidable (a plain refusal, not an error report).
 class ScanRefused : public std::runtime_error {
  public:
   ScanRefused() : std::runtime_error("beyond the stepping limit of a sweep") {}

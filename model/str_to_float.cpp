@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/power_of_ten.h"
+#include "model/quoted_text.h"
 
 namespace velkid {
 namespace {
@@ -14,7 +15,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // the next store.
 [[noreturn]] void Refuse(std::string_view text) {
   InstallFpEnvironment();
-  throw NotANumber(std::string(text));
+  throw NotANumber(QuotedPart(text));
 }
 
 }  // namespace

@@ -19,9 +19,9 @@
 
 namespace velkid {
 
-// Returns the extended value of the text; throws NotANumber with the whole text unchanged when
-// it is refused. The caller rounds to double (Store), which
-// reports values beyond the double range as an overflow.
+// Returns the extended value of the text; throws NotANumber with the text unchanged when it is
+// refused (up to 64 KiB; a longer one quoted in part, model/quoted_text.h). The caller rounds to
+// double (Store), which reports values beyond the double range as an overflow.
 ext StrToFloat(std::string_view text, const std::string& decimalSeparator);
 
 inline ext StrToFloat(std::string_view text) {

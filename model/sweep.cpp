@@ -85,6 +85,8 @@ ScanResult ExhaustiveScanner::Scan(CellFields& f, const RunConstants& rc, SweepE
       break;
     }
     ++steps_;
+    if (progress_ != nullptr && steps_ % ScanProgress::kStepsPerReport == 0)
+      progress_->Stepped(steps_, f.V);
     StepResult step = ScanStep(f, constants, events);
     if (step.found) return {true, step.ZModel};
     f.I = NextScanCurrent(f.I);

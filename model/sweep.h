@@ -102,12 +102,23 @@ class Scanner {
   virtual void StartSweep() {}
 };
 
+// Told how far the exhaustive scan has come, every kStepsPerReport steps (velkid-cli --literal
+// shows it: such a START can take hours).
+class ScanProgress {
+ public:
+  static constexpr std::int64_t kStepsPerReport = std::int64_t{1} << 20;
+  virtual ~ScanProgress() = default;
+  // `steps` steps taken by all scans so far; the current scan is at the voltage V.
+  virtual void Stepped(std::int64_t steps, double V) = 0;
+};
+
 // The reference scan: every 1e-08 A step in turn. It counts the steps it takes; a scan that
 // would take a step beyond the step limit ends there without a point (a bound for tests and
 // fuzzing; a START has none).
 class ExhaustiveScanner : public Scanner {
  public:
-  explicit ExhaustiveScanner(std::int64_t stepLimit = INT64_MAX) : stepLimit_(stepLimit) {}
+  explicit ExhaustiveScanner(std::int64_t stepLimit = INT64_MAX, ScanProgress* progress = nullptr)
+      : stepLimit_(stepLimit), progress_(progress) {}
   ScanResult Scan(CellFields& f, const RunConstants& rc, SweepEvents& events) override;
 
   // Scan steps taken by all scans so far.
@@ -117,6 +128,7 @@ class ExhaustiveScanner : public Scanner {
 
  private:
   std::int64_t stepLimit_;
+  ScanProgress* progress_;
   std::int64_t steps_ = 0;
   bool limitReached_ = false;
   KeptStepConstants constants_;

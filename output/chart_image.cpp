@@ -1,17 +1,19 @@
 #include "output/chart_image.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QPainter>
-#include <QSvgGenerator>
 
 #include "output/atomic_file.h"
+#include "output/chart_svg.h"
 #include "output/messages.h"
-#include "output/window_texts.h"
 
 namespace velkid {
 
-QImage RenderChartImage(const ChartScene& scene, QSize size) {
-  QImage image(size, QImage::Format_RGB32);
+QImage RenderChartImage(const ChartScene& scene, QSize size, qreal devicePixelRatio) {
+  QImage image(devicePixelRatio == 1.0 ? size : (QSizeF(size) * devicePixelRatio).toSize(),
+               QImage::Format_RGB32);
+  if (devicePixelRatio != 1.0) image.setDevicePixelRatio(devicePixelRatio);
   image.fill(Qt::white);
   QPainter painter(&image);
   PaintChart(painter, size, scene);
@@ -19,32 +21,35 @@ QImage RenderChartImage(const ChartScene& scene, QSize size) {
   return image;
 }
 
-QByteArray ChartImageBytes(const ChartScene& scene, QSize size, ChartImageFormat format) {
+bool IsWritableChartFormat(const ChartImageFormat& format) {
+  return format.IsSvg() ||
+         QImageWriter::supportedImageFormats().contains(QByteArray::fromStdString(format.Name()));
+}
+
+QStringList WritableChartFormatNames() {
+  QStringList names{QStringLiteral("svg")};
+  for (const QByteArray& name : QImageWriter::supportedImageFormats())
+    names << QString::fromLatin1(name).toLower();
+  names.sort();
+  names.removeDuplicates();
+  return names;
+}
+
+QByteArray ChartImageBytes(const ChartScene& scene, QSize size, const ChartImageFormat& format,
+                           qreal devicePixelRatio) {
+  if (format.IsSvg()) return ChartSvg(scene, size);
+  if (!IsWritableChartFormat(format)) throw Error(kMsgWriteError);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (format == ChartImageFormat::kPng) {
-    if (!RenderChartImage(scene, size).save(&buffer, "PNG")) throw Error(kMsgWriteError);
-    return bytes;
-  }
-  // One SVG user unit per pixel: the fonts' pixel sizes and the line positions carry over as
-  // they are, and every drawText becomes a <text> element.
-  QSvgGenerator svg;
-  svg.setOutputDevice(&buffer);
-  svg.setSize(size);
-  svg.setViewBox(QRect(QPoint(0, 0), size));
-  svg.setResolution(96);
-  svg.setTitle(QString::fromUtf8(kWindowTitle));
-  QPainter painter;
-  if (!painter.begin(&svg)) throw Error(kMsgWriteError);
-  PaintChart(painter, size, scene);
-  painter.end();
+  QImageWriter writer(&buffer, QByteArray::fromStdString(format.Name()));
+  if (!writer.write(RenderChartImage(scene, size, devicePixelRatio))) throw Error(kMsgWriteError);
   return bytes;
 }
 
 void SaveChartImage(const std::string& fileName, const ChartScene& scene, QSize size,
-                    ChartImageFormat format) {
-  const QByteArray bytes = ChartImageBytes(scene, size, format);
+                    const ChartImageFormat& format, qreal devicePixelRatio) {
+  const QByteArray bytes = ChartImageBytes(scene, size, format, devicePixelRatio);
   WriteFileAtomically(fileName,
                       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

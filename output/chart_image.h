@@ -1,10 +1,12 @@
-// The chart as a picture file: PNG pixels exactly as the widget paints them, or SVG with its
-// texts kept as text. Both are painted by PaintChart.
+// The chart as a picture file: raster pixels exactly as the widget paints them (PNG, JPEG, any
+// format Qt's image writer knows), or SVG with its texts kept as text (chart_svg.h). All are
+// drawn by DrawChart.
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
@@ -13,15 +15,24 @@
 
 namespace velkid {
 
-// The chart painted on a white picture of the given size, pixel for pixel as the widget shows it.
-QImage RenderChartImage(const ChartScene& scene, QSize size);
+// The chart painted on a white picture of the given size in the chart's own pixels, pixel for
+// pixel as the widget shows it on a screen of that device pixel ratio: at a ratio of 2 the
+// picture has twice the pixels each way, as the screen does.
+QImage RenderChartImage(const ChartScene& scene, QSize size, qreal devicePixelRatio = 1.0);
 
-// The bytes of the picture file.
-QByteArray ChartImageBytes(const ChartScene& scene, QSize size, ChartImageFormat format);
+// Whether the format can be written: SVG, or a format Qt's image writer knows.
+bool IsWritableChartFormat(const ChartImageFormat& format);
+// The names of the writable formats, sorted ("bmp", "jpeg", "jpg", "png", ..., "svg").
+QStringList WritableChartFormatNames();
+
+// The bytes of the picture file. Throws Error(kMsgWriteError) for a format that cannot be
+// written.
+QByteArray ChartImageBytes(const ChartScene& scene, QSize size, const ChartImageFormat& format,
+                           qreal devicePixelRatio = 1.0);
 
 // Writes the picture atomically, as Save As writes the listing (WriteFileAtomically: the same
 // two errors, an existing file survives a failed save).
 void SaveChartImage(const std::string& fileName, const ChartScene& scene, QSize size,
-                    ChartImageFormat format);
+                    const ChartImageFormat& format, qreal devicePixelRatio = 1.0);
 
 }  // namespace velkid

@@ -4,22 +4,25 @@
 #include <cstddef>
 
 namespace velkid {
-namespace {
 
-bool EndsWithNoCase(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  text.remove_prefix(text.size() - end.size());
-  for (std::size_t i = 0; i < end.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != end[i]) return false;
-  return true;
+std::optional<ChartImageFormat> ChartImageFormat::Named(std::string_view name) {
+  if (name.empty() || name.size() > 15) return std::nullopt;
+  std::string lower;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || !std::isalnum(byte)) return std::nullopt;
+    lower += static_cast<char>(std::tolower(byte));
+  }
+  return ChartImageFormat(std::move(lower));
 }
 
-}  // namespace
-
 std::optional<ChartImageFormat> ChartImageFormatOf(std::string_view fileName) {
-  if (EndsWithNoCase(fileName, ".png")) return ChartImageFormat::kPng;
-  if (EndsWithNoCase(fileName, ".svg")) return ChartImageFormat::kSvg;
-  return std::nullopt;
+  const std::size_t slash = fileName.find_last_of('/');
+  if (slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
+  const std::size_t dot = fileName.find_last_of('.');
+  // A name that is only an extension (".png") is a hidden file without one.
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return ChartImageFormat::Named(fileName.substr(dot + 1));
 }
 
 }  // namespace velkid

@@ -4,8 +4,6 @@
 #include <QFontMetrics>
 #include <QLineF>
 #include <QList>
-#include <QPainterPath>
-#include <QPen>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -90,49 +88,38 @@ ChartLayout LayOutChart(QSize size, const ChartScene& scene, const QFontMetrics&
 }
 
 // The control's single-line border and the title, centred above the plot.
-void PaintBorderAndTitle(QPainter& painter, QSize size, const QFont& titleFont) {
-  painter.setPen(QPen(Qt::black, 0));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
-
+void PaintBorderAndTitle(ChartCanvas& canvas, QSize size, const QFont& titleFont) {
+  canvas.FrameRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
   const QFontMetrics titleMetrics(titleFont);
-  painter.setFont(titleFont);
-  painter.setPen(Qt::blue);
-  painter.drawText(plot::TitleLeft(size.width(), titleMetrics.horizontalAdvance(kTitle)),
-                   plot::kTitleTop + titleMetrics.ascent(), kTitle);
+  canvas.Text(QPoint(plot::TitleLeft(size.width(), titleMetrics.horizontalAdvance(kTitle)),
+                     plot::kTitleTop + titleMetrics.ascent()),
+              kTitle, titleFont, Qt::blue);
 }
 
 // Dotted grid at every label, inside the plot frame: single pixels on and off, from the top and
-// the left end. The dots are drawn one by one as pixel squares, which scale with the screen
-// (QT_SCALE_FACTOR 1.5 or 2); a dashed pen of the same pattern comes out solid there.
-void PaintGrid(QPainter& painter, const ChartLayout& layout) {
-  const plot::PixelRect& plot = layout.plot;
-  painter.save();
-  painter.setClipRect(layout.plotRect);
-  for (const double value : layout.bottomLabels.values)
-    for (int y = plot.top; y <= plot.bottom; y += 2)
-      painter.fillRect(layout.PixelX(value), y, 1, 1, kGray);
-  for (const double value : layout.leftLabels.values)
-    for (int x = plot.left; x <= plot.right; x += 2)
-      painter.fillRect(x, layout.PixelY(value), 1, 1, kGray);
-  painter.restore();
+// the left end.
+void PaintGrid(ChartCanvas& canvas, const ChartLayout& layout) {
+  QList<int> columns, rows;
+  for (const double value : layout.bottomLabels.values) columns.append(layout.PixelX(value));
+  for (const double value : layout.leftLabels.values) rows.append(layout.PixelY(value));
+  canvas.DottedGrid(layout.plotRect, columns, rows, kGray);
 }
 
-// A text on the plot in the painter's font, from its top left corner. It blanks out the grid
-// dots behind it, from blankedFrom pixels on, so that it stays readable.
-void DrawBlankingText(QPainter& painter, const QFontMetrics& metrics, int left, int top,
-                      const QString& text, int blankedFrom) {
+// A text on the plot in the axis font, from its top left corner. It blanks out the grid dots
+// behind it, from blankedFrom pixels on, so that it stays readable.
+void DrawBlankingText(ChartCanvas& canvas, const QFont& font, const QFontMetrics& metrics, int left,
+                      int top, const QString& text, int blankedFrom) {
   const int textWidth = metrics.horizontalAdvance(text);
-  painter.fillRect(QRect(left + blankedFrom, top, textWidth - blankedFrom, metrics.height()),
-                   Qt::white);
-  painter.drawText(left, top + metrics.ascent(), text);
+  canvas.FillRect(QRect(left + blankedFrom, top, textWidth - blankedFrom, metrics.height()),
+                  Qt::white);
+  canvas.Text(QPoint(left, top + metrics.ascent()), text, font, Qt::black);
 }
 
 // The value labels in the axis font, those of the current axis first. A label whose glyphs
 // would touch a label already drawn is left out: an end label pushed inside the frame may meet
 // its neighbour, and after a scroll the two axes' labels may meet left of the current axis.
 // Returns the left end of the current axis's labels (the column after them when none fits).
-int PaintValueLabels(QPainter& painter, const ChartLayout& layout,
+int PaintValueLabels(ChartCanvas& canvas, const ChartLayout& layout, const QFont& axisFont,
                      const QFontMetrics& axisMetrics) {
   const plot::PixelRect& plot = layout.plot;
   std::vector<plot::PixelRect> drawnLabels;
@@ -143,7 +130,7 @@ int PaintValueLabels(QPainter& painter, const ChartLayout& layout,
     for (const plot::PixelRect& other : drawnLabels)
       if (plot::LabelsCollide(box, other)) return false;
     drawnLabels.push_back(box);
-    DrawBlankingText(painter, axisMetrics, left, top, text, 0);
+    DrawBlankingText(canvas, axisFont, axisMetrics, left, top, text, 0);
     return true;
   };
   // Left of the current axis, right-aligned, centred on their ticks.
@@ -172,11 +159,11 @@ int PaintValueLabels(QPainter& painter, const ChartLayout& layout,
 
 // The voltage title, centred on the middle of its axis below the labels; its leading blanks put
 // the words toward the right end, and only the words blank out the grid.
-void PaintBottomAxisTitle(QPainter& painter, const ChartLayout& layout,
+void PaintBottomAxisTitle(ChartCanvas& canvas, const ChartLayout& layout, const QFont& axisFont,
                           const QFontMetrics& axisMetrics) {
   const plot::PixelRect& plot = layout.plot;
   DrawBlankingText(
-      painter, axisMetrics,
+      canvas, axisFont, axisMetrics,
       (plot.left + plot.right) / 2 - axisMetrics.horizontalAdvance(kBottomAxisTitle) / 2,
       layout.bottomLabelTop + axisMetrics.height() + plot::kLabelGap, kBottomAxisTitle,
       axisMetrics.horizontalAdvance(kBottomAxisTitle.left(kBottomAxisTitleBlanks)));
@@ -184,19 +171,19 @@ void PaintBottomAxisTitle(QPainter& painter, const ChartLayout& layout,
 
 // The axis lines, two pixels wide (columns axisX - 1 .. axisX, rows axisY - 1 .. axisY), with
 // their major and minor ticks on the label side.
-void PaintAxisLinesAndTicks(QPainter& painter, const ChartLayout& layout) {
+void PaintAxisLinesAndTicks(ChartCanvas& canvas, const ChartLayout& layout) {
   const plot::PixelRect& plot = layout.plot;
   const int axisX = layout.axisX;
   const int axisY = layout.axisY;
-  painter.fillRect(QRect(axisX - 1, plot.top, plot::kAxisLineWidth, plot.Height() + 1), Qt::black);
-  painter.fillRect(QRect(plot.left, axisY - 1, plot.Width() + 1, plot::kAxisLineWidth), Qt::black);
+  canvas.FillRect(QRect(axisX - 1, plot.top, plot::kAxisLineWidth, plot.Height() + 1), Qt::black);
+  canvas.FillRect(QRect(plot.left, axisY - 1, plot.Width() + 1, plot::kAxisLineWidth), Qt::black);
 
-  painter.setPen(QPen(kGray, 0));
+  QList<QLine> ticks;
   auto bottomTick = [&](double value, int length) {
-    painter.drawLine(layout.PixelX(value), axisY + 1, layout.PixelX(value), axisY + length);
+    ticks.append(QLine(layout.PixelX(value), axisY + 1, layout.PixelX(value), axisY + length));
   };
   auto leftTick = [&](double value, int length) {
-    painter.drawLine(axisX - 1 - length, layout.PixelY(value), axisX - 2, layout.PixelY(value));
+    ticks.append(QLine(axisX - 1 - length, layout.PixelY(value), axisX - 2, layout.PixelY(value)));
   };
   for (const double value : layout.bottomLabels.values) bottomTick(value, plot::kMajorTickLength);
   for (const double value : plot::MinorTickValues(layout.bottomLabels))
@@ -204,20 +191,17 @@ void PaintAxisLinesAndTicks(QPainter& painter, const ChartLayout& layout) {
   for (const double value : layout.leftLabels.values) leftTick(value, plot::kMajorTickLength);
   for (const double value : plot::MinorTickValues(layout.leftLabels))
     leftTick(value, plot::kMinorTickLength);
+  canvas.Lines(ticks, kGray);
 }
 
 // The current title reads upwards, centred on the middle of its axis, left of its labels and
 // outside the frame: its baseline is a column with the glyphs to its left.
-void PaintLeftAxisTitle(QPainter& painter, const ChartLayout& layout,
+void PaintLeftAxisTitle(ChartCanvas& canvas, const ChartLayout& layout, const QFont& axisFont,
                         const QFontMetrics& axisMetrics, int leftLabelsLeft) {
-  painter.save();
-  painter.setPen(Qt::black);
-  painter.translate(
-      plot::LeftAxisTitleRight(layout.plot, leftLabelsLeft) - axisMetrics.descent() + 1,
-      (layout.plot.top + layout.plot.bottom) / 2);
-  painter.rotate(-90.0);
-  painter.drawText(-axisMetrics.horizontalAdvance(kLeftAxisTitle) / 2, 0, kLeftAxisTitle);
-  painter.restore();
+  canvas.UpwardText(
+      QPoint(plot::LeftAxisTitleRight(layout.plot, leftLabelsLeft) - axisMetrics.descent() + 1,
+             (layout.plot.top + layout.plot.bottom) / 2),
+      -axisMetrics.horizontalAdvance(kLeftAxisTitle) / 2, kLeftAxisTitle, axisFont, Qt::black);
 }
 
 // The segments of a line through the points in x order, cut at the axis ranges, in pixels.
@@ -235,29 +219,15 @@ void AppendPixelSegments(const std::vector<plot::SeriesPoint>& line, const plot:
 
 // Series1 as a thin red line, and the exact curve when shown: thin, dashed and blue, so that the
 // scan's line shows through. Both stay inside the plot frame.
-void PaintCurves(QPainter& painter, const ChartLayout& layout, const ChartScene& scene) {
+void PaintCurves(ChartCanvas& canvas, const ChartLayout& layout, const ChartScene& scene) {
   QList<QLineF> segments;
   AppendPixelSegments(scene.points, scene.ranges, layout, segments);
-  painter.save();
-  painter.setClipRect(layout.plotRect);
-  painter.setPen(QPen(Qt::red, 0, Qt::SolidLine));
-  painter.drawLines(segments);
-  if (!scene.exactPieces.empty()) {
-    QList<QLineF> exactSegments;
-    for (const auto& piece : scene.exactPieces)
-      AppendPixelSegments(piece, scene.ranges, layout, exactSegments);
-    QPen exactPen(QColor(0, 0, 255), 0, Qt::CustomDashLine);
-    exactPen.setDashPattern({4.0, 3.0});
-    painter.setPen(exactPen);
-    // One path, so that the dash pattern runs on across the joints of a piece.
-    QPainterPath path;
-    for (const QLineF& line : exactSegments) {
-      if (path.elementCount() == 0 || path.currentPosition() != line.p1()) path.moveTo(line.p1());
-      path.lineTo(line.p2());
-    }
-    painter.drawPath(path);
-  }
-  painter.restore();
+  canvas.Curve(layout.plotRect, segments, Qt::red, {});
+  if (scene.exactPieces.empty()) return;
+  QList<QLineF> exactSegments;
+  for (const auto& piece : scene.exactPieces)
+    AppendPixelSegments(piece, scene.ranges, layout, exactSegments);
+  canvas.Curve(layout.plotRect, exactSegments, QColor(0, 0, 255), {4.0, 3.0});
 }
 
 }  // namespace
@@ -292,22 +262,23 @@ plot::PixelRect ScenePlotRect(QSize size, const QFont& titleFont, const QFont& a
 }
 
 void PaintChart(QPainter& painter, QSize size, const ChartScene& scene) {
-  painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+  PainterCanvas canvas(painter);
+  DrawChart(canvas, size, scene);
+}
+
+void DrawChart(ChartCanvas& canvas, QSize size, const ChartScene& scene) {
+  canvas.FillRect(QRect(QPoint(0, 0), size), Qt::white);
   const QFontMetrics axisMetrics(scene.axisFont);
   const ChartLayout layout = LayOutChart(size, scene, axisMetrics);
 
-  PaintBorderAndTitle(painter, size, scene.titleFont);
-  PaintGrid(painter, layout);
-  painter.setFont(scene.axisFont);
-  painter.setPen(Qt::black);
-  const int leftLabelsLeft = PaintValueLabels(painter, layout, axisMetrics);
-  PaintBottomAxisTitle(painter, layout, axisMetrics);
-  PaintAxisLinesAndTicks(painter, layout);
-  // The plot frame.
-  painter.setPen(QPen(Qt::black, 0));
-  painter.drawRect(layout.plotRect);
-  PaintLeftAxisTitle(painter, layout, axisMetrics, leftLabelsLeft);
-  PaintCurves(painter, layout, scene);
+  PaintBorderAndTitle(canvas, size, scene.titleFont);
+  PaintGrid(canvas, layout);
+  const int leftLabelsLeft = PaintValueLabels(canvas, layout, scene.axisFont, axisMetrics);
+  PaintBottomAxisTitle(canvas, layout, scene.axisFont, axisMetrics);
+  PaintAxisLinesAndTicks(canvas, layout);
+  canvas.FrameRect(layout.plotRect);  // the plot frame
+  PaintLeftAxisTitle(canvas, layout, scene.axisFont, axisMetrics, leftLabelsLeft);
+  PaintCurves(canvas, layout, scene);
 }
 
 }  // namespace velkid

@@ -15,6 +15,7 @@
 #include <QSize>
 #include <vector>
 
+#include "output/chart_canvas.h"
 #include "output/plot_geometry.h"
 
 namespace velkid {
@@ -45,5 +46,7 @@ plot::PixelRect ScenePlotRect(QSize size, const QFont& titleFont, const QFont& a
 // Paints the whole chart control of the given size onto the painter, from (0, 0): background,
 // border, title, grid, axes with their labels and titles, and the series cut at the plot frame.
 void PaintChart(QPainter& painter, QSize size, const ChartScene& scene);
+// The same marks on any canvas (PaintChart draws them through a PainterCanvas).
+void DrawChart(ChartCanvas& canvas, QSize size, const ChartScene& scene);
 
 }  // namespace velkid

@@ -6,6 +6,7 @@
 
 #include "model/str_to_float.h"
 #include "output/figure_text.h"
+#include "output/listing.h"
 #include "output/messages.h"
 
 namespace velkid {
@@ -75,51 +76,130 @@ const char* ExactGapText(ExactGap gap, TableLanguage language) {
   return "";
 }
 
-std::vector<ExactComparisonRow> CompareWithScan(const std::array<std::string, 9>& scanTexts,
-                                                const std::string& scanError,
-                                                const ExactFigures& exact, TableLanguage language) {
+namespace {
+
+// What stands in the scan cell of a figure.
+std::string ScanCellText(const ScanColumn& column, const ScanFigure& figure, bool ja) {
+  if (column.empty) return std::string();
+  std::string cell;
+  switch (figure.outcome) {
+    case ScanOutcome::kComputed:
+      return figure.text;
+    case ScanOutcome::kFromEarlier:
+      return figure.text + (ja ? " (前回のSTARTの " + figure.earlierInputs + " から計算)"
+                               : " (from the " + figure.earlierInputs + " of an earlier START)");
+    case ScanOutcome::kNotFound:
+      cell = ja ? "見つからない" : "not found";
+      break;
+    case ScanOutcome::kError:
+      cell = (ja ? "エラー: " : "error: ") + column.error;
+      break;
+    case ScanOutcome::kNotReached:
+      cell = ja ? "未計算 (START がエラーで終了)" : "not reached (START ended with the error)";
+      break;
+  }
+  if (!figure.text.empty()) {
+    if (figure.fromEarlierStart)
+      cell += (ja ? " / 欄の " : "; the box's ") + figure.text +
+              (ja ? " は前回のSTARTの値" : " is left from an earlier START");
+    else
+      cell += (ja ? " / 欄の " : "; the box's ") + figure.text +
+              (ja ? " はエラー前の値" : " is from before the error");
+  }
+  return cell;
+}
+
+// A point's voltage as its listing line writes it, so that the line can be found.
+std::string ListedVoltage(const ChordPoint& point) {
+  const std::string line = PointLine(point.V, point.I);
+  return line.substr(0, line.find(' '));
+}
+
+// Fills the exact cell and, for a figure this START computed, the differences.
+void SetExact(ExactComparisonRow& row, std::size_t figure, const ExactValue& value,
+              const ScanFigure* scan, TableLanguage language) {
+  const bool ja = language == TableLanguage::Japanese;
+  // A count and a character: the literal draws the same false -Wrestrict warning at -O3.
+  row.difference.assign(1, '-');
+  row.relative.assign(1, '-');
+  if (!value.exists()) {
+    row.exact = std::string(ja ? "なし: " : "none: ") + ExactGapText(value.gap, language);
+    return;
+  }
+  const double exactValue = InWindowUnits(figure, value.value);
+  row.exact = ExactNumberText(exactValue);
+  if (scan == nullptr || scan->outcome != ScanOutcome::kComputed || scan->text.empty() ||
+      !std::isfinite(exactValue))
+    return;
+  try {
+    const double scanValue = static_cast<double>(StrToFloat(scan->text));
+    const double difference = scanValue - exactValue;
+    if (std::isfinite(difference)) {
+      row.difference = Signed(difference, 6);
+      if (exactValue != 0.0)
+        row.relative = Signed(difference / std::fabs(exactValue) * kPercentScale, 4) + " %";
+    }
+  } catch (const Error&) {
+    // A text that is not a number (never written by the figure rules) has no difference.
+  }
+}
+
+}  // namespace
+
+std::vector<ExactComparisonRow> CompareWithScan(const ScanColumn& scan, const ExactFigures& exact,
+                                                const ExactChords& chords, TableLanguage language) {
   const bool ja = language == TableLanguage::Japanese;
   std::vector<ExactComparisonRow> rows;
-  for (std::size_t i = 0; i < kExactFigureCount; ++i) {
-    const ExactFigureUnit& figure = kExactFigureUnits[i];
+  auto add = [&](Figure figure, std::string name, const ExactValue& value, bool scanned) {
+    const std::size_t i = FigureIndex(figure);
     ExactComparisonRow row;
-    row.figure = ja && i == FigureIndex(Figure::Eta) ? "η" : kFigureNames[i];
-    row.unit = figure.unit;
-    // A count and a character: the literal draws the same false -Wrestrict warning at -O3.
-    row.difference.assign(1, '-');
-    row.relative.assign(1, '-');
-    const std::string& text = scanTexts[i];
-    if (!text.empty())
-      row.scan = text;
-    else if (!scanError.empty())
-      row.scan = (ja ? "エラー: " : "error: ") + scanError;
-    else
-      row.scan = ja ? "(空欄)" : "(empty)";
-
-    const ExactValue& value = exact.values[i];
-    if (!value.exists()) {
-      row.exact = std::string(ja ? "なし: " : "none: ") + ExactGapText(value.gap, language);
-      rows.push_back(row);
-      continue;
+    row.figure = std::move(name);
+    row.unit = kExactFigureUnits[i].unit;
+    const ScanFigure& box = scan.figures[i];
+    if (scanned)
+      row.scan = ScanCellText(scan, box, ja);
+    else if (!scan.empty)
+      row.scan = ja ? "(スキャンにない)" : "(not scanned)";
+    SetExact(row, i, value, scanned && !scan.empty ? &box : nullptr, language);
+    rows.push_back(std::move(row));
+  };
+  for (std::size_t i = 0; i < FigureIndex(Figure::Roc); ++i) {
+    const Figure figure = kFigures[i];
+    add(figure, ja && figure == Figure::Eta ? "η" : kFigureNames[i], exact.values[i], true);
+  }
+  const ExactValue noChord{0.0, ExactGap::None};
+  for (Figure figure : {Figure::Roc, Figure::Rsc}) {
+    const std::size_t i = FigureIndex(figure);
+    const std::optional<ExactValue>& chord = figure == Figure::Roc ? chords.Roc : chords.Rsc;
+    const std::string name = kFigureNames[i];
+    add(figure, name + (ja ? " 弦" : " chord"), chord.value_or(noChord), true);
+    if (!chord) {
+      if (scan.empty)
+        rows.back().exact.assign(1, '-');
+      else
+        rows.back().exact =
+            ja ? "なし: スキャンが弦を引いていない" : "none: the scan drew no chord";
+      rows.back().difference.assign(1, '-');
+      rows.back().relative.assign(1, '-');
     }
-    const double exactValue = InWindowUnits(i, value.value);
-    row.exact = ExactNumberText(exactValue);
-    if (!text.empty() && std::isfinite(exactValue)) {
-      try {
-        const double scanValue = static_cast<double>(StrToFloat(text));
-        const double difference = scanValue - exactValue;
-        if (std::isfinite(difference)) {
-          row.difference = Signed(difference, 6);
-          if (exactValue != 0.0)
-            row.relative = Signed(difference / std::fabs(exactValue) * kPercentScale, 4) + " %";
-        }
-      } catch (const Error&) {
-        // A text that is not a number (never written by the figure rules) has no difference.
-      }
-    }
-    rows.push_back(row);
+    add(figure, name + (ja ? " 傾き" : " slope"), exact.values[i], false);
   }
   return rows;
+}
+
+std::string ChordPointsText(const ChordPairs& chords, TableLanguage language) {
+  const bool ja = language == TableLanguage::Japanese;
+  std::string text;
+  auto pair = [&](const char* name, const ChordPoint& before, const ChordPoint& after) {
+    if (!before.held || !after.held) return;
+    text += text.empty() ? (ja ? "弦はリストの 2 点を通る: " : "chords through the listed points: ")
+                         : (ja ? "、" : ", ");
+    text += std::string(name) + " V = " + ListedVoltage(before) + (ja ? " と " : " and ") +
+            ListedVoltage(after) + " V";
+  };
+  pair("Roc", chords.RocBefore, chords.RocAfter);
+  pair("Rsc", chords.RscBefore, chords.RscAfter);
+  return text;
 }
 
 std::array<const char*, 6> ComparisonHeaders(TableLanguage language) {

@@ -14,10 +14,11 @@ void AppendHex(std::string& out, double value) {
              std::to_chars(digits, digits + sizeof digits, value, std::chars_format::hex).ptr);
 }
 
+// Only the lower-case form PlotRequestText writes.
 std::optional<ChartImageFormat> FormatNamed(std::string_view word) {
-  if (word == "png") return ChartImageFormat::kPng;
-  if (word == "svg") return ChartImageFormat::kSvg;
-  return std::nullopt;
+  const std::optional<ChartImageFormat> format = ChartImageFormat::Named(word);
+  if (!format || format->Name() != word) return std::nullopt;
+  return format;
 }
 
 // The fields of a line between single blanks; none when a field is empty.
@@ -56,7 +57,7 @@ PlotRequestReading Refused(std::string problem) { return {std::nullopt, std::mov
 }  // namespace
 
 std::string PlotRequestText(const PlotRequest& request) {
-  std::string text = request.format == ChartImageFormat::kSvg ? "svg " : "png ";
+  std::string text = request.format.Name() + ' ';
   text += std::to_string(request.width) + ' ' + std::to_string(request.height) + '\n';
   for (const auto& [x, y] : request.points) {
     AppendHex(text, x);
@@ -84,7 +85,7 @@ PlotRequestReading ReadPlotRequest(std::string_view text) {
       const auto width = three ? Side((*fields)[1]) : std::nullopt;
       const auto height = three ? Side((*fields)[2]) : std::nullopt;
       if (!format || !width || !height)
-        return Refused("line 1 is not \"png|svg WIDTH HEIGHT\" with sides from " +
+        return Refused("line 1 is not \"FORMAT WIDTH HEIGHT\" with sides from " +
                        std::to_string(kMinPlotSide) + " to " + std::to_string(kMaxPlotSide));
       request.format = *format;
       request.width = *width;

@@ -1,7 +1,8 @@
 // What velkid-cli asks of its drawing program (velkid-plot, which holds all of the Qt drawing):
 // the kind and size of picture and the plotted points. It goes to the program's standard input
 // as text lines:
-//   png 345 321                        the format ("png" or "svg"), width and height in pixels
+//   png 345 321                        the format (a lower-case ChartImageFormat name: "png",
+//                                      "svg", "jpg", ...), width and height in pixels
 //   -1.999999999999aap-3 -1.3ffp+2     one line per plotted point, V and mA, in arrival order
 // The numbers are std::to_chars' hexadecimal floating-point texts, so every double arrives bit
 // for bit: 0.5 -> "1p-1", -0.0 -> "-0p+0", 0.1 -> "1.999999999999ap-4".

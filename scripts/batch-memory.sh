@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Peak memory of `velkid-cli batch` against the length of its longest input line, measured with
 # /usr/bin/time -v (maximum resident set size). Each case is one long line; the peak above that
-# of a one-line run must stay within FACTOR x the line's length: memory follows the length of a
-# field, never the number of fields. FACTOR is in tenths: 21 allows 2.1 x.
+# of a one-line run must stay within 2 x the line's length for every kind of line: reading a line
+# costs up to that (the string doubles as it grows), and nothing after it may cost more. The
+# longest field of a line becomes the line itself, a refusal quotes a text beyond 64 KiB by its
+# first and last 2000 bytes, and a save refuses a name of PATH_MAX bytes or more before copying
+# it. FACTOR is in tenths: 20 allows 2.0 x.
 #
 #   bash scripts/batch-memory.sh path/to/velkid-cli [MEGABYTES]
 set -u
@@ -36,15 +39,16 @@ case_() {
 }
 
 n='import sys; n = int(sys.argv[1])'
-case_ "clear and TABs (many empty fields)" 21 "$n; sys.stdout.write('clear' + '\t' * n + '\n')"
-case_ "start with too many short fields" 21 "$n; sys.stdout.write('start' + '\t1' * (n // 2) + '\n')"
-case_ "unknown word of one long field" 21 "$n; sys.stdout.write('x' * n + '\n')"
-case_ "many short lines" 21 "$n; sys.stdout.write('clear\n' * (n // 6))"
-# A parameter text is copied into the window's edit box; one that is no number is quoted whole
-# by the error (which START builds in several steps), by the error report and by the answer line.
-case_ "start with a number too long to convert" 90 "$n; sys.stdout.write('start\t0.5\t0.01\t10\t50000\t1e-13\t1\t3' + '0' * n + '\n')"
-case_ "start with a long field that is no number" 90 "$n; sys.stdout.write('start\t' + 'x' * n + '\t0.01\t10\t50000\t1e-13\t1\t300\n')"
-case_ "save with a long path" 90 "$n; sys.stdout.write('save\t/nonexistent/' + 'a' * n + '\n')"
+case_ "clear and TABs (many empty fields)" 20 "$n; sys.stdout.write('clear' + '\t' * n + '\n')"
+case_ "clear with one long field" 20 "$n; sys.stdout.write('clear\t' + 'x' * n + '\n')"
+case_ "start with too many short fields" 20 "$n; sys.stdout.write('start' + '\t1' * (n // 2) + '\n')"
+case_ "unknown word of one long field" 20 "$n; sys.stdout.write('x' * n + '\n')"
+case_ "many short lines" 20 "$n; sys.stdout.write('clear\n' * (n // 6))"
+case_ "start with a number too long to convert" 20 "$n; sys.stdout.write('start\t0.5\t0.01\t10\t50000\t1e-13\t1\t3' + '0' * n + '\n')"
+case_ "start with a long field that is no number" 20 "$n; sys.stdout.write('start\t' + 'x' * n + '\t0.01\t10\t50000\t1e-13\t1\t300\n')"
+case_ "start with a long number among blanks" 20 "$n; sys.stdout.write('start\t0.5\t0.01\t10\t50000\t1e-13\t1\t' + ' ' * n + '300\n')"
+case_ "save with a long path" 20 "$n; sys.stdout.write('save\t/nonexistent/' + 'a' * n + '\n')"
+case_ "save with a long path of many folders" 20 "$n; sys.stdout.write('save\t' + 'a/' * (n // 2) + 'b\n')"
 
 if [ "$failures" -eq 0 ]; then echo "batch memory: all cases within their limits"; exit 0; fi
 echo "batch memory: $failures cases over their limits"; exit 1

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the core and CLI tests of a cross-built Velkid under qemu-user and compares the CLI's
+# Runs the core and CLI tests of a cross-built Velkid under qemu-user, checks its batch answers and
+# saved listings against the golden corpus (tests/golden), and compares the CLI's
 # differential corpus (START, CLEAR and Save As; fast and exhaustive scan) byte for byte with the
 # x86-64 build in ${VELKID_BUILD_DIR:-build}:
 #   scripts/cross-test.sh ARCH [SETS]      ARCH = aarch64 or s390x, SETS = 300 by default
@@ -25,11 +26,15 @@ command="$(bash scripts/cross-build.sh "$arch" "${targets[@]}" | tail -1)" || ex
 runner="${command% *}"
 build="build-$arch"
 
-# GoogleTest programs run under the emulator ctest was configured with.
+# GoogleTest programs run under the emulator ctest was configured with. The cases that run the
+# model on two threads at once are left to the native builds: qemu-user takes many minutes over
+# what takes a third of a second natively, and they check that no state is shared between threads,
+# which the processor does not change.
 for program in "${targets[@]}"; do
   [ "$program" = velkid-cli ] && continue
   echo "cross-test: $program"
-  if ! $runner "$build/tests/$program" --gtest_brief=1 >"$build/$program.log" 2>&1; then
+  if ! $runner "$build/tests/$program" --gtest_brief=1 --gtest_filter='-*TwoThreads*' \
+    >"$build/$program.log" 2>&1; then
     echo "FAIL: $program (see $build/$program.log)"; tail -5 "$build/$program.log"
     failures=$((failures + 1))
   fi
@@ -37,6 +42,12 @@ done
 
 echo "cross-test: CLI end to end"
 VELKID_CLI_RUNNER="$runner" bash tests/cli/cli_test.sh "$build/cli/velkid-cli" || failures=$((failures + 1))
+
+echo "cross-test: golden corpus"
+for mode in "" --literal; do
+  VELKID_CLI_RUNNER="$runner" python3 tests/golden/golden_test.py "$build/cli/velkid-cli" $mode ||
+    failures=$((failures + 1))
+done
 
 echo "cross-test: CLI differential corpus ($sets STARTs)"
 rm -rf "$build/corpus"

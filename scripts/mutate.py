@@ -272,12 +272,17 @@ class Build:
         return self.test_targets[key]
 
     def targets_of(self, checks):
+        """The targets the checks need, or None for the whole build: a test that runs no
+        program of the build (the Python module's, run by python3) may need any of it."""
         targets = set()
         for check in checks:
             if check.kind == "run":
                 targets.add(check.args[0])
             else:
-                targets |= self.ctest_targets(check.args)[0]
+                programs, count = self.ctest_targets(check.args)
+                if count and not programs:
+                    return None
+                targets |= programs
         return targets
 
 

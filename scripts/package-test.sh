@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks it with lintian, installs it with apt, runs the installed
-# velkid-cli (the defaults, --json against the schema, --plot) and the installed window under a
-# virtual X server (start, press START, screenshot), then removes the package again.
+# Builds the Debian packages (velkid and python3-velkid), checks them with lintian, installs them
+# with apt, runs the installed velkid-cli (the defaults, --json against the schema, --plot), the
+# installed window under a virtual X server (start, press START, screenshot) and the installed
+# module velkid in Debian's python3, then removes the packages again.
 #   scripts/package-test.sh [output folder]   (default: <build dir>/package-test)
 # Environment: VELKID_BUILD_DIR (default <repo>/build). Needs root or sudo for apt-get.
 set -euo pipefail
@@ -14,20 +15,25 @@ say() { echo "package-test: $*"; }
 fail() { echo "package-test: FAILED: $*" >&2; exit 1; }
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKID_PYTHON=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
-rm -f "$build"/velkid_*.deb
+rm -f "$build"/velkid_*.deb "$build"/python3-velkid_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/velkid_*_amd64.deb)
 deb="${debs[0]}"
 [ -f "$deb" ] || fail "cpack made no velkid_<version>_amd64.deb"
-say "built $(basename "$deb")"
-dpkg-deb -f "$deb" Package Version Depends Recommends
+python_debs=("$build"/python3-velkid_*_amd64.deb)
+python_deb="${python_debs[0]}"
+[ -f "$python_deb" ] || fail "cpack made no python3-velkid_<version>_amd64.deb"
+for package in "$deb" "$python_deb"; do
+  say "built $(basename "$package")"
+  dpkg-deb -f "$package" Package Version Depends Recommends
+done
 
 say "lintian:"
-# lintian warns when run as root; the package is only read.
-lintian --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+# lintian warns when run as root; the packages are only read.
+lintian --fail-on error "$deb" "$python_deb" 2>&1 | grep -v "running with root privileges" || true
+lintian --fail-on error "$deb" "$python_deb" >/dev/null 2>&1 || fail "lintian reports errors"
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -35,12 +41,14 @@ removed=0
 remove() {
   if [ "$removed" -eq 0 ]; then
     removed=1
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -q velkid >/dev/null
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -q velkid python3-velkid >/dev/null
   fi
 }
 trap remove EXIT
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "$deb" >/dev/null
-say "installed: $(dpkg-query -W -f='${Package} ${Version} ${Status}' velkid)"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "$deb" "$python_deb" >/dev/null
+for package in velkid python3-velkid; do
+  say "installed: $(dpkg-query -W -f='${Package} ${Version} ${Status}' "$package")"
+done
 cli=/usr/bin/velkid-cli
 [ -x "$cli" ] && [ -x /usr/bin/Velkid ] || fail "the programs are not in /usr/bin"
 man -w velkid-cli >/dev/null && man -w Velkid >/dev/null || fail "manual pages missing"
@@ -75,9 +83,27 @@ say "installed window under Xvfb:"
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/scripts/package-window.sh" "$out" ||
   fail "the installed window"
 
+say "installed module velkid in Debian's python3:"
+# From an empty folder, with no PYTHONPATH: only the installed package can answer.
+(cd "$out" && env -u PYTHONPATH /usr/bin/python3 - <<'PY') || fail "the installed module velkid"
+import velkid
+assert velkid.__file__.startswith("/usr/lib/python3/dist-packages/velkid/"), velkid.__file__
+run = velkid.start(0.5, 0.01, 10, 50000, 1e-13, 1, 300)
+assert run.completed and run.texts["Voc"] == "0.656" and len(run.V) == 984, run
+figures = velkid.singlediode([0.5, 1.0], 1e-10, 0.1, [100.0, float("inf")], 0.026)
+assert figures["v_oc"].shape == (2,) and (figures["p_mp"] > 0).all(), figures
+print(f"package-test: import velkid from {velkid.__file__}: START gives Voc {run.texts['Voc']}, "
+      f"singlediode gives v_oc {figures['v_oc'].tolist()}")
+PY
+
 remove
-if [ -e /usr/bin/velkid-cli ] || dpkg-query -W -f='${Status}' velkid 2>/dev/null | grep -q "ok installed"; then
-  fail "the package did not go away"
+for package in velkid python3-velkid; do
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+    fail "the package $package did not go away"
+  fi
+done
+if [ -e /usr/bin/velkid-cli ] || [ -e /usr/lib/python3/dist-packages/velkid ]; then
+  fail "the packages' files did not go away"
 fi
 say "removed; pictures in $out"
 say "passed"

@@ -6,12 +6,15 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-svg-dev qt6-translations-l10n
-  libgtest-dev libbenchmark-dev libmpfr-dev
+  libgtest-dev libbenchmark-dev libmpfr-dev libeigen3-dev
   xvfb xauth imagemagick xdotool
   dpkg-dev lintian
   fonts-ipafont-gothic fonts-ipafont-mincho
   clang libclang-rt-14-dev
   time python3 python3-jsonschema
+  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-dask
+  python3-distributed python3-pytest python3-mpmath python3-venv python3-pip python3-setuptools
+  python3-wheel
 )
 
 missing=()

@@ -12,6 +12,7 @@
 
 #include "model/error.h"
 #include "model/figure.h"
+#include "model/figures.h"
 #include "model/run.h"
 
 namespace velkid {
@@ -30,7 +31,9 @@ struct Refusal {
   // The parameter refused: the text that did not read, or the first value out of range in the
   // order of the checks (Rsh, Rs, T, S). None for an undecidable sweep.
   std::optional<Parameter> parameter;
-  std::string text;  // the refused text, with kNotANumber and kBeyondDouble
+  // The refused text, with kNotANumber and kBeyondDouble: whole up to 64 KiB, a longer one by its
+  // first and last 2000 bytes around "…" (model/quoted_text.h).
+  std::string text;
 };
 
 // A trapping condition that ended START after its parameters were taken.
@@ -71,6 +74,9 @@ struct RunResult {
   std::array<FigureResult, kFigureCount> figures;
   std::vector<RunPoint> points;  // plotted, in the order found
   std::size_t listedPoints = 0;  // of them, those that reached the listing
+  // The points the Roc and Rsc chords ran through when START ended (held only where this START
+  // found one): the chord of a box this START wrote is the one through these.
+  ChordPairs chords;
 
   bool Completed() const { return !refusal && !error; }
   const FigureResult& operator[](Figure figure) const { return figures[FigureIndex(figure)]; }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "model/figures.h"
+#include "model/quoted_text.h"
 #include "model/scan_bound.h"
 #include "model/str_to_float.h"
 #include "output/figure_text.h"
@@ -65,6 +66,8 @@ class Session::Run : public SweepEvents, public FigureSink {
     if (observer_ != nullptr) observer_->FigureShown(figure, box.text);
   }
 
+  const ChordPairs& Chords() const { return pairs_; }
+
  private:
   Session& session_;
   CellFields& f_;
@@ -110,9 +113,9 @@ RunResult Session::Start(const ParameterTexts& texts, RunObserver* observer) {
       sweeping = false;
       FinishFigures(f, run);
     }
-  } catch (const NotANumber& refused) {
-    result.refusal =
-        Refusal{RefusalKind::kNotANumber, static_cast<Parameter>(reading), refused.text()};
+  } catch (NotANumber& refused) {
+    result.refusal = Refusal{RefusalKind::kNotANumber, static_cast<Parameter>(reading),
+                             std::move(refused).TakeText()};
   } catch (const ScanRefused&) {
     InstallFpEnvironment();
     result.refusal = Refusal{RefusalKind::kUndecidable, std::nullopt, std::string()};
@@ -120,8 +123,8 @@ RunResult Session::Start(const ParameterTexts& texts, RunObserver* observer) {
     InstallFpEnvironment();
     if (!result.parametersRead) {
       // Only the store of a read value can trap before the parameters are all read.
-      result.refusal =
-          Refusal{RefusalKind::kBeyondDouble, static_cast<Parameter>(reading), texts[reading]};
+      result.refusal = Refusal{RefusalKind::kBeyondDouble, static_cast<Parameter>(reading),
+                               QuotedPart(texts[reading])};
     } else {
       result.error =
           ComputationError{error.kind(), error.site.value_or(ErrorSite::kScanStep), error.figure,
@@ -129,6 +132,7 @@ RunResult Session::Start(const ParameterTexts& texts, RunObserver* observer) {
     }
   }
   result.figures = figures_;
+  result.chords = run.Chords();
   return result;
 }
 
@@ -138,12 +142,12 @@ void Session::Clear() {
   for (FigureResult& box : figures_) box = FigureResult{};
 }
 
-SaveResult Session::SaveListing(const std::string& fileName) {
-  return SaveListing(fileName, listing_);
+SaveResult Session::SaveListing(std::string fileName) {
+  return SaveListing(std::move(fileName), listing_);
 }
 
-SaveResult Session::SaveListing(const std::string& fileName, std::string_view listingText) {
-  fileName_ = fileName;
+SaveResult Session::SaveListing(std::string fileName, std::string_view listingText) {
+  fileName_ = std::move(fileName);
   try {
     ::velkid::SaveListing(fileName_, listingText);
   } catch (const Error& error) {

@@ -56,8 +56,9 @@ class Session {
   void Clear();
   // Save As once a name is chosen: remembers the name, then writes the listing text (the one
   // given, e.g. as the user edited it, else the listing START wrote) to the file atomically.
-  SaveResult SaveListing(const std::string& fileName);
-  SaveResult SaveListing(const std::string& fileName, std::string_view listingText);
+  // The name is taken by value: a caller done with it moves it in (one copy of a long name).
+  SaveResult SaveListing(std::string fileName);
+  SaveResult SaveListing(std::string fileName, std::string_view listingText);
 
   // The working fields as the last command left them (a failing step's stores included).
   const CellFields& Fields() const { return fields_; }

@@ -58,6 +58,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "bad\tunknown command (expected start, clear or save)"},
         Exchange{"clear takes nothing", {"clear\t"}, "bad\tclear takes no fields, got 1"},
         Exchange{"save needs a path", {"save"}, "bad\tsave takes 1 field (a path), got 0"},
+        // A field beyond 64 KiB is quoted by its first and last 2000 bytes around "…"; the
+        // longest field of a line, wherever it is, reaches its parameter whole.
+        Exchange{"long refused text quoted in part",
+                 {kDefaultStart,
+                  "start\t" + std::string(100000, 'x') + "\t0.01\t10\t50000\t1e-13\t1\t300"},
+                 "start\t0.656\t-4.999\t2.512\t0.531\t-4.731\t0.766\t5.024\t12.865\t50009.968\t"
+                 "984\t984\terror:'" +
+                     std::string(2000, 'x') + "\u2026" + std::string(2000, 'x') +
+                     "' は浮動小数点数ではありません."},
+        Exchange{"long refused Jo quoted in part",
+                 {"start\t0.5\t0.01\t10\t50000\t" + std::string(70000, '7') + "e\t1\t300"},
+                 "start\t\t\t\t\t\t\t\t\t\t0\t0\terror:'" + std::string(2000, '7') + "\u2026" +
+                     std::string(1999, '7') + "e' は浮動小数点数ではありません."},
+        Exchange{"long last field read whole",
+                 {"start\t0.5\t0.01\t10\t50000\t1e-13\t1\t" + std::string(100000, ' ') + "300"},
+                 kDefaultResult},
+        Exchange{"long path quoted in part",
+                 {"save\t/nonexistent/" + std::string(100000, 'a')},
+                 "save\t\t\t\t\t\t\t\t\t\t0\t0\terror:ファイル /nonexistent/" +
+                     std::string(1987, 'a') + "\u2026" + std::string(2000, 'a') +
+                     " を作成できません."},
         Exchange{"bad line changes nothing",
                  {kDefaultStart, "frobnicate", "clear\tx"},
                  "bad\tclear takes no fields, got 1"}),

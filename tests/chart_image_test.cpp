@@ -15,10 +15,13 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "file_support.h"
 #include "output/chart.h"
+#include "output/chart_svg.h"
 #include "output/messages.h"
 #include "output/window_texts.h"
 #include "row_name.h"
@@ -126,6 +129,82 @@ TEST(ChartSvg, KeepsTextsAsTextAndDrawsTheSameCurve) {
   EXPECT_EQ(unmatched, 0);
 }
 
+// Counts the elements whose start tag holds every one of the given attribute texts.
+int CountElements(const QString& svg, const QString& tag, const QStringList& attributes) {
+  int count = 0;
+  for (qsizetype at = svg.indexOf(u'<' + tag + u' '); at >= 0;
+       at = svg.indexOf(u'<' + tag + u' ', at + 1)) {
+    const QString element = svg.mid(at, svg.indexOf(u'>', at) - at);
+    if (std::all_of(attributes.begin(), attributes.end(),
+                    [&](const QString& a) { return element.contains(a); }))
+      ++count;
+  }
+  return count;
+}
+
+// The drawing stays small: each series is one path, the grid and the ticks one path each, every
+// text one element (the title, mixing kanji, kana and Latin letters, included), and each text
+// names its face, then other Mincho faces, then the generic serif.
+TEST(ChartSvg, DrawsEachSeriesAsOnePathAndEachTextAsOneElement) {
+  TChart chart;
+  chart.resize(345, 321);
+  PlotRun(chart, kStartTexts);
+  ChartScene scene = chart.Scene();
+  scene.exactPieces = {{{0.0, -5.0}, {0.3, -5.0}}, {{0.5, -4.0}, {0.7, 5.0}}};
+  const QByteArray svg = ChartImageBytes(scene, chart.size(), ChartImageFormat::kSvg);
+  const QString text = QString::fromUtf8(svg);
+  EXPECT_LT(svg.size(), 40000);
+  EXPECT_EQ(CountElements(text, "path", {"stroke=\"#ff0000\""}), 1);
+  EXPECT_EQ(CountElements(text, "path", {"stroke=\"#0000ff\"", "stroke-dasharray=\"4 3\""}), 1);
+  EXPECT_EQ(CountElements(text, "path", {"stroke=\"#808080\"", "stroke-dasharray=\"1 1\""}), 1);
+  EXPECT_EQ(CountElements(text, "path", {}), 4);  // the two curves, the grid, the ticks
+  // The exact curve's two pieces: one path, a new subpath where it jumps.
+  const qsizetype blue = text.indexOf(QStringLiteral("stroke=\"#0000ff\""));
+  const qsizetype blueStart = text.lastIndexOf(QStringLiteral("<path"), blue);
+  EXPECT_EQ(text.mid(blueStart, blue - blueStart).count(u'M'), 2);
+  EXPECT_EQ(CountElements(text, "text", {}), text.count(QStringLiteral("</text>")));
+  const QString title = QString::fromUtf8(kWindowTitle);
+  EXPECT_EQ(CountElements(text, "text", {"fill=\"#0000ff\""}), 1);
+  EXPECT_TRUE(text.contains(u'>' + title + QStringLiteral("</text>")));
+  const QString families = QStringLiteral("font-family=\"") + SvgFontFamilies(scene.titleFont);
+  EXPECT_EQ(CountElements(text, "text", {families}), CountElements(text, "text", {}));
+  EXPECT_TRUE(SvgFontFamilies(scene.titleFont).startsWith(scene.titleFont.family()));
+  EXPECT_TRUE(SvgFontFamilies(scene.titleFont).endsWith(QStringLiteral(", serif")));
+  // Axis titles start at their words, their leading blanks left out.
+  EXPECT_TRUE(text.contains(QStringLiteral(">電流[mA]</text>")));
+  EXPECT_TRUE(text.contains(QStringLiteral(">電圧[V]</text>")));
+}
+
+struct FamilyRow {
+  std::string label;
+  QString family;
+  QString families;
+  friend void PrintTo(const FamilyRow& row, std::ostream* out) { *out << row.label; }
+};
+
+class SvgFamilies : public testing::TestWithParam<FamilyRow> {};
+
+TEST_P(SvgFamilies, NameTheFaceThenMinchoFacesThenSerif) {
+  QFont font;
+  font.setFamily(GetParam().family);
+  EXPECT_EQ(SvgFontFamilies(font), GetParam().families);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, SvgFamilies,
+    testing::Values(FamilyRow{"IPA proportional Mincho", "IPAPMincho",
+                              "IPAPMincho, IPAMincho, 'MS PMincho', 'Noto Serif CJK JP', serif"},
+                    FamilyRow{
+                        "a face with blanks and kanji", QString::fromUtf8("ＭＳ Ｐ明朝"),
+                        QString::fromUtf8("'ＭＳ Ｐ明朝', IPAPMincho, IPAMincho, 'MS PMincho', "
+                                          "'Noto Serif CJK JP', serif")},
+                    FamilyRow{"the generic family itself", "serif",
+                              "IPAPMincho, IPAMincho, 'MS PMincho', 'Noto Serif CJK JP', serif"},
+                    FamilyRow{"a quote in the name", "Bob's Mincho",
+                              "'Bob\\'s Mincho', IPAPMincho, IPAMincho, 'MS PMincho', "
+                              "'Noto Serif CJK JP', serif"}),
+    RowName());
+
 // velkid-cli --plot draws in its own drawing program, from the points it hands over: the file
 // holds the very bytes of the window's chart of the same START at that size.
 struct CliPlotRow {
@@ -175,13 +254,123 @@ INSTANTIATE_TEST_SUITE_P(Runs, CliPlot,
                                              1}),
                          RowName());
 
-TEST(ChartImageFormat, ComesFromTheExtensionInAnyCase) {
-  EXPECT_EQ(ChartImageFormatOf("iv.png"), ChartImageFormat::kPng);
-  EXPECT_EQ(ChartImageFormatOf("/tmp/IV.PNG"), ChartImageFormat::kPng);
-  EXPECT_EQ(ChartImageFormatOf("iv.Svg"), ChartImageFormat::kSvg);
-  EXPECT_EQ(ChartImageFormatOf("iv.jpg"), std::nullopt);
-  EXPECT_EQ(ChartImageFormatOf("png"), std::nullopt);
-  EXPECT_EQ(ChartImageFormatOf(".svg.txt"), std::nullopt);
+struct FormatNameRow {
+  std::string label;
+  std::string fileName;
+  std::optional<std::string> format;
+  friend void PrintTo(const FormatNameRow& row, std::ostream* out) { *out << row.label; }
+};
+
+class ChartImageFormatOfName : public testing::TestWithParam<FormatNameRow> {};
+
+TEST_P(ChartImageFormatOfName, ComesFromTheExtensionInAnyCase) {
+  const FormatNameRow& row = GetParam();
+  const std::optional<ChartImageFormat> format = ChartImageFormatOf(row.fileName);
+  ASSERT_EQ(format.has_value(), row.format.has_value());
+  if (format) {
+    EXPECT_EQ(format->Name(), *row.format);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ChartImageFormatOfName,
+    testing::Values(FormatNameRow{"png", "iv.png", "png"},
+                    FormatNameRow{"capitals in a path", "/tmp/IV.PNG", "png"},
+                    FormatNameRow{"svg mixed case", "iv.Svg", "svg"},
+                    FormatNameRow{"jpg", "pic.jpg", "jpg"},
+                    FormatNameRow{"JPEG", "pic.JPEG", "jpeg"},
+                    FormatNameRow{"last extension counts", ".svg.txt", "txt"},
+                    FormatNameRow{"no extension", "png", std::nullopt},
+                    FormatNameRow{"hidden file", "/tmp/.png", std::nullopt},
+                    FormatNameRow{"dot in the folder only", "a.d/iv", std::nullopt},
+                    FormatNameRow{"empty extension", "iv.", std::nullopt},
+                    FormatNameRow{"not letters and digits", "iv.p-g", std::nullopt},
+                    FormatNameRow{"16 letters", "iv.abcdefghijklmnop", std::nullopt}),
+    RowName());
+
+struct RasterRow {
+  std::string label;
+  std::string format;
+  QByteArray start;  // the file's first bytes
+  friend void PrintTo(const RasterRow& row, std::ostream* out) { *out << row.label; }
+};
+
+class ChartRaster : public testing::TestWithParam<RasterRow> {};
+
+// A raster format Qt writes holds the chart's pixels (exactly, but for JPEG's loss).
+TEST_P(ChartRaster, WritesTheFormatItsNameSays) {
+  const RasterRow& row = GetParam();
+  TChart chart;
+  chart.resize(345, 321);
+  PlotRun(chart, kStartTexts);
+  const ChartImageFormat format = *ChartImageFormat::Named(row.format);
+  ASSERT_TRUE(IsWritableChartFormat(format));
+  const QByteArray bytes = ChartImageBytes(chart.Scene(), chart.size(), format);
+  EXPECT_TRUE(bytes.startsWith(row.start)) << bytes.left(8).toHex().toStdString();
+  const QImage decoded = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(decoded.size(), QSize(345, 321));
+  const QImage shown = WidgetPixels(chart);
+  if (row.format == "jpg") {
+    // Lossy: each pixel near its colour.
+    int far = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        if (qGray(shown.pixel(x, y)) - qGray(decoded.pixel(x, y)) > 128) ++far;
+    EXPECT_LT(far, 50);
+  } else {
+    EXPECT_EQ(decoded, shown);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ChartRaster,
+                         testing::Values(RasterRow{"png", "png", QByteArray("\x89PNG")},
+                                         RasterRow{"jpg", "jpg", QByteArray("\xff\xd8\xff")},
+                                         RasterRow{"bmp", "bmp", QByteArray("BM")},
+                                         RasterRow{"ppm", "ppm", QByteArray("P6")}),
+                         RowName());
+
+TEST(ChartRaster, UnknownFormatIsAWriteError) {
+  const ChartImageFormat format = *ChartImageFormat::Named("xyz");
+  EXPECT_FALSE(IsWritableChartFormat(format));
+  EXPECT_FALSE(WritableChartFormatNames().contains(QStringLiteral("xyz")));
+  EXPECT_TRUE(WritableChartFormatNames().contains(QStringLiteral("svg")));
+  EXPECT_TRUE(WritableChartFormatNames().contains(QStringLiteral("jpg")));
+  try {
+    ChartImageBytes(DesignChartScene(), QSize(345, 321), format);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.message(), kMsgWriteError);
+  }
+}
+
+// The columns from the leftmost to the rightmost pixel of the title's blue.
+int BlueWidth(const QImage& image) {
+  int left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      if (qBlue(pixel) > 200 && qRed(pixel) < 100 && qGreen(pixel) < 100) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  return right - left + 1;
+}
+
+// At a device pixel ratio of 2 the picture has the screen's pixels: twice as many each way, the
+// texts drawn at twice the size (the window's own pixels at that scale are the window tests').
+TEST(ChartRaster, DevicePixelRatioScalesThePixels) {
+  TChart chart;
+  chart.resize(345, 321);
+  PlotRun(chart, kStartTexts);
+  const QImage single = RenderChartImage(chart.Scene(), chart.size());
+  const QImage twice = RenderChartImage(chart.Scene(), chart.size(), 2.0);
+  ASSERT_EQ(single.size(), QSize(345, 321));
+  ASSERT_EQ(twice.size(), QSize(690, 642));
+  EXPECT_GT(BlueWidth(single), 80);
+  EXPECT_NEAR(BlueWidth(twice), 2 * BlueWidth(single), 4);
+  const QByteArray png = ChartImageBytes(chart.Scene(), chart.size(), ChartImageFormat::kPng, 2.0);
+  EXPECT_EQ(QImage::fromData(png).size(), QSize(690, 642));
 }
 
 std::string SaveMessage(const std::string& fileName, const ChartScene& scene) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "big_float.h"
 #include "model/exact_precise.h"
 #include "model/run.h"
 #include "model/sweep.h"
@@ -29,73 +30,16 @@ namespace {
 
 // ---- The 200-bit reference: the equation at 200 bits, roots by plain bisection. ------------
 
-// 200 bits, or more for a cell whose cancellation takes more (ReferenceBits).
-mpfr_prec_t kBits = 200;
-
-class ReferenceBits {
- public:
-  explicit ReferenceBits(mpfr_prec_t bits) : saved_(kBits) { kBits = bits; }
-  ~ReferenceBits() { kBits = saved_; }
-
- private:
-  mpfr_prec_t saved_;
-};
-
-class Big {
- public:
-  Big() { mpfr_init2(v_, kBits), mpfr_set_zero(v_, 1); }
-  Big(double d) { mpfr_init2(v_, kBits), mpfr_set_d(v_, d, MPFR_RNDN); }  // exact
-  Big(const Big& o) { mpfr_init2(v_, kBits), mpfr_set(v_, o.v_, MPFR_RNDN); }
-  Big& operator=(const Big& o) {
-    mpfr_set(v_, o.v_, MPFR_RNDN);
-    return *this;
-  }
-  ~Big() { mpfr_clear(v_); }
-  mpfr_ptr get() { return v_; }
-  mpfr_srcptr get() const { return v_; }
-  double ToDouble() const { return mpfr_get_d(v_, MPFR_RNDN); }
-  int Sign() const { return mpfr_sgn(v_); }
-
- private:
-  mpfr_t v_;
-};
-
-using Op = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
-Big Apply(Op op, const Big& a, const Big& b) {
-  Big r;
-  op(r.get(), a.get(), b.get(), MPFR_RNDN);
-  return r;
-}
-Big operator+(const Big& a, const Big& b) { return Apply(mpfr_add, a, b); }
-Big operator-(const Big& a, const Big& b) { return Apply(mpfr_sub, a, b); }
-Big operator*(const Big& a, const Big& b) { return Apply(mpfr_mul, a, b); }
-Big operator/(const Big& a, const Big& b) { return Apply(mpfr_div, a, b); }
-Big Exp(const Big& a) {
-  Big r;
-  mpfr_exp(r.get(), a.get(), MPFR_RNDN);
-  return r;
-}
-Big Expm1(const Big& a) {
-  Big r;
-  mpfr_expm1(r.get(), a.get(), MPFR_RNDN);
-  return r;
-}
-Big Half(const Big& a) {
-  Big r;
-  mpfr_div_2ui(r.get(), a.get(), 1, MPFR_RNDN);
-  return r;
-}
-
 // The root of an increasing sign function, by bisection: the bracket [-1, 1] is widened by
 // doubling until it holds a sign change, then halved until it is 2^-(bits - 10) of the root wide.
 Big Bisect(const std::function<int(const Big&)>& sign, Big lo, Big hi) {
   for (int i = 0; i < 3000 && sign(lo) > 0; ++i) lo = lo * Big(2.0);
   for (int i = 0; i < 3000 && sign(hi) < 0; ++i) hi = hi * Big(2.0);
-  for (int i = 0; i < 4000 + 2 * static_cast<int>(kBits); ++i) {
+  for (int i = 0; i < 4000 + 2 * static_cast<int>(kBigBits); ++i) {
     Big mid = Half(lo + hi);
     Big width = hi - lo;
     Big scale;
-    mpfr_set_si_2exp(scale.get(), 1, -static_cast<long>(kBits) + 10, MPFR_RNDN);
+    mpfr_set_si_2exp(scale.get(), 1, -static_cast<long>(kBigBits) + 10, MPFR_RNDN);
     Big magnitude;
     mpfr_abs(magnitude.get(), mid.get(), MPFR_RNDN);
     if (mpfr_cmp(width.get(), (magnitude * scale).get()) <= 0 &&
@@ -532,7 +476,7 @@ TEST(ExactEdges, CellsBeyondDoubleArithmeticFindTheirPrecision) {
       {"Vt below the doubles", {0.5, 0.01, 1e-280, 50000, 1e-13, 1e-300, 1e-30}, 1200},
   };
   for (const auto& row : rows) {
-    const ReferenceBits bits(row.referenceBits);
+    const BigBits bits(row.referenceBits);
     const ExactFigures got = ExactModel(row.cell).Figures();
     const ReferenceFigures want = Reference(row.cell).Figures();
     for (std::size_t i = 0; i < kExactFigureCount; ++i) {

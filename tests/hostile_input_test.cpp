@@ -45,7 +45,12 @@ struct HostileText {
   std::string text;
   std::optional<double> value;    // the S it gives; none when the text is refused
   const char* refusal = nullptr;  // for a refused text: the overflow report, else not-a-float
+  // How the refusal quotes a text beyond 64 KiB: its first and last 2000 bytes around "…".
+  std::string quoted = {};
+  const std::string& Quoted() const { return quoted.empty() ? text : quoted; }
 };
+
+const std::string kEllipsis = "\u2026";
 
 void PrintTo(const HostileText& row, std::ostream* os) { *os << row.label; }
 
@@ -80,13 +85,13 @@ TEST_P(HostileParameter, GetsItsErrorReportOrItsValue) {
   } else {
     ASSERT_EQ(boxes.size(), 1u);
     // Compared by size and content: a 1 MB message makes a useless failure report.
-    const std::string expected = row.refusal ? std::string(row.refusal) : NotAFloat(row.text);
+    const std::string expected = row.refusal ? std::string(row.refusal) : NotAFloat(row.Quoted());
     EXPECT_EQ(boxes[0].size(), expected.size());
     EXPECT_TRUE(boxes[0] == expected) << boxes[0].substr(0, 200);
     EXPECT_EQ(run.refusal->kind,
               row.refusal ? RefusalKind::kBeyondDouble : RefusalKind::kNotANumber);
     EXPECT_EQ(run.refusal->parameter, Parameter::S);
-    EXPECT_TRUE(run.refusal->text == row.text) << "the refused text is kept whole";
+    EXPECT_TRUE(run.refusal->text == row.Quoted()) << "the refused text, whole up to 64 KiB";
     EXPECT_EQ(session.Fields().S, 0.5) << "S keeps its value";
     EXPECT_TRUE(session.ListingText() == listing) << "a refused text keeps the listing";
   }
@@ -97,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, HostileParameter,
     testing::Values(
         // A megabyte of digits is beyond the extended range long before its end.
-        HostileText{"megabyte of digits", "1" + std::string(kMegabyte, '0'), std::nullopt},
+        HostileText{"megabyte of digits", "1" + std::string(kMegabyte, '0'), std::nullopt, nullptr,
+                    "1" + std::string(1999, '0') + kEllipsis + std::string(2000, '0')},
         HostileText{"megabyte of blanks around a number",
                     std::string(kMegabyte / 2, ' ') + "0.5" + std::string(kMegabyte / 2, ' '), 0.5},
         // One digit after a megabyte of zeros: divided by 10^1048577, it is 0.
@@ -105,8 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
         // All digits count in the integer that is accumulated, trailing zeros too: 10^1048576
         // is beyond the extended range although the text means 1.
         HostileText{"one with a megabyte of trailing zeros", "1." + std::string(kMegabyte, '0'),
-                    std::nullopt},
-        HostileText{"megabyte of letters", std::string(kMegabyte, 'x'), std::nullopt},
+                    std::nullopt, nullptr,
+                    "1." + std::string(1998, '0') + kEllipsis + std::string(2000, '0')},
+        HostileText{"megabyte of letters", std::string(kMegabyte, 'x'), std::nullopt, nullptr,
+                    std::string(2000, 'x') + kEllipsis + std::string(2000, 'x')},
+        // Three-byte characters: neither end cuts one.
+        HostileText{"megabyte of kana", Repeat("あ", kMegabyte / 3), std::nullopt, nullptr,
+                    Repeat("あ", 666) + kEllipsis + Repeat("あ", 666)},
         HostileText{"NUL after a number", std::string("0.5\0", 4), std::nullopt},
         HostileText{"NUL inside a number", std::string("0\0.5", 4), std::nullopt},
         HostileText{"NUL alone", std::string(1, '\0'), std::nullopt},

@@ -31,6 +31,17 @@ TEST(PlotRequest, TextHasTheDocumentedForm) {
   EXPECT_EQ(PlotRequestText(PlotRequest{}), "png 345 321\n");
 }
 
+// Any format name goes through; whether Qt writes it is the drawing program's to say.
+TEST(PlotRequest, CarriesAnyFormatName) {
+  for (const char* name : {"jpg", "bmp", "webp", "abcdefghijklmno"}) {
+    PlotRequest request;
+    request.format = *ChartImageFormat::Named(name);
+    const PlotRequestReading reading = ReadPlotRequest(PlotRequestText(request));
+    ASSERT_TRUE(reading.request) << name << ": " << reading.problem;
+    EXPECT_EQ(reading.request->format.Name(), name);
+  }
+}
+
 TEST(PlotRequest, EveryDoubleReadsBackBitForBit) {
   using limits = std::numeric_limits<double>;
   PlotRequest request;
@@ -80,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalRow{"empty", "", "the request is empty"},
         RefusalRow{"header without line end", "png 345 321", "line 1 has no line end"},
-        RefusalRow{"other format", "jpg 345 321\n", "line 1 is not"},
+        RefusalRow{"format with a dot", "p.g 345 321\n", "line 1 is not"},
+        RefusalRow{"format of 16 letters", "abcdefghijklmnop 345 321\n", "line 1 is not"},
         RefusalRow{"format in capitals", "PNG 345 321\n", "line 1 is not"},
         RefusalRow{"width below 100", "png 99 321\n", "line 1 is not"},
         RefusalRow{"height above 4096", "png 345 4097\n", "line 1 is not"},

@@ -69,7 +69,8 @@ check "drawing program's refusal" \
   'velkid-plot: bad request: line 2 is not a point "V mA" in hexadecimal floating point' \
   "$(cat "$workdir/err")$(cat "$workdir/out")"
 
-# --plot: PNG or SVG by extension, --size within bounds, file errors as Save As reports them.
+# --plot: the format by extension (PNG, SVG, JPEG, any other Qt writes), --size within bounds,
+# file errors as Save As reports them, a format Qt does not write named with those it does.
 # velkid-cli starts the drawing program through the kernel, which under qemu-user runs another
 # processor's program only where binfmt_misc hands it to qemu.
 "$plot_program" </dev/null >/dev/null 2>&1
@@ -83,11 +84,22 @@ else
   check "svg plot exit" 0 $?
   check "svg plot quiet" "" "$(cat "$workdir/err")"
   check "svg plot size" 1 "$(grep -c 'viewBox="0 0 640 480"' "$workdir/iv.svg")"
+  "${runner[@]}" "$cli" --plot "$workdir/iv.JPG" >/dev/null
+  check "jpeg plot exit" 0 $?
+  check "plot is a JPEG" "ffd8ff" "$(head -c 3 "$workdir/iv.JPG" | od -An -tx1 | tr -d ' \n')"
+  "${runner[@]}" "$cli" --plot "$workdir/iv.bmp" >/dev/null
+  check "plot is a BMP" "424d" "$(head -c 2 "$workdir/iv.bmp" | od -An -tx1 | tr -d ' \n')"
+  "${runner[@]}" "$cli" --plot "$workdir/iv.xyz" >"$workdir/out" 2>"$workdir/err"
+  check "plot in an unknown format exits 1" 1 $?
+  check "unknown format names the formats" 1 \
+    "$(grep -c '^velkid-cli: --plot: no picture format "xyz"; the formats are: .*jpg.* png .*svg' "$workdir/err")"
+  check "unknown format writes no file" no "$([ -e "$workdir/iv.xyz" ] && echo yes || echo no)"
+  check "unknown format still prints the figures" 1 "$(grep -c '^Voc' "$workdir/out")"
   "${runner[@]}" "$cli" --plot "$workdir/missing/iv.png" >/dev/null 2>"$workdir/err"
   check "plot into a missing folder exits 1" 1 $?
   check "plot error text" "velkid-cli: error:ファイル $workdir/missing/iv.png を作成できません." "$(cat "$workdir/err")"
 fi
-for bad in "--plot $workdir/iv.jpg" "--plot" "--size 640x480" "--plot $workdir/a.png --size 99x480" \
+for bad in "--plot $workdir/iv" "--plot $workdir/iv." "--plot $workdir/.png" "--plot" "--size 640x480" "--plot $workdir/a.png --size 99x480" \
   "--plot $workdir/a.png --size 640x4097" "--plot $workdir/a.png --size 640x" \
   "--plot $workdir/a.png --size 640x480x2" "--plot $workdir/a.png --size +640x480"; do
   # shellcheck disable=SC2086
@@ -107,9 +119,15 @@ cp "$workdir/elsewhere/libexec/velkid/velkid-plot" "$workdir/elsewhere/bin/velki
 chmod +x "$workdir/elsewhere/libexec/velkid/velkid-plot" "$workdir/elsewhere/bin/velkid-plot"
 drawing="$lone/libexec/velkid/velkid-plot"
 plot_fails() {  # plot_fails LABEL EXPECTED-MESSAGE VELKID-CLI
+  local expected="$2"
+  # qemu-user runs the child of posix_spawn as a plain fork, whose memory the parent does not
+  # share: a failed exec reaches velkid-cli as the child's status 127 instead of its errno.
+  if [ ${#runner[@]} -gt 0 ] && [[ "$expected" == *"cannot run the drawing program"* ]]; then
+    expected="velkid-cli: --plot: the drawing program $drawing ended with status 127"
+  fi
   json=$(cd "$workdir/elsewhere/bin" && "${runner[@]}" "$3" --json --plot "$workdir/lone.png" 2>"$workdir/err")
   check "$1: exit" 1 $?
-  check "$1: message" "$2" "$(cat "$workdir/err")"
+  check "$1: message" "$expected" "$(cat "$workdir/err")"
   check "$1: figures still printed" '"Voc": "0.656"' "$(grep -o '"Voc": "[^"]*"' <<<"$json")"
   check "$1: no picture" "" "$(ls "$workdir" | grep lone.png)"
 }
@@ -141,21 +159,42 @@ check "output to a full disk exits 1" 1 $?
 row() { sed -n '/^exact model/,$p' | grep "^$1 "; }  # row FIGURE < output
 reference=$("${runner[@]}" "$cli" --reference)
 check "reference keeps the human lines" "$human" "$(head -n 10 <<<"$reference")"
-check "reference Voc row" "Voc     V     0.656      0.654961561655695  +0.00103844   +0.1585 %" \
+check "reference Voc row" "Voc        V     0.656          0.654961561655695  +0.00103844   +0.1585 %" \
   "$(row Voc <<<"$reference")"
-check "reference Roc row" "Roc     Ω     12.865     15.1853330190233   -2.32033      -15.28 %" \
-  "$(row Roc <<<"$reference")"
+# Roc like with like: the exact chord through the scan's two points, the slope on its own line.
+check "reference Roc chord row" \
+  "Roc chord  Ω     12.865         12.8645146126358   +0.000485387  +0.003773 %" \
+  "$(row 'Roc chord' <<<"$reference")"
+check "reference Roc slope row" \
+  "Roc slope  Ω     (not scanned)  15.1853330190233   -             -" \
+  "$(row 'Roc slope' <<<"$reference")"
+check "reference names the chords' listed points" \
+  "chords through the listed points: Roc V = 0.654000000000001 and 0.783000000000001 V, Rsc V = -0.00099999999999984 and 1.59594559789866E-16 V" \
+  "$(tail -n 1 <<<"$reference")"
 wafer=$("${runner[@]}" "$cli" --reference 243 0.04 0.005 50 1e-13 1 300 2>/dev/null)
 check "wafer run still exits 1" 1 $?
-check "wafer Voc row shows the error" \
-  "Voc     V     error: 0 による浮動小数点数除算.  0.69084416078768     -             -" \
+check "wafer: the error and where it arose above the table" \
+  "START ended with an error: 0 による浮動小数点数除算. (at FF)" \
+  "$(sed -n '/^exact model/{n;p}' <<<"$wafer")"
+check "wafer Voc was only not found" \
+  "Voc        V     not found                                 0.69084416078768              -             -" \
   "$(row Voc <<<"$wafer")"
+check "wafer FF row shows the error" \
+  "FF               error: 0 による浮動小数点数除算.          0.779211552085676             -             -" \
+  "$(row FF <<<"$wafer")"
+check "wafer Eta was never reached" \
+  "Eta        %     not reached (START ended with the error)  21.5303969910701              -             -" \
+  "$(row Eta <<<"$wafer")"
 check "wafer Imax row" \
-  "Imax    mA    -9243.595                         -9247.90271397946    +4.30771      +0.04658 %" \
+  "Imax       mA    -9243.595                                 -9247.90271397946             +4.30771      +0.04658 %" \
   "$(row Imax <<<"$wafer")"
+refused=$("${runner[@]}" "$cli" --reference 0.5 0.01 10 0 1e-13 1 300 2>/dev/null)
+check "refused parameters: the reason above an empty scan column" \
+  "START computed nothing: Rsh <= 0: Rsh must be above 0" \
+  "$(sed -n '/^exact model/{n;p}' <<<"$refused")"
 check "refused parameters have no exact figures" \
-  "Voc     V     error: 計算できません。パラメータを設定し直して下さい。  none: START refuses these parameters  -             -" \
-  "$("${runner[@]}" "$cli" --reference 0.5 0.01 10 0 1e-13 1 300 2>/dev/null | row Voc)"
+  "Voc        V           none: START refuses these parameters  -             -" \
+  "$(row Voc <<<"$refused")"
 check "unconverted parameter has no exact figures" \
   "none: START refuses these parameters" \
   "$("${runner[@]}" "$cli" --reference 0.5 x 10 50000 1e-13 1 300 2>/dev/null | row Isc | grep -o 'none: [^-]*[a-z]')"

@@ -7,19 +7,10 @@ import json
 import subprocess
 import sys
 
-import jsonschema
+from cli_checks import check, finish, load_validator
 
 cli, schema_path = sys.argv[1], sys.argv[2]
-with open(schema_path, encoding="utf-8") as f:
-    schema = json.load(f)
-jsonschema.Draft202012Validator.check_schema(schema)
-validator = jsonschema.Draft202012Validator(schema)
-failures = []
-
-
-def check(label, condition, detail=""):
-    if not condition:
-        failures.append(f"{label} {detail}")
+validator = load_validator(schema_path)
 
 
 def run(*args):
@@ -103,6 +94,12 @@ if exact:
     check("reference: Voc in V", abs(values["Voc"] - 0.654961561655695) < 1e-14, str(values["Voc"]))
     check("reference: Isc in mA", abs(values["Isc"] + 4.99900019966456) < 1e-13, str(values["Isc"]))
     check("reference: Eta in %", abs(values["Eta"] - 5.02439532795198) < 1e-13, str(values["Eta"]))
+    check("reference: every scan figure computed",
+          values["scanState"] == {k: "computed" for k in names}, str(values["scanState"]))
+    # The chord through the scan's own points (0.654 and 0.783 V) agrees with the scan's 12.865;
+    # the slope at Voc, 15.19, is another quantity.
+    check("reference: Roc chord like the scan's", abs(values["RocChord"] - 12.8645146126358) < 1e-11
+          and abs(values["Roc"] - 15.1853330190233) < 1e-11, str(values))
     check("reference: scan and points unchanged", exact["scan"] == defaults["scan"]
           and exact["points"] == defaults["points"])
 wafer = run_json("wafer with --reference",
@@ -110,6 +107,15 @@ wafer = run_json("wafer with --reference",
 if wafer:
     check("wafer: exact Voc beside the failed scan", abs(wafer["exact"]["Voc"] - 0.69084416078768) < 1e-13
           and wafer["scan"]["Voc"] == "", str(wafer["exact"]))
+    # The division by zero is FF's; Voc and the Roc chord were only not found, Eta never ran.
+    check("wafer: each figure's own state", wafer["exact"]["scanState"] == {
+        "Voc": "not found", "Isc": "computed", "Pmax": "computed", "Vmax": "computed",
+        "Imax": "computed", "FF": "error", "Eta": "not reached", "Roc": "not found",
+        "Rsc": "computed"}, str(wafer["exact"]["scanState"]))
+    check("wafer: no Roc chord, with the reason; the Rsc chord beside the scan's",
+          wafer["exact"]["RocChord"] is None
+          and wafer["exact"]["why"] == {"RocChord": "the scan drew no chord"}
+          and abs(wafer["exact"]["RscChord"] - 50.0049849134474) < 1e-11, str(wafer["exact"]))
 dark = run_json("no light with --reference", ["--reference", "0.5", "0", "10", "50000", "1e-13", "1", "300"], 0, None)
 if dark:
     check("no light: power figures null with a reason",
@@ -120,7 +126,9 @@ refused = run_json("refused values with --reference",
                    ["--reference", "0.5", "0.01", "10", "0", "1e-13", "1", "300"], 3, "message")
 if refused:
     check("refused: every exact figure null", all(refused["exact"][k] is None for k in names)
-          and set(refused["exact"]["why"]) == set(names), str(refused["exact"]))
+          and set(refused["exact"]["why"]) == set(names + ["RocChord", "RscChord"])
+          and set(refused["exact"]["scanState"].values()) == {"refused"}
+          and refused["exact"]["why"]["RocChord"] == refused["exact"]["why"]["Roc"], str(refused["exact"]))
 code, _ = run("--csv", "--reference")
 check("--csv --reference: bad arguments exit 2", code == 2, str(code))
 
@@ -133,7 +141,4 @@ with open("/dev/full", "wb") as full:
     code = subprocess.run([cli, "--json"], stdout=full, stderr=subprocess.PIPE, timeout=60).returncode
 check("--json to a full disk exits 1", code == 1, str(code))
 
-for failure in failures:
-    print("FAIL:", failure)
-print(f"json: {'all checks passed' if not failures else str(len(failures)) + ' checks failed'}")
-sys.exit(1 if failures else 0)
+finish("json")

@@ -29,8 +29,8 @@ struct Window {
   Window() { form.show(); }
 
   void Start(const QStringList& parameters = {}) {
-    QLineEdit* edits[] = {form.Edit1, form.Edit2, form.Edit3, form.Edit4,
-                          form.Edit5, form.Edit6, form.Edit7};
+    velkid::TEdit* edits[] = {form.Edit1, form.Edit2, form.Edit3, form.Edit4,
+                              form.Edit5, form.Edit6, form.Edit7};
     for (int i = 0; i < parameters.size(); ++i) edits[i]->setText(parameters[i]);
     form.Button1->click();
   }
@@ -95,20 +95,36 @@ class TestExactWindow : public QObject {
     QTest::newRow("defaults Voc") << QStringList() << 0 << "0.656"
                                   << "0.654961561655695"
                                   << "+0.00103844";
-    QTest::newRow("defaults Roc") << QStringList() << 7 << "12.865"
-                                  << "15.1853330190233"
-                                  << "-2.32033";
+    // The scan's Roc is a chord: set against the exact chord through the same two points.
+    QTest::newRow("defaults Roc chord") << QStringList() << 7 << "12.865"
+                                        << "12.8645146126358"
+                                        << "+0.000485387";
+    QTest::newRow("defaults Roc slope on its own") << QStringList() << 8 << "(スキャンにない)"
+                                                   << "15.1853330190233"
+                                                   << "-";
+    QTest::newRow("defaults Rsc chord") << QStringList() << 9 << "50009.968"
+                                        << "50009.9672373874"
+                                        << "+0.000762613";
     QTest::newRow("defaults eta in %") << QStringList() << 6 << "5.024"
                                        << "5.02439532795198"
                                        << "-0.000395328";
-    QTest::newRow("wafer Voc shows the error") << kWafer << 0 << "エラー: 0 による浮動小数点数除算."
-                                               << "0.69084416078768"
+    QTest::newRow("wafer Voc only not found") << kWafer << 0 << "見つからない"
+                                              << "0.69084416078768"
+                                              << "-";
+    QTest::newRow("wafer FF raised the error") << kWafer << 5 << "エラー: 0 による浮動小数点数除算."
+                                               << "0.779211552085676"
                                                << "-";
+    QTest::newRow("wafer Eta not reached") << kWafer << 6 << "未計算 (START がエラーで終了)"
+                                           << "21.5303969910701"
+                                           << "-";
+    QTest::newRow("wafer no Roc chord") << kWafer << 7 << "見つからない"
+                                        << "なし: スキャンが弦を引いていない"
+                                        << "-";
     QTest::newRow("wafer Imax") << kWafer << 4 << "-9243.595"
                                 << "-9247.90271397946"
                                 << "+4.30771";
     QTest::newRow("refused Rsh") << QStringList{"0.5", "0.01", "10", "0", "1e-13", "1", "300"} << 0
-                                 << "エラー: 計算できません。パラメータを設定し直して下さい。"
+                                 << ""
                                  << "なし: 計算できないパラメータ"
                                  << "-";
     QTest::newRow("no light") << QStringList{"0.5", "0", "10", "50000", "1e-13", "1", "300"} << 5
@@ -122,7 +138,7 @@ class TestExactWindow : public QObject {
     Window w;
     w.Start(parameters);
     ExactComparisonWindow* window = w.Open();
-    QCOMPARE(window->Table->rowCount(), 9);
+    QCOMPARE(window->Table->rowCount(), 11);
     QTEST(Cell(window, row, 2), "scan");
     QTEST(Cell(window, row, 3), "exact");
     QTEST(Cell(window, row, 4), "difference");
@@ -168,6 +184,153 @@ class TestExactWindow : public QObject {
     QVERIFY(!w.form.ComparisonWindow()->isVisible());
     w.Start();  // the option holds while the window is closed
     QVERIFY(w.form.Chart1->HasExactCurve());
+  }
+
+  // Defaults, then the wafer: its boxes keep the defaults' Voc and Roc, and FF divides by that
+  // Voc. None of these is the wafer's own, and none gets a difference.
+  void textsLeftFromAnEarlierStartAreMarked_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("scan");
+    QTest::newRow("Voc") << 0 << "見つからない / 欄の 0.656 は前回のSTARTの値";
+    QTest::newRow("FF") << 5 << "0.821 (前回のSTARTの Voc から計算)";
+    QTest::newRow("Roc chord") << 7 << "見つからない / 欄の 12.865 は前回のSTARTの値";
+    QTest::newRow("Isc its own") << 1 << "-9719.028";
+  }
+  void textsLeftFromAnEarlierStartAreMarked() {
+    QFETCH(int, row);
+    Window w;
+    w.Start();
+    ExactComparisonWindow* window = w.Open();
+    w.Start(kWafer);
+    QTEST(Cell(window, row, 2), "scan");
+    QCOMPARE(Cell(window, row, 4) == QStringLiteral("-"), row != 1);
+    QVERIFY(window->StatusLabel->isHidden());  // that START completed
+  }
+
+  void errorIsNamedInTheHeader() {
+    Window w;
+    ExactComparisonWindow* window = w.Open();
+    w.Start(kWafer);
+    QVERIFY(!window->StatusLabel->isHidden());
+    QCOMPARE(window->StatusLabel->text(),
+             QStringLiteral("START はエラーで終了: 0 による浮動小数点数除算. (FF の計算で)"));
+    QCOMPARE(window->ChordLabel->text(),
+             QStringLiteral("弦はリストの 2 点を通る: Rsc V = -0.00099999999999984 と "
+                            "1.59594559789866E-16 V"));
+  }
+
+  // After a refusal the scan column is empty and the header gives the refusal's own reason.
+  void refusalEmptiesTheScanColumnWithItsReason_data() {
+    QTest::addColumn<QStringList>("parameters");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("parameterLine");
+    QTest::newRow("S 0") << QStringList{"0", "0.01", "10", "50000", "1e-13", "1", "300"}
+                         << "START は計算しませんでした: S ≦ 0: S は 0 より大きくなければなりません"
+                         << "S = 0 cm^2,  Jph = 0.01 A/cm^2,  Rs = 10 Ω,  Rsh = 50000 Ω,  "
+                            "Jo = 1e-13 A/cm^2,  n = 1,  T = 300 K";
+    QTest::newRow("letter in S") << QStringList{"x", "0.01", "10", "50000", "1e-13", "1", "300"}
+                                 << "START は計算しませんでした: S: 'x' は数値ではありません"
+                                 << "パラメータが読めなかったため、厳密解もありません。";
+    QTest::newRow("beyond double") << QStringList{"0.5", "0.01", "10", "1e999", "1e-13", "1", "300"}
+                                   << "START は計算しませんでした: Rsh: '1e999' は倍精度の範囲外 "
+                                      "(浮動小数点数のオーバーフロー)"
+                                   << "パラメータが読めなかったため、厳密解もありません。";
+  }
+  void refusalEmptiesTheScanColumnWithItsReason() {
+    QFETCH(QStringList, parameters);
+    Window w;
+    w.Start();
+    ExactComparisonWindow* window = w.Open();
+    w.Start(parameters);
+    QTEST(window->StatusLabel->text(), "status");
+    QVERIFY(!window->StatusLabel->isHidden());
+    QTEST(window->ParameterLabel->text(), "parameterLine");
+    for (int row = 0; row < window->Table->rowCount(); ++row) {
+      QCOMPARE(Cell(window, row, 2), QString());
+      QCOMPARE(Cell(window, row, 4), QStringLiteral("-"));
+    }
+    QVERIFY(window->ChordLabel->text().isEmpty());
+  }
+
+  void clearEmptiesTheScanColumnAndStartFillsItAgain() {
+    Window w;
+    w.Start();
+    ExactComparisonWindow* window = w.Open();
+    w.form.Button2->click();
+    QCOMPARE(window->StatusLabel->text(), QStringLiteral("CLEAR で結果が消去されました。"));
+    QCOMPARE(Cell(window, 0, 2), QString());
+    QCOMPARE(Cell(window, 0, 3), QStringLiteral("0.654961561655695"));  // the last parameters'
+    QVERIFY(window->ChordLabel->text().isEmpty());
+    w.Start();
+    QVERIFY(window->StatusLabel->isHidden());
+    QCOMPARE(Cell(window, 0, 2), QStringLiteral("0.656"));
+  }
+
+  void clearWhileClosedShowsOnOpening() {
+    Window w;
+    w.Start();
+    w.Open()->CloseButton->click();
+    w.form.Button2->click();
+    ExactComparisonWindow* window = w.Open();
+    QCOMPARE(window->StatusLabel->text(), QStringLiteral("CLEAR で結果が消去されました。"));
+    QCOMPARE(Cell(window, 0, 2), QString());
+  }
+
+  void takesTheMainWindowsFont() {
+    Window w;
+    ExactComparisonWindow* window = w.Open();
+    QCOMPARE(window->font(), w.form.font());
+    QCOMPARE(window->Table->font(), w.form.font());
+  }
+
+  // Beside the main window where the screen has room, and off the chart where it has not.
+  void placement_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QRect>("chart");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("place");
+    const QRect main(200, 100, 700, 600), chart(520, 150, 350, 330);
+    QTest::newRow("right") << QRect(0, 0, 1920, 1080) << main << chart << QSize(700, 450)
+                           << QRect(908, 100, 700, 450);
+    QTest::newRow("right, slid up to stay on screen")
+        << QRect(0, 0, 1920, 1080) << QRect(200, 800, 700, 270) << chart << QSize(700, 450)
+        << QRect(908, 630, 700, 450);
+    QTest::newRow("left") << QRect(0, 0, 1920, 1080) << QRect(1000, 100, 700, 600)
+                          << QRect(1320, 150, 350, 330) << QSize(700, 450)
+                          << QRect(292, 100, 700, 450);
+    QTest::newRow("below") << QRect(0, 0, 1024, 1200) << main << chart << QSize(700, 450)
+                           << QRect(200, 708, 700, 450);
+    QTest::newRow("above") << QRect(0, 0, 1024, 1200) << QRect(200, 600, 700, 590)
+                           << QRect(520, 650, 350, 330) << QSize(700, 450)
+                           << QRect(200, 142, 700, 450);
+    QTest::newRow("no room: beside the chart, narrower")
+        << QRect(0, 0, 1024, 768) << main << chart << QSize(700, 450) << QRect(0, 100, 512, 450);
+    QTest::newRow("on a second screen")
+        << QRect(1920, 0, 1920, 1080) << QRect(2000, 100, 700, 600) << QRect(2320, 150, 350, 330)
+        << QSize(700, 450) << QRect(2708, 100, 700, 450);
+  }
+  void placement() {
+    QFETCH(QRect, screen);
+    QFETCH(QRect, main);
+    QFETCH(QRect, chart);
+    QFETCH(QSize, size);
+    const QRect place = velkid::ComparisonPlacement(screen, main, chart, size);
+    QTEST(place, "place");
+    QVERIFY(screen.contains(place));
+    QVERIFY(!place.intersects(chart));
+  }
+
+  void openedWindowLeavesTheChartFree() {
+    Window w;
+    ExactComparisonWindow* window = w.Open();
+    const QRect chart(w.form.Chart1->mapToGlobal(QPoint(0, 0)), w.form.Chart1->size());
+    QVERIFY2(!window->frameGeometry().intersects(chart),
+             qPrintable(QStringLiteral("window %1,%2 %3x%4 over the chart")
+                            .arg(window->x())
+                            .arg(window->y())
+                            .arg(window->width())
+                            .arg(window->height())));
   }
 
   void refusedParametersDrawNoCurve() {

@@ -43,8 +43,8 @@ struct Window {
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) qWarning("window not exposed");
   }
-  QLineEdit* Edit(int number) const {
-    return form.findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(number));
+  velkid::TEdit* Edit(int number) const {
+    return form.findChild<velkid::TEdit*>(QStringLiteral("Edit%1").arg(number));
   }
   void Start() { QTest::mouseClick(form.Button1, Qt::LeftButton); }
   void Clear() { QTest::mouseClick(form.Button2, Qt::LeftButton); }

@@ -1,7 +1,10 @@
 // File > "グラフを画像で保存(I)..." through the window: the saved picture is the chart as shown
-// (its size and zoom), the name's extension or the chosen entry picks PNG or SVG, and a file that
-// cannot be created is reported with the old file left as it was.
+// (its size and zoom, and its pixels at the screen's scale: ctest runs this program again with
+// QT_SCALE_FACTOR=2), the name's extension picks the format (PNG, SVG, JPEG or another one Qt
+// writes) or, without one, the chosen entry, and a file that cannot be created is reported with
+// the old file left as it was.
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QProcess>
@@ -67,7 +70,8 @@ void TestSavePicture::savedPictureIsTheChartAsShown() {
   QVERIFY(dialogs.boxes.isEmpty());
   const QImage shown = form.Chart1->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QImage saved = QImage(file).convertToFormat(QImage::Format_RGB32);
-  QCOMPARE(saved.size(), form.Chart1->size());
+  QCOMPARE(saved.size(), (QSizeF(form.Chart1->size()) * form.Chart1->devicePixelRatioF()).toSize());
+  QCOMPARE(saved.size(), shown.size());
   QVERIFY(saved == shown);
 }
 
@@ -81,6 +85,12 @@ void TestSavePicture::formatFollowsNameOrEntry_data() {
   QTest::newRow("no extension, PNG entry") << "a" << 1 << "a.png" << QByteArray("\x89PNG");
   QTest::newRow("no extension, SVG entry") << "a" << 2 << "a.svg" << QByteArray("<?xml");
   QTest::newRow("other extension, SVG entry") << "a.pic" << 2 << "a.pic" << QByteArray("<?xml");
+  QTest::newRow("jpg name, PNG entry") << "pic.jpg" << 1 << "pic.jpg" << QByteArray("\xff\xd8\xff");
+  QTest::newRow("png name, JPEG entry") << "pic.png" << 3 << "pic.png" << QByteArray("\x89PNG");
+  QTest::newRow("svg name, JPEG entry") << "pic.svg" << 3 << "pic.svg" << QByteArray("<?xml");
+  QTest::newRow("no extension, JPEG entry") << "a" << 3 << "a.jpg" << QByteArray("\xff\xd8\xff");
+  QTest::newRow("JPEG name, SVG entry") << "a.JPEG" << 2 << "a.JPEG" << QByteArray("\xff\xd8\xff");
+  QTest::newRow("bmp name, PNG entry") << "a.bmp" << 1 << "a.bmp" << QByteArray("BM");
 }
 
 void TestSavePicture::formatFollowsNameOrEntry() {
@@ -120,6 +130,7 @@ void TestSavePicture::cliPlotIsTheWindowsChart_data() {
 
 // velkid-cli --plot draws without a window what the window's chart shows after START.
 void TestSavePicture::cliPlotIsTheWindowsChart() {
+  if (qApp->devicePixelRatio() != 1.0) QSKIP("velkid-cli draws at the scale of 1");
   QFETCH(QSize, size);
   QFETCH(QStringList, sizeArguments);
   QTemporaryDir folder;

@@ -1,0 +1,116 @@
+#include "cli/fit_command.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "data/measured_curve.h"
+#include "fit/fit.h"
+#include "fit/fit_report.h"
+
+namespace velkid {
+
+const char kFitUsage[] =
+    "usage: velkid-cli fit [--area S] [--temperature T] [--fix NAME=VALUE]...\n"
+    "                      [--convention load|generator] [--json] FILE|-\n"
+    "\n"
+    "Fits the single-diode model to a measured I-V curve: Jph, Rs, Rsh, Jo and n by least\n"
+    "squares on the current, with standard errors, 95 % intervals and their correlation, and the\n"
+    "curve's own figures beside the fitted model's. FILE holds CSV, TSV or blank-separated "
+    "columns\n"
+    "with a header (V or Voltage [V|mV], I or Current [A|mA|uA], or J [A/cm2|mA/cm2]) or, without\n"
+    "one, volts and amperes; Velkid's saved listing is read as it is. '-' reads standard input.\n"
+    "\n"
+    "  --area S          the cell area in cm^2 (default 0.5)\n"
+    "  --temperature T   the temperature in K (default 300)\n"
+    "  --fix NAME=VALUE  hold Jph, Rs, Rsh, Jo or n at VALUE (window units); a dark curve:\n"
+    "                      velkid-cli fit --fix Jph=0 dark.csv\n"
+    "  --convention C    the file's sign convention, load (current negative under light, as\n"
+    "                    Velkid) or generator (positive at short circuit); detected by default\n"
+    "  --json            print one JSON object: fit, stderr, ci95, correlation, rms, points,\n"
+    "                    iterations, convention, measured, model (or error)\n"
+    "                      velkid-cli fit --json --area 1 iv.csv\n"
+    "\n"
+    "Exit status: 0 fitted, 1 the fit failed (no convergence, parameters not identifiable),\n"
+    "2 bad arguments, 3 unreadable data.\n";
+
+namespace {
+
+bool ReadDouble(const std::string& text, double& value) {
+  const char* begin = text.data();
+  if (!text.empty() && text[0] == '+') ++begin;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(begin, end, value);
+  return begin != end && error == std::errc() && ptr == end && std::isfinite(value);
+}
+
+int Usage(const std::string& problem) {
+  std::cerr << "velkid-cli fit: " << problem << "\n\n" << kFitUsage;
+  return 2;
+}
+
+}  // namespace
+
+int RunFitCommand(const std::vector<std::string>& args) {
+  FitRequest request;
+  MeasuredReadOptions read;
+  bool json = false;
+  const std::string* file = nullptr;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool takesValue =
+        arg == "--area" || arg == "--temperature" || arg == "--fix" || arg == "--convention";
+    if (takesValue && i + 1 == args.size()) return Usage(arg + " needs a value");
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kFitUsage;
+      return 0;
+    } else if (arg == "--json") {
+      json = true;
+    } else if (arg == "--area" || arg == "--temperature") {
+      double& target = arg == "--area" ? request.S : request.T;
+      if (!ReadDouble(args[++i], target) || !(target > 0.0))
+        return Usage(arg + " takes a positive number, not \"" + args[i] + "\"");
+    } else if (arg == "--fix") {
+      const std::string& assignment = args[++i];
+      const std::size_t eq = assignment.find('=');
+      const auto parameter =
+          eq == std::string::npos ? std::nullopt : FitParameterFromName(assignment.substr(0, eq));
+      double value = 0.0;
+      if (!parameter) return Usage("--fix takes NAME=VALUE with NAME one of Jph Rs Rsh Jo n");
+      if (!ReadDouble(assignment.substr(eq + 1), value))
+        return Usage("--fix " + assignment + ": the value is not a finite number");
+      request.fixed[FitIndex(*parameter)] = value;
+    } else if (arg == "--convention") {
+      read.convention = ConventionFromName(args[++i]);
+      if (!read.convention) return Usage("--convention is load or generator");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Usage("unknown option " + arg);
+    } else {
+      if (file != nullptr) return Usage("one data file only");
+      file = &arg;
+    }
+  }
+  if (file == nullptr) return Usage("give the data file (or - for standard input)");
+  read.areaCm2 = request.S;
+  // Fewer points than the fit needs is a fault of the file, told with its name like the others.
+  read.minimumPoints = 1;
+  for (const std::optional<double>& held : request.fixed) read.minimumPoints += !held.has_value();
+
+  try {
+    request.curve = ReadMeasuredCurveFile(*file, read);
+  } catch (const MeasuredDataError& error) {
+    std::cerr << "velkid-cli fit: " << error.what() << '\n';
+    if (json) {
+      JsonValue report = JsonValue::Object();
+      report.Set("error", error.what());
+      std::cout << report.Text() << '\n';
+    }
+    return 3;
+  }
+  const FitResult result = FitCurve(request);
+  if (!result.Fitted()) std::cerr << "velkid-cli fit: " << *file << ": " << result.error << '\n';
+  std::cout << (json ? FitJson(result).Text() + '\n' : FitTable(result));
+  return result.Fitted() ? 0 : 1;
+}
+
+}  // namespace velkid

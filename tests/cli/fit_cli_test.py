@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""velkid-cli fit end to end: curves that velkid-cli itself writes (--csv and the saved listing)
+fitted back to their parameters, the file turned to mA and to the generator convention, standard
+input, every --json output against the schema in docs/, and the exit statuses 0, 1, 2 and 3."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+from cli_checks import check, finish, load_validator
+
+cli, schema_path = sys.argv[1], sys.argv[2]
+validator = load_validator(schema_path)
+
+
+def run(args, stdin=b""):
+    done = subprocess.run([cli, *args], input=stdin, capture_output=True, timeout=60)
+    return done.returncode, done.stdout, done.stderr.decode("utf-8", errors="replace")
+
+
+def run_json(label, args, status, stdin=b""):
+    code, out, err = run(["fit", "--json", *args], stdin)
+    check(label + ": exit status", code == status, f"{code} != {status}: {err}")
+    try:
+        document = json.loads(out.decode("utf-8", errors="strict"))
+    except (UnicodeDecodeError, json.JSONDecodeError) as error:
+        check(label + ": parses as UTF-8 JSON", False, str(error))
+        return {}
+    errors = [e.message for e in validator.iter_errors(document)]
+    check(label + ": matches the schema", not errors, "; ".join(errors))
+    return document
+
+
+def near(label, document, truth, tolerance):
+    fit = document.get("fit", {})
+    for name, value in truth.items():
+        got = fit.get(name)
+        check(f"{label}: {name}", got is not None and abs(got - value) <= tolerance * abs(value),
+              f"{got} != {value}")
+
+
+cell = ["1", "0.03", "0.5", "1000", "1e-12", "1.3", "300"]
+truth = {"Jph": 0.03, "Rs": 0.5, "Rsh": 1000, "Jo": 1e-12, "n": 1.3}
+code, csv_text, _ = run(["--csv", *cell])
+check("--csv of the cell", code == 0)
+rows = csv_text.decode().split("\n")[1:]
+points = [tuple(float(x) for x in row.split(",")) for row in rows if row]
+
+with tempfile.TemporaryDirectory() as work:
+    def write(name, text):
+        path = os.path.join(work, name)
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        return path
+
+    # The points are START's, found to its scan's tolerance, not the exact model's: the
+    # parameters come back to 1e-4.
+    csv_path = write("iv.csv", csv_text.decode())
+    document = run_json("--csv output", ["--area", "1", csv_path], 0)
+    near("--csv output", document, truth, 1e-4)
+    check("--csv output: load convention", document.get("convention") == "load")
+    check("--csv output: every point", document.get("points") == len(points))
+
+    # The saved listing holds the same points, the current in mA.
+    listing_path = os.path.join(work, "listing.txt")
+    run(["--listing", listing_path, *cell])
+    near("listing", run_json("listing", ["--area", "1", listing_path], 0), truth, 1e-4)
+
+    # Millivolts and milliamperes in the generator convention, tab-separated, on standard input.
+    generator = "Voltage (mV)\tCurrent (mA)\n" + "".join(
+        f"{v * 1e3!r}\t{-i * 1e3!r}\n" for v, i in points)
+    document = run_json("generator in mV and mA", ["--area", "1", "-"], 0, generator.encode())
+    near("generator in mV and mA", document, truth, 1e-4)
+    check("generator detected", document.get("convention") == "generator")
+
+    # Held parameters keep their value and have no uncertainty.
+    document = run_json("held n", ["--area", "1", "--fix", "n=1.3", csv_path], 0)
+    check("held n: value", document.get("fit", {}).get("n") == 1.3)
+    check("held n: no standard error", document.get("stderr", {}).get("n") == 0)
+    check("held n: interval", document.get("ci95", {}).get("n") == [1.3, 1.3])
+
+    # The human table.
+    code, out, _ = run(["fit", "--area", "1", csv_path])
+    check("table: exit status", code == 0)
+    check("table: parameters and figures", b"95 % interval" in out and b"measured" in out)
+
+    # A fit that fails (the curve stops before the diode shows): status 1 and the error.
+    short = write("short.csv", "V,I\n" + "".join(f"{v!r},{i!r}\n" for v, i in points if v < 0.15))
+    document = run_json("curve short of open circuit", ["--area", "1", short], 1)
+    check("failed fit: error", "error" in document and "fit" not in document, str(document))
+
+    # Unreadable data: status 3, the file and line named.
+    bad = write("bad.csv", "V,I\n0,-0.03\n0.3,nan\n")
+    document = run_json("NaN in the file", [bad], 3)
+    check("unreadable: file and line", document.get("error", "").startswith(bad + ":3: "),
+          str(document))
+    few = write("few.csv", "V,I\n0,-0.03\n0.3,-0.029\n0.5,-0.02\n0.6,0.001\n")
+    document = run_json("five points", [few], 3)
+    check("five points: too few", document.get("error") == few + ": 4 points where at least 6 are "
+          "needed", str(document))
+    document = run_json("five points, two held", ["--fix", "n=1.3", "--fix", "Rsh=1000", few], 0)
+    code, _, err = run(["fit", os.path.join(work, "missing.csv")])
+    check("missing file: exit status", code == 3, str(code))
+    check("missing file: message", "missing.csv: cannot be opened" in err, err)
+
+    # Bad arguments: status 2.
+    for args in (["--fix", "Rq=1", csv_path], ["--area", "0", csv_path], ["--fix"], [],
+                 ["--convention", "sideways", csv_path], [csv_path, csv_path]):
+        code, _, err = run(["fit", *args])
+        check(f"usage {args}: exit status", code == 2, f"{code} {err}")
+
+    # A full standard output is an error, not a silent success.
+    with open("/dev/full", "wb") as full:
+        code = subprocess.run([cli, "fit", "--area", "1", csv_path], stdout=full,
+                              stderr=subprocess.DEVNULL, timeout=60).returncode
+    check("full standard output: exit status", code == 1, str(code))
+
+finish("fit")
