@@ -389,6 +389,15 @@ INSTANTIATE_TEST_SUITE_P(Edges, ExactGaps,
                                                 ExactGap::Refused},
                                          // Rs·Jph·S a thousand thermal voltages and Jo·S below
                                          // the doubles: the precise path, NoPower all the same.
+                                         // Jo·S = 1e310 A, beyond the doubles, and no light:
+                                         // the precise path, whose Roc = Rsc = 2.6e-312 Ω.
+                                         GapRow{"no light Jo S beyond the doubles",
+                                                {1e10, 0, 0, 50000, 1e300, 1, 300},
+                                                kNone,
+                                                kNone,
+                                                ExactGap::NoPower,
+                                                kNone,
+                                                kNone},
                                          GapRow{"no light Jo S below the doubles",
                                                 {1e-3, 0, 10, 50000, 4.9406564584124654e-324, 1e-3,
                                                  300},
