@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/exact_precise.h"
 #include "model/figures.h"
 #include "model/run.h"
 
@@ -25,9 +26,15 @@ constexpr int kLambertSteps = 8;
 // A start for Newton needs about half the digits: one of Fritsch's steps (cubic) from Winitzki's
 // approximation gives them, and Newton's one step (quadratic) the rest.
 constexpr int kStartSteps = 1;
-// The promised accuracy of every figure given: relative, or absolute (V, A) near zero.
-constexpr double kRelativeAccuracy = 1e-12;
-constexpr double kAbsoluteAccuracy = 1e-15;
+// The largest relative error bound of a figure that double arithmetic gives; past it the
+// precise path solves the cell again.
+constexpr double kFastRelative = 16.0 * kEps;
+// The accuracy of a curve point from double arithmetic: relative, or absolute (A, V) near zero.
+constexpr double kPointRelative = 1e-12;
+constexpr double kPointAbsolute = 1e-15;
+constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+// A root that double arithmetic did not find, for the precise path to search.
+constexpr double kNoStart = std::numeric_limits<double>::quiet_NaN();
 
 bool Finite(double x) { return std::isfinite(x); }
 
@@ -164,7 +171,7 @@ double LambertW0OfExpTo(double L, int steps) {
   return w;
 }
 
-ExactModel::ExactModel(const CellParameters& cell) {
+ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
   for (double p : cell.Values()) {
     if (!Finite(p)) {
       validity_ = ExactGap::OutOfRange;
@@ -188,8 +195,16 @@ ExactModel::ExactModel(const CellParameters& cell) {
   Vt_ = cell.n * ((kBoltzmann / kElementaryCharge) * cell.T);
   GVt_ = G_ * Vt_;
   lnI0_ = I0_ > 0.0 ? std::log(I0_) : -std::numeric_limits<double>::infinity();
-  if (!Finite(IL_) || !Finite(I0_) || !Finite(Vt_) || !(Vt_ > 0.0) || !(GVt_ > 0.0))
-    validity_ = ExactGap::OutOfRange;
+  // The parameters are finite and give one curve, yet Jph·S, Jo·S, 1/Rsh, n·k·T/q or G·Vt may
+  // lie beyond the doubles: the precise path, whose exponents reach far wider, takes the cell.
+  constantsBeyondDoubles_ = !Finite(IL_) || !Finite(I0_) || !Finite(G_) || !Finite(Vt_) ||
+                            !(Vt_ > 0.0) || !Finite(GVt_) || !(GVt_ > 0.0);
+  // A product or quotient below the normal doubles has lost relative digits (Jo·S may even be 0
+  // for a Jo above 0): the double model is no longer the model, and only the precise path, which
+  // takes the inputs exactly, gives its figures.
+  auto lostDigits = [](double value) { return std::fabs(value) < kSmallestNormal; };
+  constantsInexact_ = (cell.Jph != 0.0 && lostDigits(IL_)) || (cell.Jo != 0.0 && lostDigits(I0_)) ||
+                      lostDigits(G_) || lostDigits(Vt_) || lostDigits(GVt_);
   lnKCurrent_ = lnI0_ - (std::log(G_) + std::log(Vt_));
   lnKVoltage_ = std::log(Rs_) + lnI0_ - std::log(Vt_) - std::log1p(Rs_ * G_);
 }
@@ -217,9 +232,40 @@ ExactModel::Terms ExactModel::CurrentTerms(double x) const {
   return {(diode - IL_) + GVt_ * x, diodeSlope + GVt_, diodeSlope};
 }
 
+// The rounding of I(x) at a given double x, A: a unit in the last digit of each term.
 double ExactModel::CurrentRoundingA(double x, const Terms& t) const {
-  const double ax = std::fabs(x);
-  return kEps * (t.d2I * (ax + 2.0) + std::fabs(IL_) + GVt_ * ax);
+  return kEps * (2.0 * t.d2I + std::fabs(IL_) + I0_ + GVt_ * std::fabs(x));
+}
+
+// How far a root of I(x) = I (or of V(x) = V) found in double may lie from the true one: its own
+// last digit and twice, and the rounding of the residual over its slope.
+double ExactModel::RootErrorOfCurrent(double x, const Terms& t) const {
+  return kEps * std::fabs(x) + CurrentRoundingA(x, t) / t.dI;
+}
+double ExactModel::RootErrorOfVoltage(double x, const Terms& t) const {
+  const double residualRounding =
+      kEps * Vt_ * std::fabs(x) + Rs_ * (CurrentRoundingA(x, t) + kEps * std::fabs(t.I));
+  return kEps * std::fabs(x) + residualRounding / (Vt_ + Rs_ * t.dI);
+}
+
+// The maximum power point at the double root x of dP/dx, with error bounds: Vmax and Imax move
+// with the root's error, Pmax (stationary there) only with the roundings.
+ExactModel::MaxPower ExactModel::MaxPowerAt(double x) const {
+  const Terms t = CurrentTerms(x);
+  const double I = t.I, V = VoltageOfX(x, I);
+  const double dV = Vt_ + Rs_ * t.dI;
+  const double d2P = Rs_ * t.d2I * I + 2.0 * dV * t.dI + V * t.d2I;
+  const double currentError = CurrentRoundingA(x, t);
+  const double voltageError = kEps * (Vt_ * std::fabs(x) + std::fabs(V)) + Rs_ * currentError;
+  const double slopeNoise = std::fabs(dV) * currentError + std::fabs(t.dI) * voltageError +
+                            kEps * (std::fabs(V) + Rs_ * std::fabs(I)) * t.dI +
+                            kEps * (std::fabs(dV * I) + std::fabs(V * t.dI));
+  const double xError = kEps * std::fabs(x) + slopeNoise / std::fabs(d2P);
+  const double P = -(V * I);
+  return {{P, std::fabs(V) * currentError + std::fabs(I) * voltageError + kEps * P +
+                  0.5 * std::fabs(d2P) * xError * xError},
+          {V, voltageError + dV * xError},
+          {I, currentError + t.dI * xError}};
 }
 
 // Start for I(x) = I: x + (I0/(G·Vt))·e^x = (I + IL + I0)/(G·Vt).
@@ -305,30 +351,74 @@ ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
   return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
+// A curve point is given from double arithmetic where its rounding bound is within 1e-12 of it,
+// or within 1e-15 A (V) of zero; elsewhere, and wherever the double constants lost digits, the
+// precise path solves it again.
+bool ExactModel::PointResolved(double error, double value) const {
+  return !constantsInexact_ &&
+         (error <= kPointRelative * std::fabs(value) || error <= kPointAbsolute);
+}
+
 ExactValue ExactModel::CurrentAt(double V) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
+  // (The curve of a cell whose constants leave the doubles is not solved: a dozen precise
+  // solves a point, searched from x = 0, would take seconds for the chart's 1,801 points.)
+  if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
   Terms t;
   const Root r = SolveVoltage(V, &t);
-  if (r.gap != ExactGap::None) return {0.0, r.gap};
+  // A root beyond the doubles (x = V/Vt for a denormal Vt) may still give a double current.
+  if (r.gap != ExactGap::None) return PreciseCurrentAt(cell_, V, kNoStart, kUnknownBits);
   const double I = t.I;
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
+  const double error = CurrentRoundingA(r.x, t) + t.dI * RootErrorOfVoltage(r.x, t);
+  if (!PointResolved(error, I))
+    return PreciseCurrentAt(cell_, V, r.x, PreciseBitsFor(error / std::fabs(I)));
   return {I, ExactGap::None};
 }
 
 ExactValue ExactModel::VoltageAt(double I) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
+  if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
   const Root r = SolveCurrent(I);
-  if (r.gap != ExactGap::None) return {0.0, r.gap};
+  if (r.gap != ExactGap::None) return PreciseVoltageAt(cell_, I, kNoStart, kUnknownBits);
   const double V = VoltageOfX(r.x, I);
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
+  const Terms t = CurrentTerms(r.x);
+  const double error =
+      Vt_ * RootErrorOfCurrent(r.x, t) + kEps * (Vt_ * std::fabs(r.x) + std::fabs(V));
+  if (!PointResolved(error, V))
+    return PreciseVoltageAt(cell_, I, r.x, PreciseBitsFor(error / std::fabs(V)));
   return {V, ExactGap::None};
 }
 
 void ExactModel::Curve(std::span<const double> voltages, std::span<ExactValue> currents) const {
   const std::size_t count = voltages.size() < currents.size() ? voltages.size() : currents.size();
   for (std::size_t i = 0; i < count; ++i) currents[i] = CurrentAt(voltages[i]);
+}
+
+// The diode current I0·e^x at a root x (good to xError), from the better of two ways: e^x itself,
+// which moves by e^x·xError, or the equation at the root, I + IL + I0 − G·Vt·x, where I is the
+// root's current (good to currentError); the latter keeps its relative digits where e^x does
+// not, at a large x.
+ExactModel::Bounded ExactModel::DiodeAtRoot(double x, double xError, const Terms& t, double I,
+                                            double currentError) const {
+  const Bounded fromExp{t.d2I, t.d2I * (xError + kEps)};
+  const double fromEquation = ((I + IL_) + I0_) - GVt_ * x;
+  const double equationError = currentError + GVt_ * xError +
+                               kEps * (std::fabs(I) + std::fabs(IL_) + I0_ + GVt_ * std::fabs(x));
+  if (equationError < fromExp.error && fromEquation >= 0.0) return {fromEquation, equationError};
+  return fromExp;
+}
+
+// The slope dV/dI = Rs + Vt/I'(x) at a root, with its error bound (A/V of I', Ω of the slope).
+ExactModel::Bounded ExactModel::SlopeAtRoot(const Bounded& diode) const {
+  const double dI = diode.value + GVt_;
+  const double r = Vt_ / dI;
+  const double rError = r * ((diode.error + kEps * dI) / dI + 2.0 * kEps);
+  const double slope = Rs_ + r;
+  return {slope, rError + kEps * slope};
 }
 
 ExactFigures ExactModel::Figures() const {
@@ -345,25 +435,51 @@ ExactFigures ExactModel::Figures() const {
     for (ExactValue& v : out.values) v = {0.0, validity_};
     return out;
   }
+  if (constantsBeyondDoubles_) return PreciseFigures(cell_, ExactRootStarts{}, kUnknownBits);
+  // The largest relative error bound of a figure given in double arithmetic; above
+  // kFastRelative the figures are solved again at the precision that this bound asks for.
+  double worst = 0.0;
+  auto bound = [&worst](double error, double value) {
+    const double relative = error == 0.0 ? 0.0 : error / std::fabs(value);
+    if (!(relative <= worst)) worst = relative;  // a NaN bound counts as the worst
+    return relative;
+  };
+  ExactRootStarts starts;
 
   const Root oc = SolveCurrent(0.0);
+  double vocRelative = 0.0;
   if (oc.gap == ExactGap::None) {
-    set(F::Voc, Vt_ * oc.x);
-    set(F::Roc, Rs_ + Vt_ / CurrentTerms(oc.x).dI);
+    starts.xoc = oc.x;
+    const double Voc = Vt_ * oc.x;
+    set(F::Voc, Voc);
+    vocRelative = 2.0 * kEps;  // Vt's three roundings and the product's
+    const Terms t = CurrentTerms(oc.x);
+    const double xError = RootErrorOfCurrent(oc.x, t);
+    const Bounded roc = SlopeAtRoot(DiodeAtRoot(oc.x, xError, t, 0.0, 0.0));
+    set(F::Roc, roc.value);
+    if (out[F::Roc].exists()) bound(roc.error, roc.value);
   } else {
     gap({F::Voc, F::Roc}, oc.gap);
   }
   const Root sc = SolveVoltage(0.0);
-  double iscRounding = 0.0;  // relative
+  double iscRelative = 0.0;
   if (sc.gap == ExactGap::None) {
+    starts.xsc = sc.x;
     const Terms t = CurrentTerms(sc.x);
-    const double rounding = CurrentRoundingA(sc.x, t);
-    iscRounding = rounding / std::fabs(t.I);
-    if (rounding <= kAbsoluteAccuracy || iscRounding <= kRelativeAccuracy)
-      set(F::Isc, t.I);
-    else
-      gap({F::Isc}, ExactGap::BeyondPrecision);
-    set(F::Rsc, Rs_ + Vt_ / t.dI);
+    const double xError = RootErrorOfVoltage(sc.x, t);
+    // The current at the root, and the same current as −Vt·x/Rs (V = Vt·x + Rs·I = 0 there),
+    // which keeps its relative digits where the light and diode currents cancel in I(x).
+    Bounded isc{t.I, CurrentRoundingA(sc.x, t) + t.dI * xError};
+    if (Rs_ > 0.0) {
+      const double fromVoltage = -(Vt_ * sc.x) / Rs_;
+      const double voltageError = Vt_ * xError / Rs_ + 2.0 * kEps * std::fabs(fromVoltage);
+      if (voltageError < isc.error) isc = {fromVoltage, voltageError};
+    }
+    set(F::Isc, isc.value);
+    if (out[F::Isc].exists() && isc.value != 0.0) iscRelative = bound(isc.error, isc.value);
+    const Bounded rsc = SlopeAtRoot(DiodeAtRoot(sc.x, xError, t, isc.value, isc.error));
+    set(F::Rsc, rsc.value);
+    if (out[F::Rsc].exists()) bound(rsc.error, rsc.value);
   } else {
     gap({F::Isc, F::Rsc}, sc.gap);
   }
@@ -371,33 +487,35 @@ ExactFigures ExactModel::Figures() const {
   const auto power = {F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta};
   if (!out[F::Voc].exists() || !out[F::Isc].exists()) {
     gap(power, out[F::Voc].exists() ? out[F::Isc].gap : out[F::Voc].gap);
-    return out;
-  }
-  const double Voc = out[F::Voc].value, Isc = out[F::Isc].value;
-  if (!(IL_ > 0.0) || !(Voc > 0.0) || !(Isc < 0.0)) {
+  } else if (!(IL_ > 0.0) || !(out[F::Voc].value > 0.0) || !(out[F::Isc].value < 0.0)) {
     gap(power, ExactGap::NoPower);
-    return out;
-  }
-  const Root mp = SolveMaxPower(sc.x, oc.x);
-  if (mp.gap != ExactGap::None) {
+  } else if (const Root mp = SolveMaxPower(sc.x, oc.x); mp.gap != ExactGap::None) {
     gap(power, mp.gap);
-    return out;
+  } else {
+    starts.xmp = mp.x;
+    const MaxPower m = MaxPowerAt(mp.x);
+    const double Isc = out[F::Isc].value, Voc = out[F::Voc].value;
+    set(F::Pmax, m.Pmax.value);
+    set(F::Vmax, m.Vmax.value);
+    set(F::Imax, m.Imax.value);
+    set(F::FF, m.Pmax.value / (-Isc * Voc));
+    set(F::Eta, m.Pmax.value / (kIncidentPower * S_));
+    const double pmaxRelative = bound(m.Pmax.error, m.Pmax.value);
+    bound(m.Vmax.error, m.Vmax.value);
+    bound(m.Imax.error, m.Imax.value);
+    worst = std::max(worst, pmaxRelative + iscRelative + vocRelative + kEps);  // FF
   }
-  const Terms tmp = CurrentTerms(mp.x);
-  const double Imax = tmp.I;
-  // FF and η are ratios: they need the currents to their relative last digits.
-  if (iscRounding > kRelativeAccuracy ||
-      CurrentRoundingA(mp.x, tmp) / std::fabs(Imax) > kRelativeAccuracy) {
-    gap(power, ExactGap::BeyondPrecision);
-    return out;
-  }
-  const double Vmax = VoltageOfX(mp.x, Imax);
-  const double Pmax = -(Vmax * Imax);
-  set(F::Pmax, Pmax);
-  set(F::Vmax, Vmax);
-  set(F::Imax, Imax);
-  set(F::FF, Pmax / (-Isc * Voc));
-  set(F::Eta, Pmax / (kIncidentPower * S_));
+
+  // Where the constants lost digits in double arithmetic, its bounds say nothing. Where the light
+  // current is positive and yet double arithmetic gave no power figures (Voc beyond the double
+  // range or not found, Isc likewise, Voc or Isc rounded to 0), no bound covers them, and they
+  // may still be doubles (FF and Imax of an open circuit beyond the doubles). The precise path
+  // then finds its precision itself, from the roots that were found. (Voc and Isc of a cell
+  // without light are its origin, x = 0; Roc and Rsc, at most Rs + Rsh, leave the doubles only
+  // with Rs or Rsh.)
+  if (constantsInexact_ || (IL_ > 0.0 && !out[F::Pmax].exists()))
+    return PreciseFigures(cell_, starts, kUnknownBits);
+  if (worst > kFastRelative) return PreciseFigures(cell_, starts, PreciseBitsFor(worst));
   return out;
 }
 

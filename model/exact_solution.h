@@ -3,8 +3,11 @@
 //   I = I0·(exp(q·(V − Rs·I)/(n·k·T)) − 1) − Jph·S + (V − Rs·I)/Rsh,   I0 = Jo·S,
 //
 // solved to full double precision with the same constants q and k and the same sign (the
-// current is negative under light at 0 V). Plain double arithmetic, no trapping environment: a
-// value that leaves the double range is reported as a gap, never as inf or NaN.
+// current is negative under light at 0 V). Double arithmetic first, no trapping environment,
+// with an error bound for every figure; where a bound is above a few units in the last place
+// (light and diode currents that cancel, in a cell limited by its series resistance) or none
+// can be had, the precise path (model/exact_precise.h) solves the cell again with MPFR. A value
+// that leaves the double range is reported as a gap, never as inf or NaN.
 //
 // Method. The curve is walked along the junction voltage Vj = V − Rs·I in units of the thermal
 // voltage Vt = n·k·T/q, x = Vj/Vt, where both current and voltage are explicit:
@@ -30,9 +33,10 @@ enum class ExactGap {
   Refused,          // the parameters fail START's own validation (S, T, Rsh > 0, Rs >= 0)
   NoForwardDiode,   // n <= 0 or Jo < 0: the diode does not rise with voltage, the curve is not one
   NoPower,          // Jph·S <= 0: no open circuit above 0 V, so no power quadrant
-  OutOfRange,       // the value (or the thermal voltage) lies outside the double range
-  BeyondPrecision,  // light and diode currents cancel below double resolution (a cell limited by
-                    // its series resistance with a tiny n·T): no 1e-12 answer in double
+  OutOfRange,       // the value (or, for the whole cell, Jph·S, Jo·S, n·k·T/q or its ratio to
+                    // Rsh) lies outside the double range
+  BeyondPrecision,  // two working precisions of the precise path, up to 8,192 bits, still give
+                    // different doubles (not met on any tested cell)
   NoConvergence,    // the bounded iteration ended without a root (not met on any tested cell)
 };
 
@@ -78,10 +82,20 @@ class ExactModel {
   struct Terms {
     double I, dI, d2I;  // I(x) and its derivatives in x
   };
+  struct Bounded {
+    double value, error;  // a value and a bound on its rounding error
+  };
+  struct MaxPower {
+    Bounded Pmax, Vmax, Imax;
+  };
   Terms CurrentTerms(double x) const;
-  // Estimate of the rounding error of I(x), A: a unit in the last digit of each term, and of
-  // e^x the error that x's own last digit makes (|x|·eps).
   double CurrentRoundingA(double x, const Terms& t) const;
+  double RootErrorOfCurrent(double x, const Terms& t) const;
+  double RootErrorOfVoltage(double x, const Terms& t) const;
+  Bounded DiodeAtRoot(double x, double xError, const Terms& t, double I, double currentError) const;
+  Bounded SlopeAtRoot(const Bounded& diode) const;
+  MaxPower MaxPowerAt(double x) const;
+  bool PointResolved(double error, double value) const;
   double VoltageOfX(double x, double I) const { return Vt_ * x + Rs_ * I; }
 
   Root SolveCurrent(double I) const;  // x where I(x) = I
@@ -101,6 +115,9 @@ class ExactModel {
   double Vt_ = 0.0;          // n·k·T/q, V
   double GVt_ = 0.0;         // G·Vt, A
   double S_ = 0.0;
+  CellParameters cell_;                  // for the precise path
+  bool constantsInexact_ = false;        // IL, I0, 1/Rsh, Vt or G·Vt below the normal doubles
+  bool constantsBeyondDoubles_ = false;  // one of them infinite, or 0 for a Vt or G·Vt above 0
   ExactGap validity_ = ExactGap::None;
 };
 

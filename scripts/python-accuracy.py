@@ -3,7 +3,7 @@
 
 For each cell and figure: the relative error in units of eps, and the error in units of eps
 times the size of the terms the figure sums (what the tests bound). NaN marks a figure the
-solver could not resolve in double arithmetic. Run with build/python on PYTHONPATH:
+solver gave none for. Run with build/python on PYTHONPATH:
 
     PYTHONPATH=build/python /usr/bin/python3 scripts/python-accuracy.py
 """
@@ -17,7 +17,7 @@ import mpmath  # noqa: E402
 
 import velkid  # noqa: E402
 from reference import Cell, current_at, figures  # noqa: E402
-from test_accuracy import CELLS, UNRESOLVED_CELLS, FIGURES  # noqa: E402
+from test_accuracy import CELLS, SERIES_LIMITED_CELLS, FIGURES  # noqa: E402
 
 EPS = 2.0 ** -52
 
@@ -34,7 +34,7 @@ def relative_ulps(got, exact):
 COLUMNS = FIGURES + ("i_x", "i_xx")
 print("| cell | " + " | ".join(COLUMNS) + " | worst scaled |")
 print("|---|" + "---|" * (len(COLUMNS) + 1))
-for name, cell in {**CELLS, **UNRESOLVED_CELLS}.items():
+for name, cell in {**CELLS, **SERIES_LIMITED_CELLS}.items():
     out = velkid.singlediode(*cell)
     ref = Cell(*cell)
     exact = list(figures(ref))

@@ -1,12 +1,25 @@
 // A 200-bit MPFR number for the tests' high-precision references: a double converts exactly,
-// + − × ÷ round to nearest, and exp, expm1 and halving are at hand.
+// + − × ÷ round to nearest, and exp, expm1 and halving are at hand. A reference for a cell whose
+// cancellation takes more than 200 bits raises the precision for as long as a BigBits lives.
 #pragma once
 
 #include <mpfr.h>
 
 namespace velkid {
 
-inline constexpr mpfr_prec_t kBigBits = 200;
+inline mpfr_prec_t kBigBits = 200;
+
+// Every Big made while it lives has `bits` bits; ended, the precision is what it was.
+class BigBits {
+ public:
+  explicit BigBits(mpfr_prec_t bits) : saved_(kBigBits) { kBigBits = bits; }
+  ~BigBits() { kBigBits = saved_; }
+  BigBits(const BigBits&) = delete;
+  BigBits& operator=(const BigBits&) = delete;
+
+ private:
+  mpfr_prec_t saved_;
+};
 
 class Big {
  public:

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "big_float.h"
+#include "model/exact_precise.h"
 #include "model/run.h"
 #include "model/sweep.h"
+#include "random_cells.h"
 #include "row_name.h"
 
 namespace velkid {
@@ -29,14 +31,15 @@ namespace {
 // ---- The 200-bit reference: the equation at 200 bits, roots by plain bisection. ------------
 
 // The root of an increasing sign function, by bisection: the bracket [-1, 1] is widened by
-// doubling until it holds a sign change, then halved until it is 2^-190 of the root wide.
+// doubling until it holds a sign change, then halved until it is 2^-(bits - 10) of the root wide.
 Big Bisect(const std::function<int(const Big&)>& sign, Big lo, Big hi) {
   for (int i = 0; i < 3000 && sign(lo) > 0; ++i) lo = lo * Big(2.0);
   for (int i = 0; i < 3000 && sign(hi) < 0; ++i) hi = hi * Big(2.0);
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 4000 + 2 * static_cast<int>(kBigBits); ++i) {
     Big mid = Half(lo + hi);
     Big width = hi - lo;
-    Big scale(std::ldexp(1.0, -190));
+    Big scale;
+    mpfr_set_si_2exp(scale.get(), 1, -static_cast<long>(kBigBits) + 10, MPFR_RNDN);
     Big magnitude;
     mpfr_abs(magnitude.get(), mid.get(), MPFR_RNDN);
     if (mpfr_cmp(width.get(), (magnitude * scale).get()) <= 0 &&
@@ -114,6 +117,7 @@ class Reference {
 
 constexpr double kRelative = 1e-12;
 constexpr double kAbsolute = 1e-15;  // V, A, W, Ω near zero
+constexpr double kFewUlps = 8;
 
 ::testing::AssertionResult Near(const char* what, double got, double want) {
   const double error = std::fabs(got - want);
@@ -121,6 +125,14 @@ constexpr double kAbsolute = 1e-15;  // V, A, W, Ω near zero
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << what << ": got " << got << ", reference " << want
                                        << ", relative error " << error / std::fabs(want);
+}
+
+// The distance of got from want in units of want's last place.
+double Ulps(double got, double want) {
+  if (got == want) return 0.0;
+  const double a = std::fabs(want);
+  const double ulp = std::nextafter(a, std::numeric_limits<double>::infinity()) - a;
+  return std::fabs(got - want) / ulp;
 }
 
 constexpr const char* kNames[] = {"Voc", "Isc", "Pmax", "Vmax", "Imax", "FF", "Eta", "Roc", "Rsc"};
@@ -162,6 +174,42 @@ std::vector<CellRow> Cells() {
       // Low shunt, tiny Jo, n 2.9: the first Newton steps toward the maximum power grow before
       // they shrink, so an early stop on a step no smaller than the one before is wrong here.
       {"low shunt n 2.9", {54, 0.0015, 0.0025, 15.5, 2.7e-18, 2.9, 145}},
+      // Rs·Jph·S far above the junction's few thermal voltages: the short-circuit and maximum
+      // power currents are tiny differences of the light and diode currents, below the
+      // resolution of double arithmetic (Isc = -65 nA against Jph·S = 5 mA for n 1e-6).
+      {"tiny n 1e-6", {0.5, 0.01, 10, 50000, 1e-13, 1e-6, 300}},
+      {"tiny n wafer", {243, 0.04, 10, 50, 1e-13, 1e-6, 300}},
+      {"tiny n T", {0.5, 0.01, 10, 50000, 1e-13, 1e-9, 1e-3}},
+      // Isc is 1e-24 of Jph·S: the precise path needs 80 bits beyond the double's for it.
+      {"tiny n 1e-25", {0.5, 0.01, 10, 50000, 1e-13, 1e-25, 300}},
+      {"Rs 1000 Jph S 5 A", {100, 0.05, 1000, 1e5, 1e-13, 1, 300}},
+      // The same kind among cells drawn at random (RandomCellDraw, numbers 15, 39, 41,
+      // 128, 181, 291): Rs·Jph·S from 2.6e3 to 9.8e4 thermal voltages.
+      {"series limited 1.5e4 Vt",
+       {452.46440787522943, 0.020926000707863594, 117.65217526483225, 5410.6050685001283,
+        4.5682836068412619e-18, 2.2083003092818743, 380.43503863899082}},
+      {"series limited 8.9e3 Vt",
+       {27.787163395579483, 0.007605295559312681, 974.43615051359018, 159150.39655465423,
+        2.1016817825524246e-07, 0.96020629604550267, 281.17828679760652}},
+      {"series limited 4.3e3 Vt low shunt",
+       {690.08286993442368, 0.0014348838007573878, 245.84355542391617, 2.69279280873375,
+        7.0239339508803268e-07, 2.343088865498498, 280.69655233711842}},
+      {"series limited 4.3e4 Vt",
+       {127.10152617292357, 0.0079882856641023871, 667.86334414962755, 2.9648194586162053,
+        2.8308551304761356e-11, 0.52377722049863373, 349.82782053244875}},
+      {"series limited 2.6e3 Vt",
+       {194.35019209561918, 0.04027642388483902, 27.508204189594597, 10.489449746806537,
+        3.2544917534071478e-13, 2.9516716288806748, 322.14644342537173}},
+      {"series limited 9.8e4 Vt",
+       {329.73320995572288, 0.0057526668033657247, 825.34673152247683, 955935.00329108653,
+        1.9247574953086247e-16, 0.80092700991355481, 232.53335231161671}},
+      // Jo·S below the smallest double: 0 in double, yet the diode of the exact model opens at
+      // x ~ 760 thermal voltages, well below the shunt's open circuit.
+      {"Jo S underflows", {1e-3, 0.01, 10, 50000, 4.9406564584124654e-324, 1, 300}},
+      {"Jph S denormal", {1e-3, 1e-310, 10, 50000, 1e-13, 1, 300}},
+      // A denormal thermal voltage (8.6e-316 V) and Rs·Jph·S 1e30 of it: the double bounds mean
+      // nothing, and Isc is a cancellation of about 100 bits.
+      {"Vt denormal series limited", {0.5, 0.01, 1.7e-283, 50000, 1e-13, 1e-300, 1e-11}},
   };
   const double ns[] = {0.5, 1, 2, 3};
   const double Ts[] = {200, 300, 400};
@@ -185,17 +233,21 @@ TEST_P(ExactAgainstReference, EveryFigureWithinTheLastDigits) {
   const CellParameters& cell = GetParam().cell;
   const ExactFigures got = ExactModel(cell).Figures();
   const ReferenceFigures want = Reference(cell).Figures();
-  double worst = 0.0;
+  double worst = 0.0, worstUlps = 0.0;
   for (std::size_t i = 0; i < kExactFigureCount; ++i) {
     ASSERT_TRUE(got.values[i].exists()) << kNames[i] << " gap " << int(got.values[i].gap);
     EXPECT_TRUE(Near(kNames[i], got.values[i].value, want.values[i]));
+    const double ulps = Ulps(got.values[i].value, want.values[i]);
+    EXPECT_LE(ulps, kFewUlps) << kNames[i];
+    worstUlps = std::max(worstUlps, ulps);
     if (want.values[i] != 0.0)
       worst = std::max(worst,
                        std::fabs(got.values[i].value - want.values[i]) / std::fabs(want.values[i]));
   }
   RecordProperty("worst_relative_error", std::to_string(worst));
   if (std::getenv("VELKID_SHOW_ERRORS"))
-    std::printf("%-28s worst relative error %.3g\n", GetParam().label.c_str(), worst);
+    std::printf("%-34s worst relative error %.3g, %g ulps\n", GetParam().label.c_str(), worst,
+                worstUlps);
 }
 
 TEST_P(ExactAgainstReference, CurvePointsBothWays) {
@@ -222,6 +274,45 @@ TEST_P(ExactAgainstReference, CurvePointsBothWays) {
 INSTANTIATE_TEST_SUITE_P(Cells, ExactAgainstReference, testing::ValuesIn(Cells()), RowName());
 
 TEST(ExactTable, HoldsAtLeastFortyCells) { EXPECT_GE(Cells().size(), 40u); }
+
+// ---- Random cells. ----------------------------------------------------------------------------
+
+std::vector<CellRow> RandomCells(int count) {
+  std::vector<CellRow> rows;
+  for (const CellParameters& c : RandomCellDraw(count))
+    rows.push_back({"random " + std::to_string(rows.size()), c});
+  return rows;
+}
+
+TEST(ExactRandomCells, EveryFigureWithinAFewUlps) {
+  const std::vector<CellRow> rows = RandomCells(300);
+  double worstUlps[kExactFigureCount] = {}, worstRelative[kExactFigureCount] = {};
+  int gaps = 0;
+  for (const CellRow& row : rows) {
+    const ExactFigures got = ExactModel(row.cell).Figures();
+    const ReferenceFigures want = Reference(row.cell).Figures();
+    for (std::size_t i = 0; i < kExactFigureCount; ++i) {
+      if (!got.values[i].exists()) {
+        ++gaps;
+        ADD_FAILURE() << row.label << " " << kNames[i] << " gap " << int(got.values[i].gap);
+        continue;
+      }
+      const double ulps = Ulps(got.values[i].value, want.values[i]);
+      worstUlps[i] = std::max(worstUlps[i], ulps);
+      worstRelative[i] =
+          std::max(worstRelative[i],
+                   std::fabs(got.values[i].value - want.values[i]) / std::fabs(want.values[i]));
+      EXPECT_LE(ulps, kFewUlps) << row.label << " " << kNames[i] << ": got " << got.values[i].value
+                                << ", reference " << want.values[i];
+    }
+  }
+  if (std::getenv("VELKID_SHOW_ERRORS")) {
+    std::printf("gaps %d\n", gaps);
+    for (std::size_t i = 0; i < kExactFigureCount; ++i)
+      std::printf("%-5s worst %6.2f ulps  %.3g relative\n", kNames[i], worstUlps[i],
+                  worstRelative[i]);
+  }
+}
 
 // ---- Defined answers at the edges. ----------------------------------------------------------
 
@@ -296,56 +387,27 @@ INSTANTIATE_TEST_SUITE_P(Edges, ExactGaps,
                                                 ExactGap::Refused,
                                                 ExactGap::Refused,
                                                 ExactGap::Refused},
-                                         GapRow{"open circuit beyond doubles",
-                                                {1e300, 1, 10, 1e300, 0, 1, 300},
-                                                ExactGap::OutOfRange,
-                                                kNone,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                kNone},
-                                         // Rs·Jph·S far above the junction's few thermal voltages:
-                                         // the short-circuit current is the tiny difference of
-                                         // light and diode currents, below double resolution.
-                                         GapRow{"tiny n 1e-6",
-                                                {0.5, 0.01, 10, 50000, 1e-13, 1e-6, 300},
+                                         // Rs·Jph·S a thousand thermal voltages and Jo·S below
+                                         // the doubles: the precise path, NoPower all the same.
+                                         // Jo·S = 1e310 A, beyond the doubles, and no light:
+                                         // the precise path, whose Roc = Rsc = 2.6e-312 Ω.
+                                         GapRow{"no light Jo S beyond the doubles",
+                                                {1e10, 0, 0, 50000, 1e300, 1, 300},
                                                 kNone,
                                                 kNone,
-                                                ExactGap::BeyondPrecision,
+                                                ExactGap::NoPower,
                                                 kNone,
                                                 kNone},
-                                         GapRow{"tiny n wafer",
-                                                {243, 0.04, 10, 50, 1e-13, 1e-6, 300},
-                                                kNone,
-                                                ExactGap::BeyondPrecision,
-                                                ExactGap::BeyondPrecision,
-                                                kNone,
-                                                kNone},
-                                         GapRow{"tiny n T",
-                                                {0.5, 0.01, 10, 50000, 1e-13, 1e-9, 1e-3},
+                                         GapRow{"no light Jo S below the doubles",
+                                                {1e-3, 0, 10, 50000, 4.9406564584124654e-324, 1e-3,
+                                                 300},
                                                 kNone,
                                                 kNone,
-                                                ExactGap::BeyondPrecision,
+                                                ExactGap::NoPower,
                                                 kNone,
                                                 kNone},
-                                         // I0 = Jo S overflows; with Rs = 0 the short
-                                         // circuit is x = 0 without a solve, where I0 e^x is
-                                         // not a number.
-                                         GapRow{"saturation current beyond doubles",
-                                                {1e10, 0.01, 0, 50000, 1e300, 1, 300},
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange},
                                          GapRow{"n not a number",
                                                 {0.5, 0.01, 10, 50000, 1e-13, std::nan(""), 300},
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange,
-                                                ExactGap::OutOfRange},
-                                         GapRow{"thermal voltage underflows",
-                                                {0.5, 0.01, 10, 50000, 1e-13, 1e-300, 1e-30},
                                                 ExactGap::OutOfRange,
                                                 ExactGap::OutOfRange,
                                                 ExactGap::OutOfRange,
@@ -386,6 +448,54 @@ TEST(ExactEdges, LinearCellWithoutDiodeHasClosedForm) {
   EXPECT_TRUE(Near("Vmax", f[ExactFigure::Vmax].value, Voc / 2));
   EXPECT_TRUE(Near("Roc", f[ExactFigure::Roc].value, 50010.0));
   EXPECT_TRUE(Near("Rsc", f[ExactFigure::Rsc].value, 50010.0));
+}
+
+// A linear cell (Jo = 0) with Voc = Jph·S·Rsh = 1e600 V: Voc, Pmax, Vmax and η lie beyond the
+// doubles, while FF = 1/4, Imax = Isc/2 and Roc = Rs + Rsh are doubles and are given.
+TEST(ExactEdges, OpenCircuitBeyondDoublesKeepsTheFiguresThatAreDoubles) {
+  const CellParameters cell{1e300, 1, 10, 1e300, 0, 1, 300};
+  const ExactFigures f = ExactModel(cell).Figures();
+  using F = ExactFigure;
+  for (F beyond : {F::Voc, F::Pmax, F::Vmax, F::Eta})
+    EXPECT_EQ(f[beyond].gap, ExactGap::OutOfRange);
+  const double Isc = -1e300 * (1e300 / (1e300 + 10));
+  EXPECT_TRUE(Near("Isc", f[F::Isc].value, Isc));
+  EXPECT_TRUE(Near("Imax", f[F::Imax].value, Isc / 2));
+  EXPECT_TRUE(Near("FF", f[F::FF].value, 0.25));
+  EXPECT_TRUE(Near("Roc", f[F::Roc].value, 1e300 + 10));
+  EXPECT_TRUE(Near("Rsc", f[F::Rsc].value, 1e300 + 10));
+}
+
+// Cells that double arithmetic cannot even set up, each against a reference precise enough for
+// its cancellation: the precise path finds its precision by agreement.
+TEST(ExactEdges, CellsBeyondDoubleArithmeticFindTheirPrecision) {
+  const struct {
+    const char* label;
+    CellParameters cell;
+    mpfr_prec_t referenceBits;
+  } rows[] = {
+      // A denormal thermal voltage (8.6e-316 V) with Rs·Jph·S 2^300 times it: the double bounds
+      // say nothing, and Isc is a cancellation of 300 bits, which 256 bits do not resolve.
+      {"Vt denormal, 300-bit cancellation",
+       {0.5, 0.01, 3.4e-223, 50000, 1e-13, 1e-300, 1e-11},
+       1200},
+      // Jo·S = 1e310 A, beyond the doubles: Voc = 2.6e-304 V, Isc = -Jph·S (Rs = 0).
+      {"Jo S beyond the doubles", {1e10, 0.01, 0, 50000, 1e300, 1, 300}, 200},
+      // n·k·T/q = 8.6e-335 V, 0 in double: Voc and Isc round to 0, FF and Roc do not.
+      {"Vt below the doubles", {0.5, 0.01, 1e-280, 50000, 1e-13, 1e-300, 1e-30}, 1200},
+  };
+  for (const auto& row : rows) {
+    const BigBits bits(row.referenceBits);
+    const ExactFigures got = ExactModel(row.cell).Figures();
+    const ReferenceFigures want = Reference(row.cell).Figures();
+    for (std::size_t i = 0; i < kExactFigureCount; ++i) {
+      ASSERT_TRUE(got.values[i].exists())
+          << row.label << " " << kNames[i] << " gap " << int(got.values[i].gap);
+      EXPECT_LE(Ulps(got.values[i].value, want.values[i]), kFewUlps)
+          << row.label << " " << kNames[i] << ": got " << got.values[i].value << ", reference "
+          << want.values[i];
+    }
+  }
 }
 
 TEST(ExactEdges, CurrentBeyondDoublesIsAGapNotInfinity) {
@@ -484,6 +594,22 @@ TEST(ExactCurveVoltages, OnePointPerSweptVoltage) {
   EXPECT_GT(drift, 0.0);  // the sweep's own voltages are not the curve's
   EXPECT_LE(drift, 1e-13);
   RecordProperty("largest_drift_V", std::to_string(drift));
+}
+
+// The working precision of the precise path: 117 bits and those the bound's cancellation took,
+// within 128 and 8,192; no bound (inf, NaN) leaves it to the agreement of two precisions.
+TEST(ExactPrecision, FollowsTheErrorBound) {
+  const struct {
+    double bound;
+    int bits;
+  } rows[] = {{0.0, kMinPreciseBits},
+              {1e-16, kMinPreciseBits},
+              {1e-3, 160},
+              {1e300, 1166},
+              {std::numeric_limits<double>::max(), 1193},
+              {std::numeric_limits<double>::infinity(), kUnknownBits},
+              {std::nan(""), kUnknownBits}};
+  for (const auto& row : rows) EXPECT_EQ(PreciseBitsFor(row.bound), row.bits) << row.bound;
 }
 
 struct LambertRow {

@@ -38,22 +38,17 @@ CELLS = {
     "no light": (0.0, 5e-14, 10, 50000, VT300),
 }
 
-# Cells whose series resistance times photocurrent is thousands of thermal voltages: today's
-# solver cannot resolve these in double arithmetic and velkid gives NaN. Once the solver falls
-# back to a wider type there, these rows pass: remove the mark.
-UNRESOLVED = pytest.mark.xfail(
-    strict=True,
-    reason="solver reports 'not resolvable to 1e-12 in double arithmetic' (NaN) for these cells")
-UNRESOLVED_CELLS = {
+# Cells whose series resistance times photocurrent is thousands of thermal voltages: light and
+# diode currents cancel, and double arithmetic alone cannot resolve their figures; the solver's
+# precise path does.
+SERIES_LIMITED_CELLS = {
     "n 1e-6 on the defaults": (0.005, 5e-14, 10, 50000, 1e-6 * VT300),
     "n 1e-6 on the wafer with Rs 10": (9.72, 2.43e-11, 10, 50, 1e-6 * VT300),
     "Rs 1 kOhm, n 1e-3": (0.03, 1e-12, 1000, 1e6, 1e-3 * VT300),
 }
 
-# The curve of these cells resolves today; their figures do not.
-CURVE_ROWS = [pytest.param(cell, id=name) for name, cell in {**CELLS, **UNRESOLVED_CELLS}.items()]
-ROWS = [pytest.param(cell, id=name) for name, cell in CELLS.items()] + [
-    pytest.param(cell, id=name, marks=UNRESOLVED) for name, cell in UNRESOLVED_CELLS.items()]
+ROWS = [pytest.param(cell, id=name) for name, cell in {**CELLS, **SERIES_LIMITED_CELLS}.items()]
+CURVE_ROWS = ROWS
 
 # Errors are counted in units of eps times the size of the terms a figure is summed from
 # (reference.Exact): a current near 0 that is the difference of two large ones cannot be
