@@ -68,8 +68,7 @@ const char* ExactGapText(ExactGap gap, TableLanguage language) {
     case ExactGap::OutOfRange:
       return ja ? "倍精度の範囲外" : "beyond the double range";
     case ExactGap::BeyondPrecision:
-      return ja ? "8192 ビットの精度でも定まらない"
-                : "not resolved even at 8,192 bits";
+      return ja ? "8192 ビットの精度でも定まらない" : "not resolved even at 8,192 bits";
     case ExactGap::NoConvergence:
       return ja ? "反復が収束しない" : "the iteration did not converge";
   }
