@@ -369,13 +369,20 @@ void TForm1::N3Click() {
   if (!dialogs_.ExecuteSaveDialog(this, *SaveDialog2)) return;
   // The extension chooses the format whenever it names one that can be written (pic.jpg is a
   // JPEG whichever entry was chosen); a name without one gets that of the chosen entry, and a
-  // name with another one is written in the entry's format as it is.
+  // name with another one is written in the entry's format as it is, except an image format that
+  // can only be read (pic.gif): that file would not be what its name says, and nothing is written.
   const ChartImageFormat& entryFormat = PictureEntryFormat(SaveDialog2->FilterIndex);
   QString name = SaveDialog2->FileName;
   if (QFileInfo(name).suffix().isEmpty())
     name += QLatin1Char('.') + QString::fromStdString(entryFormat.Name());
   const std::string fileName = name.toStdString();
   const std::optional<ChartImageFormat> named = ChartImageFormatOf(fileName);
+  if (named && IsReadOnlyImageFormat(*named)) {
+    ShowErrorReport(ErrorReportText(
+        FormatMessage(kMsgPictureFormatNotWritable,
+                      QString::fromStdString(named->Name()).toUpper().toStdString())));
+    return;
+  }
   const ChartImageFormat format = named && IsWritableChartFormat(*named) ? *named : entryFormat;
   try {
     // The chart exactly as it is on screen: its size, zoom and fonts, and its pixels at the

@@ -1,6 +1,7 @@
 #include "output/chart_image.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -24,6 +25,11 @@ QImage RenderChartImage(const ChartScene& scene, QSize size, qreal devicePixelRa
 bool IsWritableChartFormat(const ChartImageFormat& format) {
   return format.IsSvg() ||
          QImageWriter::supportedImageFormats().contains(QByteArray::fromStdString(format.Name()));
+}
+
+bool IsReadOnlyImageFormat(const ChartImageFormat& format) {
+  return !IsWritableChartFormat(format) &&
+         QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format.Name()));
 }
 
 QStringList WritableChartFormatNames() {

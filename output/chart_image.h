@@ -22,6 +22,9 @@ QImage RenderChartImage(const ChartScene& scene, QSize size, qreal devicePixelRa
 
 // Whether the format can be written: SVG, or a format Qt's image writer knows.
 bool IsWritableChartFormat(const ChartImageFormat& format);
+// An image format Qt reads but cannot write (gif): a name with its extension is no picture
+// the chart can be saved as.
+bool IsReadOnlyImageFormat(const ChartImageFormat& format);
 // The names of the writable formats, sorted ("bmp", "jpeg", "jpg", "png", ..., "svg").
 QStringList WritableChartFormatNames();
 

@@ -30,6 +30,9 @@ inline constexpr char kMsgCannotCompute[] = "計算できません。パラメ�
 // Messages of Save As.
 inline constexpr char kMsgCannotCreate[] = "ファイル %s を作成できません";
 inline constexpr char kMsgWriteError[] = "ストリームへの書き込みエラー";
+// A picture name whose extension names an image format that can be read but not written.
+inline constexpr char kMsgPictureFormatNotWritable[] =
+    "%s 形式の画像は保存できません. 保存できる形式は png, jpg, svg などです";
 // Messages of the number texts.
 inline constexpr char kMsgPatternTooLong[] = "書式文字列が長すぎます";
 // The run time's exp overflow report ("%s: %s error" filled with "exp" and "OVERFLOW").

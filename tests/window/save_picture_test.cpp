@@ -31,6 +31,7 @@ class TestSavePicture : public QObject {
   void formatFollowsNameOrEntry_data();
   void formatFollowsNameOrEntry();
   void uncreatableFileIsReported();
+  void readOnlyImageFormatIsRefused();
   void cliPlotIsTheWindowsChart_data();
   void cliPlotIsTheWindowsChart();
 };
@@ -119,6 +120,32 @@ void TestSavePicture::uncreatableFileIsReported() {
   QCOMPARE(dialogs.boxes.size(), 1);
   QCOMPARE(dialogs.boxes[0].kind, QStringLiteral("error"));
   QCOMPARE(dialogs.boxes[0].text, QStringLiteral("ファイル %1 を作成できません.").arg(file));
+}
+
+// pic.gif names a format Qt reads but cannot write: the box says so and no file is made (a PNG
+// under that name would not be what it says); an old file of that name stays as it was.
+void TestSavePicture::readOnlyImageFormatIsRefused() {
+  QTemporaryDir folder;
+  RecordingDialogs dialogs;
+  TForm1 form(dialogs);
+  const QString old = folder.filePath(QStringLiteral("old.Gif"));
+  QFile oldFile(old);
+  QVERIFY(oldFile.open(QIODevice::WriteOnly));
+  oldFile.write("GIF89a");
+  oldFile.close();
+  for (const QString& file : {folder.filePath(QStringLiteral("pic.gif")), old}) {
+    dialogs.boxes.clear();
+    dialogs.saveAnswer = file;
+    form.N3->trigger();
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QCOMPARE(dialogs.boxes[0].kind, QStringLiteral("error"));
+    QCOMPARE(
+        dialogs.boxes[0].text,
+        QStringLiteral("GIF 形式の画像は保存できません. 保存できる形式は png, jpg, svg などです."));
+  }
+  QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("pic.gif"))));
+  QVERIFY(oldFile.open(QIODevice::ReadOnly));
+  QCOMPARE(oldFile.readAll(), QByteArray("GIF89a"));
 }
 
 void TestSavePicture::cliPlotIsTheWindowsChart_data() {
