@@ -234,6 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkerCase{"MarkerBeyondTheRangesIsCut", {{3.0, -5.0}}, "", 0, false},
                     // Less than a marker's radius beyond the frame: left out, not half drawn.
                     MarkerCase{"MarkerJustBeyondTheRangeIsLeftOut", {{1.605, -5.0}}, "", 0, false},
+                    // Beyond the range by a quarter of a pixel, on the frame's own column.
+                    MarkerCase{
+                        "MarkerOnTheFrameBeyondTheRangeIsLeftOut", {{1.6015, -5.0}}, "", 0, false},
                     MarkerCase{"NoteNamesTheFile", {{0.5, -5.0}}, "測定: a.csv (1 点)", 8, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
