@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "big_float.h"
+#include "model/exact_double_double.h"
 #include "model/exact_precise.h"
 #include "model/run.h"
 #include "model/sweep.h"
@@ -386,6 +388,26 @@ TEST_P(ExactTiers, TakeTheirTierAndGiveTheReferenceFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, ExactTiers, testing::ValuesIn(TierRows()), RowName());
+
+// The tier's Newton iteration from starts 1e-7 of themselves off the roots (far worse than a
+// double root) still settles on the reference figures, and from starts 10% off it gives way.
+TEST(ExactTiers, NewtonSettlesOnlyWhenTheLastDigitsAreReached) {
+  const CellParameters cell = TierRows().front().cell;
+  const ExactFigures figures = ExactModel(cell).Figures();
+  const double Vt = cell.n * ((kBoltzmann / kElementaryCharge) * cell.T);
+  const double xoc = figures[ExactFigure::Voc].value / Vt;
+  // V = Vt·x + Rs·I at each root.
+  const double xsc = -cell.Rs * figures[ExactFigure::Isc].value / Vt;
+  const double xmp =
+      (figures[ExactFigure::Vmax].value - cell.Rs * figures[ExactFigure::Imax].value) / Vt;
+  const ReferenceFigures want = Reference(cell).Figures();
+  const std::optional<ExactFigures> near =
+      DoubleDoubleFigures(cell, {xoc * (1 + 1e-7), xsc * (1 - 1e-7), xmp * (1 + 1e-7)});
+  ASSERT_TRUE(near.has_value());
+  for (std::size_t i = 0; i < kExactFigureCount; ++i)
+    EXPECT_LE(Ulps(near->values[i].value, want.values[i]), 1.0) << kNames[i];
+  EXPECT_FALSE(DoubleDoubleFigures(cell, {xoc * 1.1, xsc * 0.9, xmp * 1.1}).has_value());
+}
 
 // ---- Defined answers at the edges. ----------------------------------------------------------
 
