@@ -28,8 +28,8 @@ constexpr int kLambertSteps = 8;
 // A start for Newton needs about half the digits: one of Fritsch's steps (cubic) from Winitzki's
 // approximation gives them, and Newton's one step (quadratic) the rest.
 constexpr int kStartSteps = 1;
-// The largest relative error bound of a figure that double arithmetic gives; past it the
-// precise path solves the cell again.
+// The largest relative error bound of a figure that double arithmetic gives; past it
+// double-double (up to kDoubleDoubleRelative) or the precise path solves the cell again.
 constexpr double kFastRelative = 16.0 * kEps;
 // The accuracy of a curve point from double arithmetic: relative, or absolute (A, V) near zero.
 constexpr double kPointRelative = 1e-12;
@@ -449,7 +449,7 @@ ExactFigures ExactModel::Figures(Tier* tier) const {
   }
   if (constantsBeyondDoubles_) return precise(ExactRootStarts{}, kUnknownBits);
   // The largest relative error bound of a figure given in double arithmetic; above
-  // kFastRelative the figures are solved again at the precision that this bound asks for.
+  // kFastRelative the figures are solved again in an arithmetic that this bound asks for.
   double worst = 0.0;
   auto bound = [&worst](double error, double value) {
     const double relative = error == 0.0 ? 0.0 : error / std::fabs(value);
