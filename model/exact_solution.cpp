@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "model/exact_double_double.h"
 #include "model/exact_precise.h"
 #include "model/figures.h"
 #include "model/run.h"
@@ -26,13 +28,13 @@ constexpr int kLambertSteps = 8;
 // A start for Newton needs about half the digits: one of Fritsch's steps (cubic) from Winitzki's
 // approximation gives them, and Newton's one step (quadratic) the rest.
 constexpr int kStartSteps = 1;
-// The largest relative error bound of a figure that double arithmetic gives; past it the
-// precise path solves the cell again.
+// The largest relative error bound of a figure that double arithmetic gives; past it
+// double-double (up to kDoubleDoubleRelative) or the precise path solves the cell again.
 constexpr double kFastRelative = 16.0 * kEps;
 // The accuracy of a curve point from double arithmetic: relative, or absolute (A, V) near zero.
 constexpr double kPointRelative = 1e-12;
 constexpr double kPointAbsolute = 1e-15;
-constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+constexpr double kSmallestProductFactor = 0x1p-511;  // its square is the smallest normal
 // A root that double arithmetic did not find, for the precise path to search.
 constexpr double kNoStart = std::numeric_limits<double>::quiet_NaN();
 
@@ -202,7 +204,9 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
   // A product or quotient below the normal doubles has lost relative digits (Jo·S may even be 0
   // for a Jo above 0): the double model is no longer the model, and only the precise path, which
   // takes the inputs exactly, gives its figures.
-  auto lostDigits = [](double value) { return std::fabs(value) < kSmallestNormal; };
+  // Nor do the bounds hold near the denormals: they count relative roundings, and the product of
+  // two constants below 2^-511 (Vt·x and I in dP/dx) falls into the denormals or to 0.
+  auto lostDigits = [](double value) { return std::fabs(value) < kSmallestProductFactor; };
   constantsInexact_ = (cell.Jph != 0.0 && lostDigits(IL_)) || (cell.Jo != 0.0 && lostDigits(I0_)) ||
                       lostDigits(G_) || lostDigits(Vt_) || lostDigits(GVt_);
   lnKCurrent_ = lnI0_ - (std::log(G_) + std::log(Vt_));
@@ -421,7 +425,15 @@ ExactModel::Bounded ExactModel::SlopeAtRoot(const Bounded& diode) const {
   return {slope, rError + kEps * slope};
 }
 
-ExactFigures ExactModel::Figures() const {
+ExactFigures ExactModel::Figures(Tier* tier) const {
+  auto used = [tier](Tier t) {
+    if (tier != nullptr) *tier = t;
+  };
+  used(Tier::Double);
+  auto precise = [&](const ExactRootStarts& starts, int bits) {
+    used(Tier::Precise);
+    return PreciseFigures(cell_, starts, bits);
+  };
   ExactFigures out;
   auto set = [&out](ExactFigure f, double value) {
     out[f] =
@@ -435,9 +447,9 @@ ExactFigures ExactModel::Figures() const {
     for (ExactValue& v : out.values) v = {0.0, validity_};
     return out;
   }
-  if (constantsBeyondDoubles_) return PreciseFigures(cell_, ExactRootStarts{}, kUnknownBits);
+  if (constantsBeyondDoubles_) return precise(ExactRootStarts{}, kUnknownBits);
   // The largest relative error bound of a figure given in double arithmetic; above
-  // kFastRelative the figures are solved again at the precision that this bound asks for.
+  // kFastRelative the figures are solved again in an arithmetic that this bound asks for.
   double worst = 0.0;
   auto bound = [&worst](double error, double value) {
     const double relative = error == 0.0 ? 0.0 : error / std::fabs(value);
@@ -514,8 +526,18 @@ ExactFigures ExactModel::Figures() const {
   // without light are its origin, x = 0; Roc and Rsc, at most Rs + Rsh, leave the doubles only
   // with Rs or Rsh.)
   if (constantsInexact_ || (IL_ > 0.0 && !out[F::Pmax].exists()))
-    return PreciseFigures(cell_, starts, kUnknownBits);
-  if (worst > kFastRelative) return PreciseFigures(cell_, starts, PreciseBitsFor(worst));
+    return precise(starts, kUnknownBits);
+  if (worst > kFastRelative) {
+    // Double-double where its digits cover the bound, and the roots and figures stay in its
+    // range; MPFR at the precision the bound asks for elsewhere.
+    if (worst <= kDoubleDoubleRelative) {
+      if (const std::optional<ExactFigures> dd = DoubleDoubleFigures(cell_, starts)) {
+        used(Tier::DoubleDouble);
+        return *dd;
+      }
+    }
+    return precise(starts, PreciseBitsFor(worst));
+  }
   return out;
 }
 

@@ -6,7 +6,8 @@
 // current is negative under light at 0 V). Double arithmetic first, no trapping environment,
 // with an error bound for every figure; where a bound is above a few units in the last place
 // (light and diode currents that cancel, in a cell limited by its series resistance) or none
-// can be had, the precise path (model/exact_precise.h) solves the cell again with MPFR. A value
+// can be had, the figures are solved again in double-double (model/exact_double_double.h) where
+// its 106 bits cover the bound, and with MPFR (model/exact_precise.h) elsewhere. A value
 // that leaves the double range is reported as a gap, never as inf or NaN.
 //
 // Method. The curve is walked along the junction voltage Vj = V − Rs·I in units of the thermal
@@ -69,7 +70,11 @@ class ExactModel {
   ExactValue CurrentAt(double V) const;
   ExactValue VoltageAt(double I) const;
 
-  ExactFigures Figures() const;
+  ExactFigures Figures() const { return Figures(nullptr); }
+  // Which arithmetic gave the figures: double, double-double (model/exact_double_double.h) or
+  // MPFR (model/exact_precise.h). For tests and benchmarks; the figures are the same.
+  enum class Tier { Double, DoubleDouble, Precise };
+  ExactFigures Figures(Tier* tier) const;
 
   // The exact currents (A) at the given voltages; a point outside the double range is a gap.
   void Curve(std::span<const double> voltages, std::span<ExactValue> currents) const;

@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "big_float.h"
+#include "model/exact_double_double.h"
 #include "model/exact_precise.h"
 #include "model/run.h"
 #include "model/sweep.h"
@@ -312,6 +314,99 @@ TEST(ExactRandomCells, EveryFigureWithinAFewUlps) {
       std::printf("%-5s worst %6.2f ulps  %.3g relative\n", kNames[i], worstUlps[i],
                   worstRelative[i]);
   }
+}
+
+// ---- The tiers: double-double where its digits cover the bound, MPFR beyond. ----------------
+
+struct TierRow {
+  std::string label;
+  CellParameters cell;
+  ExactModel::Tier tier;  // the arithmetic that must give the figures
+};
+
+std::vector<TierRow> TierRows() {
+  using T = ExactModel::Tier;
+  return {
+      // Cells of the random draw that double arithmetic cannot resolve (bounds up to 2^26 eps).
+      {"random Rs 2.7 n 2.9",
+       {1.361057740469644, 0.033001414294604722, 2.7075555072694693, 57.379525913438393,
+        3.7512738194333526e-17, 2.9465644287083559, 325.02392551240916},
+       T::DoubleDouble},
+      {"random Rs 141 Jo 4e-20",
+       {24.222407216894364, 0.013347469443649453, 140.61321382269603, 438.91020318838196,
+        3.9234584647473652e-20, 2.3191091460978148, 217.21229730185937},
+       T::DoubleDouble},
+      {"random n 0.52",
+       {5.3163286780766423, 0.0082052537082526397, 43.558379078717891, 10468.443289975128,
+        3.5117969964914791e-20, 0.52041904071122858, 213.81455835683968},
+       T::DoubleDouble},
+      {"random Jo 5e-8",
+       {532.34513138933721, 0.00011375829415209764, 42.447197300586417, 303669.07575121388,
+        4.585266176151408e-08, 1.7712054962706862, 248.53613707530718},
+       T::DoubleDouble},
+      {"random Rsh 2.5",
+       {25.637252020954975, 0.00044477394565253374, 390.82315781355283, 2.5163245341499079,
+        3.6678263351477962e-18, 0.6774412143554156, 289.05059302922058},
+       T::DoubleDouble},
+      {"random Rs 0.0035",
+       {8.5006642325703314, 0.00030599843748927184, 0.0034563040773309432, 635.17539284846418,
+        3.2094238598855746e-15, 1.8412656749343874, 374.97435883836829},
+       T::DoubleDouble},
+      // A diode current 10^4 times the light current: the open circuit at x = 1e-4.
+      {"leaky diode series limited", {1, 1e-8, 1e4, 1e14, 1e-4, 1, 300}, T::DoubleDouble},
+      // Rs·Jph·S 4e19 thermal voltages: more digits cancel than double-double holds.
+      {"series limited 4e19 Vt", {1, 1, 1e18, 1e25, 1e-12, 1, 300}, T::Precise},
+      // Constants near the denormals, where products of two of them underflow in double.
+      {"constants near the denormals",
+       {0.7, 1.3e-303, 1e5, 1e5, 1.7e-306, 1e-300, 300},
+       T::Precise},
+      // Constants just above 2^-511, where double arithmetic keeps its bounds but double-double's
+      // low halves of their products fall into the denormals.
+      {"constants above 2^-511", {1, 1e-152, 1e4, 50, 2e-154, 3.9e-151, 300}, T::Precise},
+  };
+}
+
+class ExactTiers : public testing::TestWithParam<TierRow> {};
+
+// Double-double keeps more than 20 bits beyond a double's last digit on these cells: each
+// figure is the reference's double, or its neighbour where the reference lies at a midpoint.
+TEST_P(ExactTiers, TakeTheirTierAndGiveTheReferenceFigures) {
+  const CellParameters& cell = GetParam().cell;
+  ExactModel::Tier tier = ExactModel::Tier::Double;
+  const ExactFigures got = ExactModel(cell).Figures(&tier);
+  EXPECT_EQ(tier, GetParam().tier);
+  const ReferenceFigures want = Reference(cell).Figures();
+  for (std::size_t i = 0; i < kExactFigureCount; ++i) {
+    ASSERT_TRUE(got.values[i].exists()) << kNames[i] << " gap " << int(got.values[i].gap);
+    EXPECT_LE(Ulps(got.values[i].value, want.values[i]), 1.0)
+        << kNames[i] << ": got " << got.values[i].value << ", reference " << want.values[i];
+  }
+  // The tier only chooses the arithmetic: the public result is the same figures.
+  const ExactFigures plain = ExactModel(cell).Figures();
+  for (std::size_t i = 0; i < kExactFigureCount; ++i)
+    EXPECT_EQ(plain.values[i].value, got.values[i].value) << kNames[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, ExactTiers, testing::ValuesIn(TierRows()), RowName());
+
+// The tier's Newton iteration from starts 1e-7 of themselves off the roots (far worse than a
+// double root) still settles on the reference figures, and from starts 10% off it gives way.
+TEST(ExactTiers, NewtonSettlesOnlyWhenTheLastDigitsAreReached) {
+  const CellParameters cell = TierRows().front().cell;
+  const ExactFigures figures = ExactModel(cell).Figures();
+  const double Vt = cell.n * ((kBoltzmann / kElementaryCharge) * cell.T);
+  const double xoc = figures[ExactFigure::Voc].value / Vt;
+  // V = Vt·x + Rs·I at each root.
+  const double xsc = -cell.Rs * figures[ExactFigure::Isc].value / Vt;
+  const double xmp =
+      (figures[ExactFigure::Vmax].value - cell.Rs * figures[ExactFigure::Imax].value) / Vt;
+  const ReferenceFigures want = Reference(cell).Figures();
+  const std::optional<ExactFigures> near =
+      DoubleDoubleFigures(cell, {xoc * (1 + 1e-7), xsc * (1 - 1e-7), xmp * (1 + 1e-7)});
+  ASSERT_TRUE(near.has_value());
+  for (std::size_t i = 0; i < kExactFigureCount; ++i)
+    EXPECT_LE(Ulps(near->values[i].value, want.values[i]), 1.0) << kNames[i];
+  EXPECT_FALSE(DoubleDoubleFigures(cell, {xoc * 1.1, xsc * 0.9, xmp * 1.1}).has_value());
 }
 
 // ---- Defined answers at the edges. ----------------------------------------------------------
