@@ -139,14 +139,18 @@ def test_held_parameters_stay_and_the_rest_is_fitted():
                 assert result.values[name] == pytest.approx(truth, rel=1e-6), name
 
 
-@pytest.mark.parametrize("label, current, status", [
-    ("no current at all", lambda v: 0.0 * v, "not_identifiable"),
-    ("a straight line: no diode", lambda v: 0.01 - v / 100.0, "not_identifiable"),
+FLAT = np.linspace(0.0, 0.6, 30)
+
+
+@pytest.mark.parametrize("label, v, i, convention, status", [
+    ("no current at all", FLAT, 0.0 * FLAT, None, "not_identifiable"),
+    ("a straight line: no diode", FLAT, 0.01 - FLAT / 100.0, None, "not_identifiable"),
+    # Turned round, a lit cell's curve bends the wrong way for a diode.
+    ("generator points declared load", *cell_curve(CELLS[0]), "load", "not_identifiable"),
 ])
-def test_a_failing_fit_raises(label, current, status):
-    v = np.linspace(0.0, 0.6, 30)
+def test_a_failing_fit_raises(label, v, i, convention, status):
     with pytest.raises(velkid.FitError) as caught:
-        velkid.fit(v, current(v), 1.0, 300.0)
+        velkid.fit(v, i, 1.0, 300.0, convention=convention)
     assert isinstance(caught.value, RuntimeError), label
     assert caught.value.status == status and caught.value.reason in str(caught.value)
 
