@@ -4,8 +4,8 @@ bad input."""
 
 import json
 import os
-import shutil
 import subprocess
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pandas as pd
@@ -79,6 +79,16 @@ def test_every_way_of_giving_the_points_fits_the_same():
     shuffled = velkid.fit(v[order], i[order], S, T)
     for name in velkid.FIT_PARAMETERS:
         assert shuffled.values[name] == pytest.approx(first.values[name], rel=1e-9)
+
+
+def test_fits_in_threads_match_fits_one_by_one():
+    # The GIL is released while a fit runs: fits side by side in threads share nothing.
+    curves = [(cell_curve(cell), cell[:2]) for cell in CELLS] * 2
+    alone = [velkid.fit(*curve, *given) for curve, given in curves]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        together = list(pool.map(lambda c: velkid.fit(*c[0], *c[1]), curves))
+    for a, b in zip(alone, together):
+        same_result(a, b)
 
 
 def cli_program():

@@ -315,8 +315,8 @@ def start(S, Jph, Rs, Rsh, Jo, n, T, literal=False):
 
 class FitError(RuntimeError):
     """A fit that gave no result: ``status`` is ``"no_convergence"`` (the least squares did not
-    converge), ``"not_identifiable"`` (the data do not determine the parameters) or
-    ``"cancelled"``; ``reason`` says what went wrong, as velkid-cli fit says it."""
+    converge) or ``"not_identifiable"`` (the data do not determine the parameters); ``reason``
+    says what went wrong, as velkid-cli fit says it."""
 
     def __init__(self, status, reason):
         super().__init__(f"the fit failed ({status}): {reason}")
