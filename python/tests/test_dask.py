@@ -73,7 +73,9 @@ def curve_frame():
     v = np.linspace(0.0, 0.6, 20)
     pieces.append(pd.DataFrame({"plant": "b", "curve": 0, "v": v[:4], "i": v[:4]}))
     pieces.append(pd.DataFrame({"plant": "b", "curve": 1, "v": v, "i": 0.01 - v / 100.0}))
-    return pd.concat(pieces, ignore_index=True).sample(frac=1.0, random_state=2)
+    # A fresh index in the shuffled order: from_pandas keeps the rows in the order of the index.
+    return pd.concat(pieces, ignore_index=True).sample(frac=1.0, random_state=2).reset_index(
+        drop=True)
 
 
 def test_fit_per_group_matches_a_loop_of_fits(client):
