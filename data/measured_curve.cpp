@@ -202,6 +202,31 @@ CurrentConvention DetectConvention(const std::vector<MeasuredPoint>& points) {
   return covariance < 0.0 ? CurrentConvention::kGenerator : CurrentConvention::kLoad;
 }
 
+namespace {
+
+// The checks every curve passes, however its points were gathered, and the turn into the load
+// convention: raw holds the points as they came, in volts and amperes.
+void SetCurvePoints(MeasuredCurve& curve, std::vector<MeasuredPoint> raw,
+                    const MeasuredReadOptions& options) {
+  if (raw.size() < options.minimumPoints)
+    throw MeasuredDataError(curve.source, 0,
+                            std::to_string(raw.size()) + " point" + (raw.size() == 1 ? "" : "s") +
+                                " where at least " + std::to_string(options.minimumPoints) +
+                                " are needed");
+  const auto [lowest, highest] = std::minmax_element(
+      raw.begin(), raw.end(), [](const auto& a, const auto& b) { return a.V < b.V; });
+  if (!raw.empty() && lowest->V == highest->V)
+    throw MeasuredDataError(curve.source, 0, "all voltages are equal; a curve needs two or more");
+
+  curve.conventionDetected = !options.convention.has_value();
+  curve.fileConvention = options.convention ? *options.convention : DetectConvention(raw);
+  if (curve.fileConvention == CurrentConvention::kGenerator)
+    for (MeasuredPoint& p : raw) p.I = -p.I;
+  curve.points = std::move(raw);
+}
+
+}  // namespace
+
 MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& source,
                                 const MeasuredReadOptions& options) {
   // The whole text, read in blocks up to the limit.
@@ -326,26 +351,26 @@ MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& source,
     raw.push_back(point);
   }
 
-  if (raw.size() < options.minimumPoints)
-    throw MeasuredDataError(source, 0,
-                            std::to_string(raw.size()) + " point" + (raw.size() == 1 ? "" : "s") +
-                                " where at least " + std::to_string(options.minimumPoints) +
-                                " are needed");
   if (listing && !raw.empty()) {
     // Velkid's own listing gives its currents in mA.
     curve.layout = MeasuredLayout::kVelkidListing;
     for (MeasuredPoint& p : raw) p.I *= 1e-3;
   }
-  const auto [lowest, highest] = std::minmax_element(
-      raw.begin(), raw.end(), [](const auto& a, const auto& b) { return a.V < b.V; });
-  if (!raw.empty() && lowest->V == highest->V)
-    throw MeasuredDataError(source, 0, "all voltages are equal; a curve needs two or more");
+  SetCurvePoints(curve, std::move(raw), options);
+  return curve;
+}
 
-  curve.conventionDetected = !options.convention.has_value();
-  curve.fileConvention = options.convention ? *options.convention : DetectConvention(raw);
-  if (curve.fileConvention == CurrentConvention::kGenerator)
-    for (MeasuredPoint& p : raw) p.I = -p.I;
-  curve.points = std::move(raw);
+MeasuredCurve MeasuredCurveFromPoints(std::vector<MeasuredPoint> points, const std::string& source,
+                                      const MeasuredReadOptions& options) {
+  if (points.size() > kMaxMeasuredPoints)
+    throw MeasuredDataError(source, 0,
+                            "more than " + std::to_string(kMaxMeasuredPoints) + " points");
+  for (const MeasuredPoint& p : points)
+    if (!std::isfinite(p.V) || !std::isfinite(p.I))
+      throw MeasuredDataError(source, p.line, "a value that is not a finite number");
+  MeasuredCurve curve;
+  curve.source = source;
+  SetCurvePoints(curve, std::move(points), options);
   return curve;
 }
 

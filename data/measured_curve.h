@@ -92,6 +92,12 @@ MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& source,
 MeasuredCurve ReadMeasuredCurveFile(const std::string& path,
                                     const MeasuredReadOptions& options = {});
 
+// A curve from points gathered elsewhere (arrays handed over by a program), in volts and amperes
+// in the caller's convention, each with its line (its 1-based place); the same checks and the
+// same convention detection as a file's points, with a non-finite value refused as a field is.
+MeasuredCurve MeasuredCurveFromPoints(std::vector<MeasuredPoint> points, const std::string& source,
+                                      const MeasuredReadOptions& options = {});
+
 // The file's convention judged from its points as read (before any turn): generator when the
 // current falls with the voltage (a least-squares slope below 0), load otherwise.
 CurrentConvention DetectConvention(const std::vector<MeasuredPoint>& points);

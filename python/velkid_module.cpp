@@ -1,7 +1,8 @@
 // velkid._velkid: the C++ half of the Python module. It takes flat, contiguous float64 arrays
 // that the Python half has already checked and broadcast, runs the exact solver over them with
 // the GIL released, spread over threads, and hands back arrays; and it runs the window's START
-// through the session and hands back its typed result as Python values. Nothing is computed here
+// through the session and hands back its typed result as Python values; and it runs the fit of a
+// measured curve (fit/fit.h) and hands back its result. Nothing is computed here
 // that the model does not compute itself: this file converts and distributes.
 //
 // Conventions of the Python side (pvlib's): SI units, the generator sign (the current is positive
@@ -24,8 +25,11 @@
 #include <utility>
 #include <vector>
 
+#include "data/measured_curve.h"
+#include "fit/fit.h"
 #include "model/exact_solution.h"
 #include "model/separators.h"
+#include "output/exact_table.h"
 #include "output/figure_text.h"
 #include "session/run_result.h"
 #include "session/session.h"
@@ -400,6 +404,113 @@ py::dict ResultOf(const velkid::RunResult& run, const std::string& listing) {
   return result;
 }
 
+// ---- The fit of a measured curve --------------------------------------------------------------
+
+const char* FitStatusName(velkid::FitStatus status) {
+  switch (status) {
+    case velkid::FitStatus::kFitted:
+      return "fitted";
+    case velkid::FitStatus::kBadRequest:
+      return "bad_request";
+    case velkid::FitStatus::kTooFewPoints:
+      return "too_few_points";
+    case velkid::FitStatus::kNoConvergence:
+      return "no_convergence";
+    case velkid::FitStatus::kNotIdentifiable:
+      return "not_identifiable";
+    case velkid::FitStatus::kCancelled:
+      return "cancelled";
+  }
+  return "unknown";
+}
+
+// The figures by the names of velkid-cli fit --json, in the window's units; None where there is
+// none.
+template <class Present, class Value>
+py::dict FigureDict(const Present& present, const Value& value) {
+  py::dict figures;
+  for (std::size_t i = 0; i < velkid::kExactFigureCount; ++i)
+    figures[velkid::kFigureNames[i]] =
+        present(i) ? py::object(py::float_(velkid::InWindowUnits(i, value(i)))) : py::none();
+  return figures;
+}
+
+// The fit of the points (V, I) in volts and amperes, checked finite and of one length by the
+// Python half, with S (cm^2), T (K), the held values (five, None where fitted, window units) and
+// the convention's name (None: detected), as velkid-cli fit runs it. Returns a dict with "status"
+// and "error" and, when fitted, the estimates; data the curve reader refuses raise ValueError.
+py::dict Fit(const Array& V, const Array& I, double S, double T,
+             const std::vector<std::optional<double>>& fixed,
+             const std::optional<std::string>& convention) {
+  const std::size_t count = static_cast<std::size_t>(V.size());
+  const double* v = DataOf(V, count, "voltage");
+  const double* i = DataOf(I, count, "current");
+  if (fixed.size() != velkid::kFitParameterCount)
+    throw py::value_error("fixed: expected one entry for each of Jph, Rs, Rsh, Jo and n");
+  velkid::FitRequest request;
+  request.S = S;
+  request.T = T;
+  std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
+  velkid::MeasuredReadOptions read;
+  read.areaCm2 = S;
+  // Too few points for the fit is the fit's to say, with the count it needs.
+  read.minimumPoints = 0;
+  if (convention) {
+    read.convention = velkid::ConventionFromName(*convention);
+    if (!read.convention) throw py::value_error("convention must be 'load' or 'generator'");
+  }
+  velkid::FitResult result;
+  {
+    py::gil_scoped_release release;
+    std::vector<velkid::MeasuredPoint> points(count);
+    for (std::size_t k = 0; k < count; ++k) points[k] = {v[k], i[k], k + 1};
+    try {
+      request.curve = velkid::MeasuredCurveFromPoints(std::move(points), "the points", read);
+    } catch (const velkid::MeasuredDataError& error) {
+      result.status = velkid::FitStatus::kBadRequest;
+      result.error = error.line() > 0
+                         ? "point " + std::to_string(error.line() - 1) + ": " + error.reason()
+                         : error.reason();
+    }
+    if (result.error.empty()) result = velkid::FitCurve(request);
+  }
+  py::dict out;
+  out["status"] = FitStatusName(result.status);
+  out["error"] = result.error;
+  out["points"] = result.points;
+  out["convention"] = velkid::ConventionName(result.convention);
+  if (!result.Fitted()) return out;
+  py::list values, held, stderrs, lows, highs, profiled;
+  for (const velkid::FitEstimate& e : result.estimates) {
+    values.append(e.value);
+    held.append(e.fixed);
+    stderrs.append(e.standardError);
+    lows.append(e.low);
+    highs.append(e.high);
+    profiled.append(e.profiled);
+  }
+  out["values"] = values;
+  out["fixed"] = held;
+  out["stderr"] = stderrs;
+  out["low"] = lows;
+  out["high"] = highs;
+  out["profiled"] = profiled;
+  constexpr auto kN = static_cast<py::ssize_t>(velkid::kFitParameterCount);
+  Array correlation({kN, kN});
+  for (std::size_t r = 0; r < velkid::kFitParameterCount; ++r)
+    for (std::size_t c = 0; c < velkid::kFitParameterCount; ++c)
+      correlation.mutable_at(static_cast<py::ssize_t>(r), static_cast<py::ssize_t>(c)) =
+          result.correlation[r][c];
+  out["correlation"] = correlation;
+  out["rms"] = result.rmsA;
+  out["iterations"] = result.iterations;
+  out["measured"] = FigureDict([&](std::size_t k) { return result.measured[k].has_value(); },
+                               [&](std::size_t k) { return *result.measured[k]; });
+  out["model"] = FigureDict([&](std::size_t k) { return result.model.values[k].exists(); },
+                            [&](std::size_t k) { return result.model.values[k].value; });
+  return out;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_velkid, m) {
@@ -432,5 +543,11 @@ PYBIND11_MODULE(_velkid, m) {
       .def("start", &PySession::Start, py::arg("texts"))
       .def("clear", &PySession::Clear)
       .def("save", &PySession::Save, py::arg("path"));
+  m.def("fit", &Fit, py::arg("voltage"), py::arg("current"), py::arg("area"),
+        py::arg("temperature"), py::arg("fixed"), py::arg("convention"));
+  m.attr("fit_parameters") = py::cast(std::vector<std::string>(velkid::kFitParameterNames.begin(),
+                                                               velkid::kFitParameterNames.end()));
+  m.attr("boltzmann") = velkid::kBoltzmann;
+  m.attr("elementary_charge") = velkid::kElementaryCharge;
   m.attr("hardware_threads") = std::max(1u, std::thread::hardware_concurrency());
 }

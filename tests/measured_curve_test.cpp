@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <streambuf>
+#include <vector>
 
 #include "tests/row_name.h"
 
@@ -191,6 +193,49 @@ TEST(MeasuredLimits, MissingFileIsAnError) {
     ADD_FAILURE();
   } catch (const MeasuredDataError& error) {
     EXPECT_STREQ(error.what(), "/nonexistent/iv.csv: cannot be opened");
+  }
+}
+
+// Points handed over by a program (the Python module's arrays) pass the file's checks and get
+// its convention detection.
+TEST(MeasuredFromPoints, GeneratorPointsAreDetectedAndTurned) {
+  const MeasuredCurve curve =
+      MeasuredCurveFromPoints({{0.0, 0.03, 1}, {0.3, 0.029, 2}, {0.6, -0.001, 3}}, "arrays");
+  EXPECT_TRUE(curve.conventionDetected);
+  EXPECT_EQ(curve.fileConvention, CurrentConvention::kGenerator);
+  ASSERT_EQ(curve.points.size(), 3u);
+  EXPECT_EQ(curve.points[1].I, -0.029);
+  EXPECT_EQ(curve.points[2].line, 3u);
+  EXPECT_EQ(curve.source, "arrays");
+}
+
+TEST(MeasuredFromPoints, BadPointsAreRefusedWithTheirPlace) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* label;
+    std::vector<MeasuredPoint> points;
+    std::size_t line;
+    const char* reason;
+  };
+  const std::vector<Row> rows = {
+      {"NaN voltage", {{0.0, -0.03, 1}, {nan, -0.02, 2}, {0.6, 0.0, 3}}, 2, "not a finite"},
+      {"infinite current", {{0.0, -0.03, 1}, {0.3, -0.02, 2}, {0.6, -inf, 3}}, 3, "not a finite"},
+      {"too few", {{0.0, -0.03, 1}, {0.3, -0.02, 2}}, 0, "2 points where at least 3"},
+      {"one voltage", {{0.3, -0.03, 1}, {0.3, -0.02, 2}, {0.3, 0.0, 3}}, 0, "all voltages"},
+      {"beyond the limit", std::vector<MeasuredPoint>(kMaxMeasuredPoints + 1), 0, "more than"},
+  };
+  MeasuredReadOptions options;
+  options.minimumPoints = 3;
+  for (const Row& row : rows) {
+    try {
+      MeasuredCurveFromPoints(row.points, "arrays", options);
+      ADD_FAILURE() << row.label << ": accepted";
+    } catch (const MeasuredDataError& error) {
+      EXPECT_EQ(error.line(), row.line) << row.label << ": " << error.what();
+      EXPECT_NE(error.reason().find(row.reason), std::string::npos)
+          << row.label << ": " << error.what();
+    }
   }
 }
 

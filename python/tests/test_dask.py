@@ -1,4 +1,5 @@
-"""velkid.dask on a local cluster of two worker processes: the same figures as one process."""
+"""velkid.dask on a local cluster of two worker processes: the same figures and the same fits as
+one process."""
 
 import os
 
@@ -59,3 +60,73 @@ def test_bad_frames_are_refused():
     solved = velkid.dask.singlediode(dd.from_pandas(parameter_frame(10), npartitions=1))
     with pytest.raises(ValueError, match="already has"):
         velkid.dask.singlediode(solved)
+
+
+def curve_frame():
+    """The points of several cells' curves in one frame, shuffled, with a group too short to fit
+    and one whose points show no diode."""
+    from test_fit import CELLS, cell_curve
+    pieces = []
+    for k, cell in enumerate(CELLS[:3]):
+        v, i = cell_curve(cell, count=30)
+        pieces.append(pd.DataFrame({"plant": "a", "curve": k, "v": v, "i": i}))
+    v = np.linspace(0.0, 0.6, 20)
+    pieces.append(pd.DataFrame({"plant": "b", "curve": 0, "v": v[:4], "i": v[:4]}))
+    pieces.append(pd.DataFrame({"plant": "b", "curve": 1, "v": v, "i": 0.01 - v / 100.0}))
+    # A fresh index in the shuffled order: from_pandas keeps the rows in the order of the index.
+    return pd.concat(pieces, ignore_index=True).sample(frac=1.0, random_state=2).reset_index(
+        drop=True)
+
+
+def test_fit_per_group_matches_a_loop_of_fits(client):
+    # Every group of the frame run through velkid.fit in this process, its points in voltage
+    # order as velkid.dask.fit takes them: the cluster's rows to the bit, failures included.
+    frame = curve_frame()
+    area, temperature = 0.5, 300.0
+    rows = client.compute(velkid.dask.fit(dd.from_pandas(frame, npartitions=3),
+                                          by=["plant", "curve"], area=area,
+                                          temperature=temperature)).result()
+    assert list(rows.columns) == list(velkid.dask.FIT_COLUMNS)
+    groups = frame.groupby(["plant", "curve"])
+    assert sorted(rows.index) == sorted(groups.groups)
+    names = velkid.FIT_PARAMETERS
+    for key, group in groups:
+        row = rows.loc[key]
+        points = group.sort_values(["v", "i"], kind="mergesort")
+        assert row["points"] == len(points)
+        try:
+            result = velkid.fit(points["v"], points["i"], area, temperature)
+        except velkid.FitError as error:
+            assert (row["status"], row["error"]) == (error.status, error.reason), key
+            assert row[list(names)].isna().all(), key
+            continue
+        except ValueError as error:
+            assert (row["status"], row["error"]) == ("bad_input", str(error)), key
+            continue
+        assert (row["status"], row["error"]) == ("fitted", ""), key
+        expected = [result.values[n] for n in names] + [result.stderr[n] for n in names]
+        got = row[list(velkid.dask.FIT_COLUMNS[:10])].to_numpy(dtype=np.float64)
+        assert np.array_equal(got.view(np.uint64), np.array(expected).view(np.uint64)), key
+        assert row["rms"] == result.rms
+    assert sorted(rows["status"]) == ["bad_input", "fitted", "fitted", "fitted",
+                                      "not_identifiable"]
+
+
+@pytest.mark.parametrize("kwargs, error, match", [
+    (dict(ddf=pd.DataFrame({"c": [0], "v": [0.0], "i": [0.0]})), TypeError, "dask DataFrame"),
+    (dict(by="plant"), ValueError, r"group columns \['plant'\]"),
+    (dict(by=3), TypeError, "column name"),
+    (dict(by="v"), ValueError, "the points' own columns"),
+    (dict(voltage="u"), ValueError, "no voltage column 'u'"),
+    (dict(current="name"), TypeError, "current column 'name' must hold real numbers"),
+    (dict(area=-1.0), ValueError, "area S must be a positive"),
+    (dict(fixed={"Rsh": 0.0}), ValueError, "held value of Rsh"),
+    (dict(fixed={"x": 1.0}), ValueError, "'x' is not one of"),
+])
+def test_fit_refuses_bad_settings_at_once(kwargs, error, match):
+    frame = pd.DataFrame({"c": [0, 0], "v": [0.0, 0.1], "i": [0.0, 1.0], "name": ["a", "b"]})
+    arguments = dict(ddf=dd.from_pandas(frame, npartitions=1), by="c", area=1.0,
+                     temperature=300.0)
+    arguments.update(kwargs)
+    with pytest.raises(error, match=match):
+        velkid.dask.fit(**arguments)

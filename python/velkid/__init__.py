@@ -20,14 +20,16 @@ series resistance times photocurrent is thousands of thermal voltages) is NaN.
 
 import numbers
 import os
+from collections.abc import Mapping
 import sys
 
 import numpy as np
 
 from . import _velkid
 
-__all__ = ["singlediode", "i_from_v", "v_from_i", "start", "Session", "StartResult", "FIGURES",
-           "SINGLEDIODE_COLUMNS", "PARAMETER_COLUMNS"]
+__all__ = ["singlediode", "i_from_v", "v_from_i", "start", "Session", "StartResult", "fit",
+           "FitResult", "FitError", "FIGURES", "SINGLEDIODE_COLUMNS", "PARAMETER_COLUMNS",
+           "FIT_PARAMETERS", "FIT_UNITS", "BOLTZMANN", "ELEMENTARY_CHARGE"]
 
 # The five parameters, in the order every function takes them.
 PARAMETER_COLUMNS = ("photocurrent", "saturation_current", "resistance_series",
@@ -38,6 +40,14 @@ SINGLEDIODE_COLUMNS = ("i_sc", "v_oc", "i_mp", "v_mp", "p_mp", "i_x", "i_xx")
 FIGURES = ("Voc", "Isc", "Pmax", "Vmax", "Imax", "FF", "Eta", "Roc", "Rsc")
 
 _START_PARAMETERS = ("S", "Jph", "Rs", "Rsh", "Jo", "n", "T")
+# The fit's five parameters, in the order of its correlation's rows, and their units (the
+# window's, as velkid-cli fit --json gives them).
+FIT_PARAMETERS = tuple(_velkid.fit_parameters)
+FIT_UNITS = {"Jph": "A/cm^2", "Rs": "Ohm", "Rsh": "Ohm", "Jo": "A/cm^2", "n": "1"}
+# The window's constants (J/K, C): the fit's n and nNsVth are related by
+# nNsVth = n * BOLTZMANN * T / ELEMENTARY_CHARGE.
+BOLTZMANN = _velkid.boltzmann
+ELEMENTARY_CHARGE = _velkid.elementary_charge
 
 
 def __getattr__(name):
@@ -301,3 +311,144 @@ def start(S, Jph, Rs, Rsh, Jo, n, T, literal=False):
     _check_literal(literal)
     texts = _start_texts((S, Jph, Rs, Rsh, Jo, n, T))
     return StartResult(_velkid.Session(literal).start(texts))
+
+
+class FitError(RuntimeError):
+    """A fit that gave no result: ``status`` is ``"no_convergence"`` (the least squares did not
+    converge) or ``"not_identifiable"`` (the data do not determine the parameters); ``reason``
+    says what went wrong, as velkid-cli fit says it."""
+
+    def __init__(self, status, reason):
+        super().__init__(f"the fit failed ({status}): {reason}")
+        self.status = status
+        self.reason = reason
+
+
+class FitResult:
+    """The fit of a measured curve (read-only attributes), as velkid-cli fit --json gives it.
+
+    By parameter name (``FIT_PARAMETERS``: Jph, Rs, Rsh, Jo, n in ``FIT_UNITS``, the window's
+    A/cm^2, Ohm, Ohm, A/cm^2, 1): ``values``, ``stderr`` (standard errors), ``ci95`` ((low,
+    high) 95 % intervals), ``profiled`` (whether the interval is the profile-likelihood one) and
+    ``fixed`` (held at its value: standard error 0, interval [value, value]). ``correlation``: a
+    read-only 5 x 5 float64 array in that order (fixed parameters' rows and columns 0, the
+    diagonal 1). ``rms``: the root mean square of the current residuals (A); ``points``;
+    ``iterations`` of the main fit; ``convention``: the data's, ``"load"`` or ``"generator"``;
+    ``measured`` and ``model``: the curve's own figures and the fitted model's by the names of
+    ``FIGURES``, in the window's units and sign (V, mA, mW, V, mA, a fraction, %, Ohm, Ohm; Isc
+    and Imax negative under light; None where there is none).
+    """
+
+    __slots__ = ("values", "stderr", "ci95", "profiled", "fixed", "correlation", "rms", "points",
+                 "iterations", "convention", "measured", "model")
+
+    def __init__(self, fields):
+        names = FIT_PARAMETERS
+        fields = dict(fields)
+        fields["ci95"] = list(zip(fields.pop("low"), fields.pop("high")))
+        for name in ("values", "stderr", "ci95", "profiled", "fixed"):
+            object.__setattr__(self, name, dict(zip(names, fields[name])))
+        for name in ("correlation", "rms", "points", "iterations", "convention", "measured",
+                     "model"):
+            object.__setattr__(self, name, fields[name])
+        self.correlation.setflags(write=False)
+
+    def __setattr__(self, name, value):
+        raise AttributeError("a FitResult is read-only")
+
+    def __repr__(self):
+        fitted = ", ".join(f"{k}={v!r}" for k, v in self.values.items())
+        return f"FitResult({fitted}, rms={self.rms!r}, {self.points} points)"
+
+
+def _curve_array(name, value):
+    array = _real_array(name, value)
+    if array.ndim != 1:
+        raise ValueError(f"{name} must be a flat sequence of points, got shape {array.shape}")
+    bad = np.flatnonzero(~np.isfinite(array))
+    if bad.size:
+        raise ValueError(f"{name} must be finite, got {float(array[bad[0]])!r} at index "
+                         f"{int(bad[0])}")
+    return np.ascontiguousarray(array)
+
+
+def _real_number(name, value):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} must be a number, got {type(value).__name__}")
+    return float(value)
+
+
+def _held_values(fixed):
+    held = [None] * len(FIT_PARAMETERS)
+    if fixed is None:
+        return held
+    if not isinstance(fixed, Mapping):
+        raise TypeError(f"fixed must be a dict of parameter names and values, got "
+                        f"{type(fixed).__name__}")
+    for name, value in fixed.items():
+        if name not in FIT_PARAMETERS:
+            raise ValueError(f"fixed: {name!r} is not one of {', '.join(FIT_PARAMETERS)}")
+        number = _real_number(f"fixed[{name!r}]", value)
+        if not np.isfinite(number):
+            raise ValueError(f"fixed[{name!r}] must be finite, got {number!r}")
+        held[FIT_PARAMETERS.index(name)] = number
+    return held
+
+
+_FIT_BAD_INPUT = ("bad_request", "too_few_points")
+
+
+def fit(voltage, current, area, temperature, fixed=None, convention=None):
+    """Fits the single-diode model to a measured curve, as velkid-cli fit does: Jph, Rs, Rsh, Jo
+    and n by least squares on the current, with the area (cm^2) and temperature (K) given.
+
+    ``voltage`` and ``current``: the measured points in V and A (numpy arrays, lists or pandas
+    Series of one length, in any order). ``fixed``: a dict of held parameters by the names of
+    ``FIT_PARAMETERS`` in the window's units (``FIT_UNITS``), e.g. ``{"Jph": 0}`` for a dark
+    curve. ``convention``: the data's sign, ``"generator"`` (current positive at short circuit,
+    as the rest of this module) or ``"load"`` (negative under light, as the window); None detects
+    it from the trend of the current.
+
+    Returns a FitResult. A fit that fails or whose parameters the data do not determine raises
+    FitError with the reason; bad input (NaN or infinite points, too few points for the free
+    parameters, all voltages equal, an area, temperature or held value out of range) raises
+    ValueError, arguments of the wrong kind TypeError. The GIL is released while the fit runs.
+    """
+    answer = _fit_answer(voltage, current, area, temperature, fixed, convention)
+    _raise_unless_fitted(answer)
+    return FitResult(answer)
+
+
+def _fit_answer(voltage, current, area, temperature, fixed, convention):
+    """The C++ half's answer (a dict with "status" and "error") for the checked arguments."""
+    v = _curve_array("voltage", voltage)
+    i = _curve_array("current", current)
+    if v.shape != i.shape:
+        raise ValueError(f"voltage and current must be as long as each other, got {v.size} and "
+                         f"{i.size} points")
+    S = _real_number("area", area)
+    T = _real_number("temperature", temperature)
+    held = _held_values(fixed)
+    if convention is not None:
+        if not isinstance(convention, str):
+            raise TypeError(f"convention must be 'load', 'generator' or None, got "
+                            f"{type(convention).__name__}")
+        if convention not in ("load", "generator"):
+            raise ValueError(f"convention must be 'load', 'generator' or None, got {convention!r}")
+    return _velkid.fit(v, i, S, T, held, convention)
+
+
+def _raise_unless_fitted(answer):
+    status = answer["status"]
+    if status in _FIT_BAD_INPUT:
+        raise ValueError(answer["error"])
+    if status != "fitted":
+        raise FitError(status, answer["error"])
+
+
+def _check_fit_settings(area, temperature, fixed, convention):
+    """ValueError or TypeError for settings no curve can be fitted with (an area, temperature or
+    held value out of range, every parameter held), as the fit itself judges them."""
+    answer = _fit_answer((), (), area, temperature, fixed, convention)
+    if answer["status"] == "bad_request":
+        raise ValueError(answer["error"])
