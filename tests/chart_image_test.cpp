@@ -42,6 +42,41 @@ QImage WidgetPixels(TChart& chart) {
   return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The SVG drawn again by Qt's renderer on white, at the chart's size.
+QImage RenderedSvg(const QByteArray& svg, QSize size) {
+  QSvgRenderer renderer(svg);
+  QImage drawn(size, QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  if (!renderer.isValid()) return drawn;
+  QPainter painter(&drawn);
+  renderer.render(&painter);
+  return drawn;
+}
+
+struct InkMatch {
+  int inkPixels = 0;  // the widget's pixels of the ink
+  int unmatched = 0;  // those without such ink in the drawing at most one pixel away
+};
+
+// Every pixel of the widget's picture that isWidgetInk takes, against the drawing: is there ink
+// (isDrawnInk, the renderer's smoothed edges allowed for) at most one pixel away?
+template <typename WidgetInk, typename DrawnInk>
+InkMatch MatchInk(const QImage& shown, const QImage& drawn, WidgetInk isWidgetInk,
+                  DrawnInk isDrawnInk) {
+  InkMatch match;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      if (!isWidgetInk(x, y, shown.pixel(x, y))) continue;
+      ++match.inkPixels;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx)
+          near = drawn.rect().contains(x + dx, y + dy) && isDrawnInk(drawn.pixel(x + dx, y + dy));
+      if (!near) ++match.unmatched;
+    }
+  return match;
+}
+
 struct PictureCase {
   std::string label;
   QSize size;
@@ -101,32 +136,13 @@ TEST(ChartSvg, KeepsTextsAsTextAndDrawsTheSameCurve) {
 
   // Drawn again from the SVG, every red pixel of the widget's curve has red ink at most one
   // pixel away.
-  QSvgRenderer renderer(svg);
-  ASSERT_TRUE(renderer.isValid());
-  QImage drawn(chart.size(), QImage::Format_RGB32);
-  drawn.fill(Qt::white);
-  QPainter painter(&drawn);
-  renderer.render(&painter);
-  painter.end();
-  const QImage shown = WidgetPixels(chart);
-  auto reddish = [&](int x, int y) {
-    if (!drawn.rect().contains(x, y)) return false;
-    const QRgb pixel = drawn.pixel(x, y);
-    return qRed(pixel) > 150 && qGreen(pixel) < 150 && qBlue(pixel) < 150;
-  };
-  int redPixels = 0, unmatched = 0;
-  for (int y = 0; y < shown.height(); ++y) {
-    for (int x = 0; x < shown.width(); ++x) {
-      if (!IsSeriesRed(shown.pixel(x, y))) continue;
-      ++redPixels;
-      bool near = false;
-      for (int dy = -1; dy <= 1 && !near; ++dy)
-        for (int dx = -1; dx <= 1 && !near; ++dx) near = reddish(x + dx, y + dy);
-      if (!near) ++unmatched;
-    }
-  }
-  EXPECT_GT(redPixels, 200);
-  EXPECT_EQ(unmatched, 0);
+  ASSERT_TRUE(QSvgRenderer(svg).isValid());
+  const InkMatch red = MatchInk(
+      WidgetPixels(chart), RenderedSvg(svg, chart.size()),
+      [](int, int, QRgb pixel) { return IsSeriesRed(pixel); },
+      [](QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) < 150 && qBlue(pixel) < 150; });
+  EXPECT_GT(red.inkPixels, 200);
+  EXPECT_EQ(red.unmatched, 0);
 }
 
 // The measured markers in the SVG: one path of circles in the markers' green, clipped to the
@@ -149,33 +165,21 @@ TEST(ChartSvg, DrawsTheMeasuredMarkersAsOnePathOfCircles) {
   EXPECT_EQ(text.count(QStringLiteral("stroke=\"#008000\"")), 1);
   EXPECT_TRUE(text.contains(QStringLiteral("測定: a.csv (4 点)")));
 
-  QSvgRenderer renderer(svg);
-  ASSERT_TRUE(renderer.isValid());
-  QImage drawn(chart.size(), QImage::Format_RGB32);
-  drawn.fill(Qt::white);
-  QPainter painter(&drawn);
-  renderer.render(&painter);
-  painter.end();
+  ASSERT_TRUE(QSvgRenderer(svg).isValid());
   const QImage shown = WidgetPixels(chart);
   const QRect noteCorner(chart.PlotRectangle().center().x(), 0, shown.width(),
                          chart.PlotRectangle().top() + 20);
   // The renderer smooths its edges: green ink is a pixel clearly greener than it is red or blue.
-  auto greenish = [](QRgb pixel) {
-    return qGreen(pixel) - qRed(pixel) > 30 && qGreen(pixel) - qBlue(pixel) > 30;
-  };
-  int greenPixels = 0, unmatched = 0;
-  for (int y = 0; y < shown.height(); ++y)
-    for (int x = 0; x < shown.width(); ++x) {
-      if (shown.pixel(x, y) != qRgb(0, 128, 0) || noteCorner.contains(x, y)) continue;
-      ++greenPixels;
-      bool near = false;
-      for (int dy = -1; dy <= 1 && !near; ++dy)
-        for (int dx = -1; dx <= 1 && !near; ++dx)
-          near = drawn.rect().contains(x + dx, y + dy) && greenish(drawn.pixel(x + dx, y + dy));
-      if (!near) ++unmatched;
-    }
-  EXPECT_GT(greenPixels, 30);
-  EXPECT_EQ(unmatched, 0);
+  const InkMatch green = MatchInk(
+      shown, RenderedSvg(svg, chart.size()),
+      [&](int x, int y, QRgb pixel) {
+        return pixel == qRgb(0, 128, 0) && !noteCorner.contains(x, y);
+      },
+      [](QRgb pixel) {
+        return qGreen(pixel) - qRed(pixel) > 30 && qGreen(pixel) - qBlue(pixel) > 30;
+      });
+  EXPECT_GT(green.inkPixels, 30);
+  EXPECT_EQ(green.unmatched, 0);
 }
 
 // Counts the elements whose start tag holds every one of the given attribute texts.
