@@ -13,7 +13,7 @@
 #include "app/form1.h"
 #include "app/help.h"
 #include "app/window_dialogs.h"
-#include "model/fp_environment.h"
+#include "model/arithmetic/fp_environment.h"
 #include "output/messages.h"
 
 namespace velkid {

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "app/japanese_fonts.h"
-#include "model/run.h"
+#include "model/scan/run.h"
 #include "output/exact_table.h"
 
 namespace velkid {

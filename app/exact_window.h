@@ -9,7 +9,7 @@
 #include <QRect>
 #include <optional>
 
-#include "model/exact_solution.h"
+#include "model/exact/exact_solution.h"
 #include "model/figures.h"
 #include "output/exact_table.h"
 

@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "app/japanese_fonts.h"
-#include "fit/fit_window_texts.h"
+#include "output/fit_window_texts.h"
 
 namespace velkid {
 namespace {

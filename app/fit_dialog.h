@@ -1,7 +1,7 @@
 // The modeless dialog フィッティング結果: the fitted parameters with their ± and 95 % intervals,
 // the correlation of the estimates, the RMS residual and the sign convention, the measured
 // curve's figures beside the fitted model's, and the button that puts the fitted parameters into
-// the seven fields. All its texts come from fit/fit_window_texts.h.
+// the seven fields. All its texts come from output/fit_window_texts.h.
 #pragma once
 
 #include <QDialog>

@@ -7,8 +7,8 @@
 #include <array>
 #include <vector>
 
-#include "model/exact_solution.h"
-#include "tests/random_cells.h"
+#include "model/exact/exact_solution.h"
+#include "tests/support/random_cells.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "model/cell_parameters.h"
 #include "model/error.h"
-#include "model/exhaustive_steps.h"
-#include "model/fast_scan.h"
-#include "model/scan_bound.h"
-#include "model/scanner.h"
-#include "model/sweep.h"
+#include "model/parameters/cell_parameters.h"
+#include "model/scan/exhaustive_steps.h"
+#include "model/scan/fast_scan.h"
+#include "model/scan/scan_bound.h"
+#include "model/scan/scanner.h"
+#include "model/scan/sweep.h"
 #include "session/session.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // One START with the window's defaults through the session, as the window runs it.
 #include <benchmark/benchmark.h>
 
-#include "model/scanner.h"
+#include "model/scan/scanner.h"
 #include "output/window_texts.h"
 #include "session/session.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/form1.h"
 #include "app/window_dialogs.h"
-#include "output/chart.h"
+#include "chart/chart.h"
 #include "window_support.h"
 
 namespace {

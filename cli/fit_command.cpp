@@ -6,7 +6,7 @@
 
 #include "data/measured_curve.h"
 #include "fit/fit.h"
-#include "fit/fit_report.h"
+#include "output/fit_report.h"
 
 namespace velkid {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <ostream>
 
-#include "model/exhaustive_steps.h"
+#include "model/scan/exhaustive_steps.h"
 
 namespace velkid {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "model/sweep.h"
+#include "model/scan/sweep.h"
 #include "session/session.h"
 
 namespace velkid {

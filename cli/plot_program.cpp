@@ -19,8 +19,8 @@
 #include <iostream>
 #include <string>
 
-#include "output/chart_image.h"
-#include "output/chart_painting.h"
+#include "chart/chart_image.h"
+#include "chart/chart_painting.h"
 #include "output/messages.h"
 #include "output/plot_request.h"
 

@@ -7,7 +7,7 @@
 #include <unsupported/Eigen/NonLinearOptimization>
 #include <unsupported/Eigen/NumericalDiff>
 
-#include "model/run.h"
+#include "model/scan/run.h"
 
 namespace velkid {
 

@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "data/measured_curve.h"
-#include "model/cell_parameters.h"
-#include "model/exact_solution.h"
+#include "model/exact/exact_solution.h"
+#include "model/parameters/cell_parameters.h"
 
 namespace velkid {
 

@@ -36,8 +36,8 @@ class FpError : public std::exception {
   FpErrorKind kind_;
 };
 
-// A parameter text that does not read as a number (model/str_to_float.h). It carries the whole
-// text unchanged, NUL characters included.
+// A parameter text that does not read as a number (model/parameters/str_to_float.h). It carries the
+// whole text unchanged, NUL characters included.
 class NotANumber : public std::exception {
  public:
   explicit NotANumber(std::string text) : text_(std::move(text)) {}

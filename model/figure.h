@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "model/extended.h"
+#include "model/arithmetic/extended.h"
 #include "model/units.h"
 
 namespace velkid {

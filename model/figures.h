@@ -2,9 +2,9 @@
 // (UpdatePointFigures, with TrackMaxPower) and the tail of START (FinishFigures).
 #pragma once
 
-#include "model/cell_fields.h"
+#include "model/arithmetic/fp_environment.h"
 #include "model/figure.h"
-#include "model/fp_environment.h"
+#include "model/parameters/cell_fields.h"
 
 namespace velkid {
 

@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "model/quoted_text.h"
+#include "model/parameters/quoted_text.h"
 #include "output/messages.h"
 #include "output/utf8.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/exact_solution.h"
+#include "model/exact/exact_solution.h"
 #include "output/plot_geometry.h"
 
 namespace velkid {

@@ -10,7 +10,7 @@
 // "not reached" (the error came first) or "refused" (START computed nothing).
 #pragma once
 
-#include "model/exact_solution.h"
+#include "model/exact/exact_solution.h"
 #include "output/exact_table.h"
 #include "output/json.h"
 

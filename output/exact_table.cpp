@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "model/str_to_float.h"
+#include "model/parameters/str_to_float.h"
 #include "output/figure_text.h"
 #include "output/listing.h"
 #include "output/messages.h"

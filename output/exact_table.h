@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/exact_solution.h"
+#include "model/exact/exact_solution.h"
 #include "model/figure.h"
 #include "model/figures.h"
 #include "model/units.h"

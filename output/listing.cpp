@@ -7,8 +7,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "model/arithmetic/fp_environment.h"
 #include "model/figure.h"
-#include "model/fp_environment.h"
 #include "output/atomic_file.h"
 #include "output/number_text.h"
 #include "output/utf8.h"

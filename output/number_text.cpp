@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "model/power_of_ten.h"
+#include "model/arithmetic/power_of_ten.h"
 #include "output/messages.h"
 
 namespace velkid {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/fp_environment.h"
-#include "model/separators.h"
+#include "model/arithmetic/fp_environment.h"
+#include "model/parameters/separators.h"
 
 namespace velkid {
 

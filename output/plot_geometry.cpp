@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "model/fp_environment.h"
+#include "model/arithmetic/fp_environment.h"
 #include "output/number_text.h"
 
 namespace velkid::plot {

@@ -27,8 +27,8 @@
 
 #include "data/measured_curve.h"
 #include "fit/fit.h"
-#include "model/exact_solution.h"
-#include "model/separators.h"
+#include "model/exact/exact_solution.h"
+#include "model/parameters/separators.h"
 #include "output/exact_table.h"
 #include "output/figure_text.h"
 #include "session/run_result.h"

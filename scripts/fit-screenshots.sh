@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the fit picture tool if needed and runs it under a virtual X server: opens FILE through
 # ファイル > 測定データを開く and writes data.png, fit-dialog.png, model.png and screen.png into
-# OUT-DIR (see app/fit_shot_tool.cpp).
+# OUT-DIR (see tools/fit_shot_tool.cpp).
 #   scripts/fit-screenshots.sh OUT-DIR FILE
 # Environment: VELKID_BUILD_DIR (default <repo>/build).
 set -eu

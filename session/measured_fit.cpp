@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "model/error.h"
-#include "model/str_to_float.h"
+#include "model/parameters/str_to_float.h"
 #include "output/number_text.h"
 
 namespace velkid {

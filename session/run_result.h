@@ -13,7 +13,7 @@
 #include "model/error.h"
 #include "model/figure.h"
 #include "model/figures.h"
-#include "model/run.h"
+#include "model/scan/run.h"
 
 namespace velkid {
 
@@ -23,7 +23,7 @@ enum class RefusalKind {
   kBeyondDouble,  // a text reads, but its value overflows a double (the overflow error report)
   kOutOfRange,    // S, T or Rsh not above 0, or Rs below 0 (the window's plain message)
   kUndecidable,   // the scan cannot advance from its first current, or the sweep would step
-                  // beyond the stepping limit (model/scan_bound.h; the same plain message)
+                  // beyond the stepping limit (model/scan/scan_bound.h; the same plain message)
 };
 
 struct Refusal {
@@ -32,7 +32,7 @@ struct Refusal {
   // order of the checks (Rsh, Rs, T, S). None for an undecidable sweep.
   std::optional<Parameter> parameter;
   // The refused text, with kNotANumber and kBeyondDouble: whole up to 64 KiB, a longer one by its
-  // first and last 2000 bytes around "…" (model/quoted_text.h).
+  // first and last 2000 bytes around "…" (model/parameters/quoted_text.h).
   std::string text;
 };
 

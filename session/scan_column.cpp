@@ -1,6 +1,6 @@
 #include "session/scan_column.h"
 
-#include "model/exact_chord.h"
+#include "model/exact/exact_chord.h"
 #include "output/figure_text.h"
 #include "output/utf8.h"
 

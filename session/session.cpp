@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "model/figures.h"
-#include "model/quoted_text.h"
-#include "model/scan_bound.h"
-#include "model/str_to_float.h"
+#include "model/parameters/quoted_text.h"
+#include "model/parameters/str_to_float.h"
+#include "model/scan/scan_bound.h"
 #include "output/figure_text.h"
 #include "output/listing.h"
 #include "output/messages.h"

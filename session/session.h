@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/cell_fields.h"
-#include "model/scanner.h"
+#include "model/parameters/cell_fields.h"
+#include "model/scan/scanner.h"
 #include "session/run_result.h"
 
 namespace velkid {

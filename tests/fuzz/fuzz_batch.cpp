@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "model/sweep.h"
+#include "model/scan/sweep.h"
 
 namespace {
 

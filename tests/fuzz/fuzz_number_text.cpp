@@ -31,9 +31,9 @@
 #include <string>
 #include <string_view>
 
-#include "model/fp_environment.h"
-#include "model/separators.h"
-#include "model/str_to_float.h"
+#include "model/arithmetic/fp_environment.h"
+#include "model/parameters/separators.h"
+#include "model/parameters/str_to_float.h"
 #include "output/messages.h"
 #include "output/number_text.h"
 #include "tests/oracle/x87_oracle.h"

@@ -19,13 +19,13 @@
 #include <cstring>
 #include <string>
 
-#include "model/cell_parameters.h"
+#include "model/arithmetic/fp_environment.h"
 #include "model/error.h"
-#include "model/fast_scan.h"
-#include "model/fp_environment.h"
-#include "model/run.h"
-#include "model/scan_bound.h"
-#include "model/sweep.h"
+#include "model/parameters/cell_parameters.h"
+#include "model/scan/fast_scan.h"
+#include "model/scan/run.h"
+#include "model/scan/scan_bound.h"
+#include "model/scan/sweep.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/arithmetic/fp_environment.h"
 #include "model/error.h"
-#include "model/fp_environment.h"
-#include "model/str_to_float.h"
+#include "model/parameters/str_to_float.h"
 #include "tests/oracle/x87_oracle.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The arguments the model hands to exp: above kExpUnderflowArg and below kExpOverflowArg (the
-// model's own thresholds in model/run.h, repeated here because run.h brings the x87 environment,
-// whose flag names the extended type shares).
+// model's own thresholds in model/scan/run.h, repeated here because run.h brings the x87
+// environment, whose flag names the extended type shares).
 #pragma once
 
 namespace velkid::oracle {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <random>
 
-#include "model/exp_extended.h"
+#include "model/arithmetic/exp_extended.h"
 #include "tests/oracle/exp_domain.h"
 #include "tests/oracle/mpfr_reference.h"
 

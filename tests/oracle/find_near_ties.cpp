@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/exp_extended.h"
+#include "model/arithmetic/exp_extended.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "model/extended.h"
+#include "model/arithmetic/extended.h"
 
 namespace velkid::oracle {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "model/extended.h"
+#include "model/arithmetic/extended.h"
 
 namespace velkid::oracle {
 

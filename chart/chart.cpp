@@ -1,0 +1,183 @@
+#include "chart/chart.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+
+namespace velkid {
+
+namespace {
+
+constexpr int kAnimationIntervalMs = 20;
+
+plot::PixelPoint ToPixelPoint(QPoint p) { return plot::PixelPoint{p.x(), p.y()}; }
+
+}  // namespace
+
+TChart::TChart(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  titleFont_ = ChartFont();
+  axisFont_ = ChartFont();
+  animation_.setInterval(kAnimationIntervalMs);
+  connect(&animation_, &QTimer::timeout, this, &TChart::StepAnimation);
+}
+
+QSize TChart::sizeHint() const { return QSize(plot::kDesignWidth, plot::kDesignHeight); }
+
+void TChart::Clear() {
+  points_.clear();
+  update();
+}
+
+void TChart::AddXY(double x, double y) {
+  AddSeriesPoint(points_, x, y);
+  update();
+}
+
+void TChart::SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces) {
+  exactPieces_ = std::move(pieces);
+  update();
+}
+
+void TChart::SetMeasuredPoints(std::vector<plot::SeriesPoint> points, QString note) {
+  measuredPoints_ = std::move(points);
+  measuredNote_ = measuredPoints_.empty() ? QString() : std::move(note);
+  update();
+}
+
+int TChart::PointCount() const { return static_cast<int>(points_.size()); }
+
+QPointF TChart::Point(int index) const {
+  const plot::SeriesPoint& p = points_.at(static_cast<std::size_t>(index));
+  return QPointF(p.x, p.y);
+}
+
+ChartScene TChart::Scene() const {
+  return ChartScene{points_, exactPieces_, measuredPoints_, measuredNote_,
+                    ranges_, titleFont_,   axisFont_};
+}
+
+plot::PixelRect TChart::PlotRect() const { return ScenePlotRect(size(), titleFont_, axisFont_); }
+
+QRect TChart::PlotRectangle() const {
+  const plot::PixelRect plot = PlotRect();
+  return QRect(QPoint(plot.left, plot.top), QPoint(plot.right, plot.bottom));
+}
+
+// ---- Painting ---------------------------------------------------------------------------------
+
+void TChart::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintChart(painter, size(), Scene());
+
+  // The rubber band of a left drag that started on the plot.
+  if (dragButton_ == Qt::LeftButton && PlotRectangle().contains(dragStart_)) {
+    painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
+    painter.drawRect(QRect(dragStart_, dragLast_).normalized());
+  }
+}
+
+// ---- Mouse ------------------------------------------------------------------------------------
+
+void TChart::mousePressEvent(QMouseEvent* event) {
+  PressMouse(event->button(), event->position().toPoint());
+}
+
+void TChart::mouseMoveEvent(QMouseEvent* event) { MoveMouse(event->position().toPoint()); }
+
+void TChart::mouseReleaseEvent(QMouseEvent* event) {
+  ReleaseMouse(event->button(), event->position().toPoint());
+}
+
+void TChart::Drag(Qt::MouseButton button, QPoint from, QPoint to) {
+  PressMouse(button, from);
+  MoveMouse(to);
+  ReleaseMouse(button, to);
+}
+
+void TChart::PressMouse(Qt::MouseButton button, QPoint position) {
+  if (dragButton_ != Qt::NoButton) return;  // one drag at a time
+  if (button != Qt::LeftButton && button != Qt::RightButton) return;
+  dragButton_ = button;
+  dragStart_ = position;
+  dragLast_ = position;
+  // A new drag works on settled ranges: a running zoom jumps to its end first.
+  FinishZoomAnimation();
+  scrollBase_ = ranges_;
+}
+
+void TChart::MoveMouse(QPoint position) {
+  if (dragButton_ == Qt::NoButton) return;
+  dragLast_ = position;
+  if (dragButton_ == Qt::RightButton) {
+    // The ranges follow the whole movement since the press, so no rounding piles up.
+    const plot::PixelRect plot = PlotRect();
+    const plot::DragDecision decision = plot::DecideDrag(
+        plot::DragButton::kRight, ToPixelPoint(dragStart_), ToPixelPoint(position), plot);
+    if (decision.action == plot::DragAction::kScroll) {
+      SaveRangesOnce();
+      ranges_ = plot::ScrolledRanges(scrollBase_, plot, decision.dx, decision.dy);
+    } else {
+      ranges_ = scrollBase_;
+    }
+  }
+  update();
+}
+
+void TChart::ReleaseMouse(Qt::MouseButton button, QPoint position) {
+  if (button != dragButton_) return;
+  MoveMouse(position);
+  if (button == Qt::LeftButton) {
+    const plot::PixelRect plot = PlotRect();
+    const plot::DragDecision decision = plot::DecideDrag(
+        plot::DragButton::kLeft, ToPixelPoint(dragStart_), ToPixelPoint(position), plot);
+    if (decision.action == plot::DragAction::kZoom) {
+      SaveRangesOnce();
+      StartZoom(plot::ZoomedRanges(ranges_, plot, decision.zoomRect));
+    } else if (decision.action == plot::DragAction::kUndo) {
+      UndoZoom();
+    }
+  }
+  dragButton_ = Qt::NoButton;
+  update();
+}
+
+// ---- Zoom -------------------------------------------------------------------------------------
+
+void TChart::SaveRangesOnce() {
+  if (!savedRanges_) savedRanges_ = ranges_;
+}
+
+void TChart::StartZoom(const plot::PlotRanges& target) {
+  animationFrom_ = ranges_;
+  animationTo_ = target;
+  animationFrame_ = 0;
+  animation_.start();
+}
+
+void TChart::StepAnimation() {
+  ++animationFrame_;
+  ranges_ = plot::AnimationFrameRanges(animationFrom_, animationTo_, animationFrame_);
+  if (animationFrame_ >= plot::kZoomAnimationSteps) animation_.stop();
+  update();
+}
+
+void TChart::FinishZoomAnimation() {
+  if (!animation_.isActive()) return;
+  animation_.stop();
+  animationFrame_ = plot::kZoomAnimationSteps;
+  ranges_ = animationTo_;
+  update();
+}
+
+void TChart::UndoZoom() {
+  animation_.stop();
+  if (savedRanges_) {
+    ranges_ = *savedRanges_;
+    savedRanges_.reset();
+  }
+  update();
+}
+
+}  // namespace velkid

@@ -1,0 +1,326 @@
+#include "chart/chart_painting.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLineF>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <string>
+
+#include "output/window_texts.h"
+
+namespace velkid {
+
+namespace {
+
+const QString kTitle = QString::fromUtf8(kWindowTitle);
+// The axis titles carry leading blanks and are centred on their axis, so the visible words sit
+// toward the far end: the current title near the top, the voltage title near the right.
+constexpr int kLeftAxisTitleBlanks = 49;
+constexpr int kBottomAxisTitleBlanks = 58;
+const QString kLeftAxisTitle = QString(kLeftAxisTitleBlanks, u' ') + QStringLiteral("電流[mA]");
+const QString kBottomAxisTitle = QString(kBottomAxisTitleBlanks, u' ') + QStringLiteral("電圧[V]");
+
+// 9 points at 96 pixels per inch.
+constexpr int kChartFontPixels = 12;
+
+const QColor kGray(128, 128, 128);
+// The measured points and their note.
+const QColor kMeasuredColor(0, 128, 0);
+constexpr double kMarkerRadius = 2.5;
+constexpr int kNoteMargin = 3;
+
+// The Mincho face of every chart text: the proportional MS Mincho where installed, else the
+// IPA proportional Mincho, else any installed Mincho face, else whatever serif face the system
+// offers.
+QString ChartFontFamily() {
+  const QStringList families = QFontDatabase::families();
+  for (const QString& wanted :
+       {QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"), QStringLiteral("IPA P明朝")}) {
+    if (families.contains(wanted)) return wanted;
+  }
+  for (const QString& family : families) {
+    if (family.contains(QStringLiteral("Mincho"), Qt::CaseInsensitive) ||
+        family.contains(QStringLiteral("明朝")))
+      return family;
+  }
+  return QString();
+}
+
+// Where everything of one painting goes: the plot rectangle, the value <-> pixel scales, the two
+// axis lines and the value labels that fit.
+struct ChartLayout {
+  plot::PixelRect plot;
+  QRect plotRect;
+  plot::AxisScale horizontal;
+  plot::AxisScale vertical;
+  int axisX;  // the right column of the current axis line
+  int axisY;  // the lower row of the voltage axis line
+  plot::AxisLabels bottomLabels;
+  plot::AxisLabels leftLabels;
+  // The top of the value labels under the voltage axis.
+  int bottomLabelTop;
+
+  int PixelX(double value) const { return qRound(plot::ToPixel(horizontal, value)); }
+  int PixelY(double value) const { return qRound(plot::ToPixel(vertical, value)); }
+};
+
+ChartLayout LayOutChart(QSize size, const ChartScene& scene, const QFontMetrics& axisMetrics) {
+  const plot::PlotRanges& ranges = scene.ranges;
+  const plot::PixelRect plot = ScenePlotRect(size, scene.titleFont, scene.axisFont);
+  const int axisY = plot::HorizontalAxisLineY(plot);
+  return ChartLayout{
+      .plot = plot,
+      .plotRect = QRect(QPoint(plot.left, plot.top), QPoint(plot.right, plot.bottom)),
+      .horizontal = plot::HorizontalScale(ranges.bottom, plot),
+      .vertical = plot::VerticalScale(ranges.left, plot),
+      .axisX = plot::VerticalAxisLineX(plot),
+      .axisY = axisY,
+      .bottomLabels = plot::ChooseAxisLabels(
+          ranges.bottom, plot.Width(), plot::kBottomAxisIncrement,
+          [&](const std::string& text) {
+            return static_cast<double>(axisMetrics.horizontalAdvance(QString::fromStdString(text)));
+          }),
+      .leftLabels = plot::ChooseAxisLabels(
+          ranges.left, plot.Height(), plot::kLeftAxisIncrement,
+          [&](const std::string&) { return static_cast<double>(axisMetrics.height()); }),
+      .bottomLabelTop = axisY + 1 + plot::kMajorTickLength + plot::kLabelGap,
+  };
+}
+
+// The control's single-line border and the title, centred above the plot.
+void PaintBorderAndTitle(ChartCanvas& canvas, QSize size, const QFont& titleFont) {
+  canvas.FrameRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
+  const QFontMetrics titleMetrics(titleFont);
+  canvas.Text(QPoint(plot::TitleLeft(size.width(), titleMetrics.horizontalAdvance(kTitle)),
+                     plot::kTitleTop + titleMetrics.ascent()),
+              kTitle, titleFont, Qt::blue);
+}
+
+// Dotted grid at every label, inside the plot frame: single pixels on and off, from the top and
+// the left end.
+void PaintGrid(ChartCanvas& canvas, const ChartLayout& layout) {
+  QList<int> columns, rows;
+  for (const double value : layout.bottomLabels.values) columns.append(layout.PixelX(value));
+  for (const double value : layout.leftLabels.values) rows.append(layout.PixelY(value));
+  canvas.DottedGrid(layout.plotRect, columns, rows, kGray);
+}
+
+// A text on the plot in the axis font, from its top left corner. It blanks out the grid dots
+// behind it, from blankedFrom pixels on, so that it stays readable.
+void DrawBlankingText(ChartCanvas& canvas, const QFont& font, const QFontMetrics& metrics, int left,
+                      int top, const QString& text, int blankedFrom) {
+  const int textWidth = metrics.horizontalAdvance(text);
+  canvas.FillRect(QRect(left + blankedFrom, top, textWidth - blankedFrom, metrics.height()),
+                  Qt::white);
+  canvas.Text(QPoint(left, top + metrics.ascent()), text, font, Qt::black);
+}
+
+// The value labels in the axis font, those of the current axis first. A label whose glyphs
+// would touch a label already drawn is left out: an end label pushed inside the frame may meet
+// its neighbour, and after a scroll the two axes' labels may meet left of the current axis.
+// Returns the left end of the current axis's labels (the column after them when none fits).
+int PaintValueLabels(ChartCanvas& canvas, const ChartLayout& layout, const QFont& axisFont,
+                     const QFontMetrics& axisMetrics) {
+  const plot::PixelRect& plot = layout.plot;
+  std::vector<plot::PixelRect> drawnLabels;
+  auto drawLabel = [&](int left, int top, const QString& text) {
+    const QRect ink =
+        axisMetrics.tightBoundingRect(text).translated(left, top + axisMetrics.ascent());
+    const plot::PixelRect box{ink.left(), ink.top(), ink.right(), ink.bottom()};
+    for (const plot::PixelRect& other : drawnLabels)
+      if (plot::LabelsCollide(box, other)) return false;
+    drawnLabels.push_back(box);
+    DrawBlankingText(canvas, axisFont, axisMetrics, left, top, text, 0);
+    return true;
+  };
+  // Left of the current axis, right-aligned, centred on their ticks.
+  const int leftLabelRight = layout.axisX - 2 - plot::kMajorTickLength - plot::kLabelGap - 1;
+  int leftLabelsLeft = leftLabelRight + 1;
+  const plot::AxisLabels& left = layout.leftLabels;
+  for (std::size_t i = 0; i < left.values.size(); ++i) {
+    const QString text = QString::fromStdString(left.texts[i]);
+    const int textWidth = axisMetrics.horizontalAdvance(text);
+    const int top = plot::LabelStart(layout.PixelY(left.values[i]), axisMetrics.height(), plot.top,
+                                     plot.bottom, layout.axisY - 1, layout.axisY);
+    if (drawLabel(leftLabelRight + 1 - textWidth, top, text))
+      leftLabelsLeft = std::min(leftLabelsLeft, leftLabelRight + 1 - textWidth);
+  }
+  // Under the voltage axis, centred on their ticks.
+  const plot::AxisLabels& bottom = layout.bottomLabels;
+  for (std::size_t i = 0; i < bottom.values.size(); ++i) {
+    const QString text = QString::fromStdString(bottom.texts[i]);
+    const int labelLeft =
+        plot::LabelStart(layout.PixelX(bottom.values[i]), axisMetrics.horizontalAdvance(text),
+                         plot.left, plot.right, layout.axisX - 1, layout.axisX);
+    drawLabel(labelLeft, layout.bottomLabelTop, text);
+  }
+  return leftLabelsLeft;
+}
+
+// The voltage title, centred on the middle of its axis below the labels; its leading blanks put
+// the words toward the right end, and only the words blank out the grid.
+void PaintBottomAxisTitle(ChartCanvas& canvas, const ChartLayout& layout, const QFont& axisFont,
+                          const QFontMetrics& axisMetrics) {
+  const plot::PixelRect& plot = layout.plot;
+  DrawBlankingText(
+      canvas, axisFont, axisMetrics,
+      (plot.left + plot.right) / 2 - axisMetrics.horizontalAdvance(kBottomAxisTitle) / 2,
+      layout.bottomLabelTop + axisMetrics.height() + plot::kLabelGap, kBottomAxisTitle,
+      axisMetrics.horizontalAdvance(kBottomAxisTitle.left(kBottomAxisTitleBlanks)));
+}
+
+// The axis lines, two pixels wide (columns axisX - 1 .. axisX, rows axisY - 1 .. axisY), with
+// their major and minor ticks on the label side.
+void PaintAxisLinesAndTicks(ChartCanvas& canvas, const ChartLayout& layout) {
+  const plot::PixelRect& plot = layout.plot;
+  const int axisX = layout.axisX;
+  const int axisY = layout.axisY;
+  canvas.FillRect(QRect(axisX - 1, plot.top, plot::kAxisLineWidth, plot.Height() + 1), Qt::black);
+  canvas.FillRect(QRect(plot.left, axisY - 1, plot.Width() + 1, plot::kAxisLineWidth), Qt::black);
+
+  QList<QLine> ticks;
+  auto bottomTick = [&](double value, int length) {
+    ticks.append(QLine(layout.PixelX(value), axisY + 1, layout.PixelX(value), axisY + length));
+  };
+  auto leftTick = [&](double value, int length) {
+    ticks.append(QLine(axisX - 1 - length, layout.PixelY(value), axisX - 2, layout.PixelY(value)));
+  };
+  for (const double value : layout.bottomLabels.values) bottomTick(value, plot::kMajorTickLength);
+  for (const double value : plot::MinorTickValues(layout.bottomLabels))
+    bottomTick(value, plot::kMinorTickLength);
+  for (const double value : layout.leftLabels.values) leftTick(value, plot::kMajorTickLength);
+  for (const double value : plot::MinorTickValues(layout.leftLabels))
+    leftTick(value, plot::kMinorTickLength);
+  canvas.Lines(ticks, kGray);
+}
+
+// The current title reads upwards, centred on the middle of its axis, left of its labels and
+// outside the frame: its baseline is a column with the glyphs to its left.
+void PaintLeftAxisTitle(ChartCanvas& canvas, const ChartLayout& layout, const QFont& axisFont,
+                        const QFontMetrics& axisMetrics, int leftLabelsLeft) {
+  canvas.UpwardText(
+      QPoint(plot::LeftAxisTitleRight(layout.plot, leftLabelsLeft) - axisMetrics.descent() + 1,
+             (layout.plot.top + layout.plot.bottom) / 2),
+      -axisMetrics.horizontalAdvance(kLeftAxisTitle) / 2, kLeftAxisTitle, axisFont, Qt::black);
+}
+
+// The segments of a line through the points in x order, cut at the axis ranges, in pixels.
+void AppendPixelSegments(const std::vector<plot::SeriesPoint>& line, const plot::PlotRanges& ranges,
+                         const ChartLayout& layout, QList<QLineF>& segments) {
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const auto clipped = plot::ClipSegment(line[i - 1], line[i], ranges);
+    if (!clipped) continue;
+    segments.append(QLineF(plot::ToPixel(layout.horizontal, clipped->from.x),
+                           plot::ToPixel(layout.vertical, clipped->from.y),
+                           plot::ToPixel(layout.horizontal, clipped->to.x),
+                           plot::ToPixel(layout.vertical, clipped->to.y)));
+  }
+}
+
+// Series1 as a thin red line, and the exact curve when shown: thin, dashed and blue, so that the
+// scan's line shows through. Both stay inside the plot frame.
+void PaintCurves(ChartCanvas& canvas, const ChartLayout& layout, const ChartScene& scene) {
+  QList<QLineF> segments;
+  AppendPixelSegments(scene.points, scene.ranges, layout, segments);
+  canvas.Curve(layout.plotRect, segments, Qt::red, {});
+  if (scene.exactPieces.empty()) return;
+  QList<QLineF> exactSegments;
+  for (const auto& piece : scene.exactPieces)
+    AppendPixelSegments(piece, scene.ranges, layout, exactSegments);
+  canvas.Curve(layout.plotRect, exactSegments, QColor(0, 0, 255), {4.0, 3.0});
+}
+
+// The measured points as small open circles, cut at the plot frame, and their note at the top
+// right inside the plot, over the grid.
+void PaintMeasured(ChartCanvas& canvas, const ChartLayout& layout, const ChartScene& scene,
+                   const QFont& axisFont, const QFontMetrics& axisMetrics) {
+  if (scene.measuredPoints.empty()) return;
+  const plot::PlotRanges& ranges = scene.ranges;
+  // One marker per pixel: a curve of a million points draws a few thousand markers, each
+  // centred on its pixel, and paints as fast as a short one.
+  const plot::PixelRect& frame = layout.plot;
+  std::vector<bool> drawn(static_cast<std::size_t>(frame.Width() + 1) *
+                          static_cast<std::size_t>(frame.Height() + 1));
+  QList<QPointF> centres;
+  for (const plot::SeriesPoint& p : scene.measuredPoints) {
+    if (p.x < ranges.bottom.minimum || p.x > ranges.bottom.maximum || p.y < ranges.left.minimum ||
+        p.y > ranges.left.maximum)
+      continue;
+    const int x = layout.PixelX(p.x), y = layout.PixelY(p.y);
+    if (x < frame.left || x > frame.right || y < frame.top || y > frame.bottom) continue;
+    const std::size_t cell =
+        static_cast<std::size_t>(y - frame.top) * static_cast<std::size_t>(frame.Width() + 1) +
+        static_cast<std::size_t>(x - frame.left);
+    if (drawn[cell]) continue;
+    drawn[cell] = true;
+    centres.push_back(QPointF(x, y));
+  }
+  canvas.Markers(layout.plotRect, centres, kMarkerRadius, kMeasuredColor);
+  if (!scene.measuredNote.isEmpty()) {
+    // The note in the markers' colour, over a blank of its own size.
+    const QString note = axisMetrics.elidedText(scene.measuredNote, Qt::ElideMiddle,
+                                                layout.plot.Width() - 2 * kNoteMargin);
+    const int width = axisMetrics.horizontalAdvance(note);
+    const QPoint topLeft(layout.plot.right - kNoteMargin - width, layout.plot.top + kNoteMargin);
+    canvas.FillRect(QRect(topLeft, QSize(width, axisMetrics.height())), Qt::white);
+    canvas.Text(topLeft + QPoint(0, axisMetrics.ascent()), note, axisFont, kMeasuredColor);
+  }
+}
+
+}  // namespace
+
+QFont ChartFont() {
+  static const QString family = ChartFontFamily();
+  QFont font;
+  font.setStyleHint(QFont::Serif);
+  font.setFamily(family.isEmpty() ? QStringLiteral("serif") : family);
+  font.setPixelSize(kChartFontPixels);
+  // Crisp one-colour glyphs, as on the classic desktop: the thin Mincho strokes turn pale grey
+  // when smoothed at this size.
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+ChartScene DesignChartScene() {
+  ChartScene scene;
+  scene.titleFont = ChartFont();
+  scene.axisFont = ChartFont();
+  return scene;
+}
+
+void AddSeriesPoint(std::vector<plot::SeriesPoint>& points, double x, double y) {
+  const std::size_t index = plot::SeriesInsertionIndex(points, x);
+  points.insert(points.begin() + static_cast<std::ptrdiff_t>(index), plot::SeriesPoint{x, y});
+}
+
+plot::PixelRect ScenePlotRect(QSize size, const QFont& titleFont, const QFont& axisFont) {
+  return plot::PlotRectFor(size.width(), size.height(), QFontMetrics(titleFont).height(),
+                           QFontMetrics(axisFont).height());
+}
+
+void PaintChart(QPainter& painter, QSize size, const ChartScene& scene) {
+  PainterCanvas canvas(painter);
+  DrawChart(canvas, size, scene);
+}
+
+void DrawChart(ChartCanvas& canvas, QSize size, const ChartScene& scene) {
+  canvas.FillRect(QRect(QPoint(0, 0), size), Qt::white);
+  const QFontMetrics axisMetrics(scene.axisFont);
+  const ChartLayout layout = LayOutChart(size, scene, axisMetrics);
+
+  PaintBorderAndTitle(canvas, size, scene.titleFont);
+  PaintGrid(canvas, layout);
+  const int leftLabelsLeft = PaintValueLabels(canvas, layout, scene.axisFont, axisMetrics);
+  PaintBottomAxisTitle(canvas, layout, scene.axisFont, axisMetrics);
+  PaintAxisLinesAndTicks(canvas, layout);
+  canvas.FrameRect(layout.plotRect);  // the plot frame
+  PaintLeftAxisTitle(canvas, layout, scene.axisFont, axisMetrics, leftLabelsLeft);
+  PaintCurves(canvas, layout, scene);
+  PaintMeasured(canvas, layout, scene, scene.axisFont, axisMetrics);
+}
+
+}  // namespace velkid

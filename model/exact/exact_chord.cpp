@@ -1,0 +1,94 @@
+#include "model/exact/exact_chord.h"
+
+#include <cmath>
+#include <limits>
+
+#include "model/scan/run.h"
+
+namespace velkid {
+namespace {
+
+// Each Newton step at least halves the distance to the root once it is near, and a bisection
+// step halves the bracket: 2200 steps cover the 2 × 1075 halvings of the whole double range.
+constexpr int kMaxSteps = 2200;
+
+struct DifferenceEquation {
+  double A;    // I0·e^x1, A
+  double GVt;  // Vt/Rsh, A
+  double Rs;   // Ω
+  double Vt;   // V
+  double dV;   // V2 − V1 > 0
+
+  double Junction(double delta) const { return (dV - Rs * delta) / Vt; }
+  // Residual: positive left of the root. An overflowing diode term stays +inf, which bisects.
+  double Residual(double delta) const {
+    const double d = Junction(delta);
+    const double diode = A == 0.0 ? 0.0 : A * std::expm1(d);
+    return diode + GVt * d - delta;
+  }
+  double Slope(double delta) const {
+    const double diode = A == 0.0 ? 0.0 : A * std::exp(Junction(delta));
+    return -(Rs / Vt) * (diode + GVt) - 1.0;
+  }
+};
+
+}  // namespace
+
+ExactValue ExactChordResistance(const CellParameters& cell, double V1, double V2) {
+  const ExactModel model(cell);
+  if (model.Validity() != ExactGap::None) return {0.0, model.Validity()};
+  if (V2 < V1) std::swap(V1, V2);
+  const ExactValue I1 = model.CurrentAt(V1);
+  if (!I1.exists()) return I1;
+
+  const double Vt = cell.n * kBoltzmann * cell.T / kElementaryCharge;
+  const double I0 = cell.Jo * cell.S;
+  const double x1 = (V1 - cell.Rs * I1.value) / Vt;
+  DifferenceEquation eq{I0 == 0.0 ? 0.0 : std::exp(std::log(I0) + x1), Vt / cell.Rsh, cell.Rs, Vt,
+                        V2 - V1};
+  if (!std::isfinite(eq.A) || !std::isfinite(eq.GVt) || !std::isfinite(eq.dV))
+    return {0.0, ExactGap::OutOfRange};
+
+  double delta;
+  if (cell.Rs == 0.0) {
+    delta = eq.Residual(0.0);  // explicit: d does not depend on δ
+  } else {
+    double lo = 0.0;              // Residual > 0
+    double hi = eq.dV / cell.Rs;  // d = 0 there: Residual = −hi < 0
+    if (!std::isfinite(hi)) return {0.0, ExactGap::OutOfRange};
+    delta = lo;
+    bool done = false;
+    for (int step = 0; step < kMaxSteps && !done; ++step) {
+      const double r = eq.Residual(delta);
+      if (r == 0.0) {
+        done = true;
+        break;
+      }
+      (r > 0.0 ? lo : hi) = delta;
+      double next = delta - r / eq.Slope(delta);
+      // Convexity keeps Newton's steps from the left inside the bracket; rounding or an
+      // overflowing term can still throw one out, and then the bracket is halved instead.
+      if (!(lo < next && next < hi)) next = lo + (hi - lo) / 2;
+      // No double left between the bracket's ends: δ is one of them, within a unit of the root.
+      if (next == lo || next == hi) break;
+      done = std::fabs(next - delta) <= 4 * std::numeric_limits<double>::epsilon() * next;
+      delta = next;
+    }
+    // Unfinished and the bracket still wide: no root to trust.
+    if (!done && std::nextafter(lo, hi) < hi) return {0.0, ExactGap::NoConvergence};
+  }
+  // Equal voltages come to δ = 0 here, and a voltage beyond the double range to a δ or chord
+  // that is not finite: neither has a chord.
+  const double chord = eq.dV / delta;
+  if (!(delta > 0.0) || !std::isfinite(delta) || !std::isfinite(chord))
+    return {0.0, ExactGap::OutOfRange};
+  return {chord, ExactGap::None};
+}
+
+std::optional<ExactValue> ExactChordOf(const CellParameters& cell, const ChordPoint& before,
+                                       const ChordPoint& after) {
+  if (!before.held || !after.held) return std::nullopt;
+  return ExactChordResistance(cell, before.V, after.V);
+}
+
+}  // namespace velkid

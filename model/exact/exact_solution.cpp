@@ -1,0 +1,544 @@
+#include "model/exact/exact_solution.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "model/exact/exact_double_double.h"
+#include "model/exact/exact_precise.h"
+#include "model/figures.h"
+#include "model/scan/run.h"
+
+namespace velkid {
+
+double LambertW0OfExpTo(double L, int steps);
+
+namespace {
+
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+// Bracket search: the step starts near the start's own precision and doubles; from 1e-6 it
+// passes any double in fewer than 1,100 doublings.
+constexpr double kFirstBracketStep = 1e-6;
+constexpr int kBracketSteps = 1100;
+// Newton with bisection fallback: from a Lambert-W start two or three steps reach the last
+// digit; bisection alone would need at most ~2,100 halvings to collapse a bracket across the
+// whole double range, so 2,200 steps bound every case.
+constexpr int kPolishSteps = 2200;
+constexpr int kLambertSteps = 8;
+// A start for Newton needs about half the digits: one of Fritsch's steps (cubic) from Winitzki's
+// approximation gives them, and Newton's one step (quadratic) the rest.
+constexpr int kStartSteps = 1;
+// The largest relative error bound of a figure that double arithmetic gives; past it
+// double-double (up to kDoubleDoubleRelative) or the precise path solves the cell again.
+constexpr double kFastRelative = 16.0 * kEps;
+// The accuracy of a curve point from double arithmetic: relative, or absolute (A, V) near zero.
+constexpr double kPointRelative = 1e-12;
+constexpr double kPointAbsolute = 1e-15;
+constexpr double kSmallestProductFactor = 0x1p-511;  // its square is the smallest normal
+// A root that double arithmetic did not find, for the precise path to search.
+constexpr double kNoStart = std::numeric_limits<double>::quiet_NaN();
+
+bool Finite(double x) { return std::isfinite(x); }
+
+struct Slope {
+  double f;    // residual, increasing in x at the root
+  double df;   // its derivative in x
+  double d2f;  // its second derivative, or NaN where unknown
+};
+
+struct Bracket {
+  double lo, hi;  // f(lo) < 0 < f(hi)
+  bool found;
+};
+
+// Walks outward from x0 with doubling steps until the residual changes sign.
+template <class F>
+Bracket FindBracket(const F& f, double x0) {
+  const double f0 = f(x0).f;
+  if (std::isnan(f0)) return {x0, x0, false};
+  if (f0 == 0.0) return {x0, x0, true};
+  const double direction = f0 > 0.0 ? -1.0 : 1.0;
+  double step = kFirstBracketStep * (1.0 + std::fabs(x0));
+  double inner = x0;
+  for (int i = 0; i < kBracketSteps; ++i) {
+    const double outer = x0 + direction * step;
+    if (!Finite(outer)) break;
+    const double fo = f(outer).f;
+    if (std::isnan(fo)) break;
+    if ((fo > 0.0) != (f0 > 0.0) || fo == 0.0)
+      return direction > 0.0 ? Bracket{inner, outer, true} : Bracket{outer, inner, true};
+    inner = outer;
+    step *= 2.0;
+  }
+  return {x0, x0, false};
+}
+
+enum class Polished { Root, NoSignChange, NoConvergence };
+
+// Newton's method on an increasing residual. The bracket [lo, hi] (f(lo) < 0 < f(hi)) narrows
+// with every residual seen; a step that leaves it, or is not a number, is replaced by bisection
+// or, while a side of the bracket is still open (infinite), by a search outward for the sign
+// change. Ends when a step is below the last digit, when the residual is exactly 0, or when the
+// bracket has no double left inside.
+template <class F>
+Polished Polish(const F& f, double x, double lo, double hi, double& root) {
+  double previousStep = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < kPolishSteps; ++i) {
+    const Slope s = f(x);
+    if (s.f == 0.0) {
+      root = x;
+      return Polished::Root;
+    }
+    if (s.f < 0.0)
+      lo = x;
+    else  // an overflowed residual, +inf, lies above the root too
+      hi = x;
+    double next = x - s.f / s.df;
+    bool bisected = false;
+    if (!(next > lo && next < hi)) {
+      if (std::isinf(lo) || std::isinf(hi)) {
+        const Bracket b = FindBracket(f, x);
+        if (!b.found) return Polished::NoSignChange;
+        if (b.lo == b.hi) {
+          root = b.lo;
+          return Polished::Root;
+        }
+        lo = b.lo, hi = b.hi;
+      }
+      next = lo / 2.0 + hi / 2.0;
+      bisected = true;
+      if (next <= lo || next >= hi) {  // lo and hi are neighbours
+        root = x;
+        return Polished::Root;
+      }
+    }
+    const double step = std::fabs(next - x);
+    if (!bisected) {
+      // Below the last digit, or Newton's next error, |f''/(2f')|·step², is; or the noise of the
+      // residual stops the steps from shrinking.
+      const double nextError = 0.5 * std::fabs(s.d2f / s.df) * step * step;
+      if (step <= 2.0 * kEps * std::fabs(next) || nextError <= 0.25 * kEps * std::fabs(next) ||
+          (i > 3 && step >= previousStep)) {
+        root = next;
+        return Polished::Root;
+      }
+      previousStep = step;
+    }
+    x = next;
+  }
+  return Polished::NoConvergence;
+}
+
+ExactGap GapOf(Polished p) {
+  return p == Polished::Root           ? ExactGap::None
+         : p == Polished::NoSignChange ? ExactGap::OutOfRange
+                                       : ExactGap::NoConvergence;
+}
+
+// The root of x + K·e^x = B, K = e^lnK > 0, by Lambert's W: x = B − W(K·e^B). Where W is large
+// the difference cancels, and ln W − lnK (the same value, since W + ln W = lnK + B) is used.
+double LambertStart(double B, double lnK) {
+  const double L = lnK + B;
+  const double w = LambertW0OfExpTo(L, kStartSteps);
+  if (w > 0.5 && Finite(w)) return std::log(w) - lnK;
+  return B - w;
+}
+
+}  // namespace
+
+double LambertW0OfExp(double L) { return LambertW0OfExpTo(L, kLambertSteps); }
+
+double LambertW0OfExpTo(double L, int steps) {
+  if (std::isnan(L)) return L;
+  if (L == std::numeric_limits<double>::infinity()) return L;
+  if (L < -40.0) return std::exp(L);  // W(z) = z − z² + ...; z² is below z's last digit
+  // Start: Winitzki's approximation below z = e, the asymptotic series above it; then Fritsch's
+  // iteration on w + ln w = L, cubically convergent: two steps reach the last digit.
+  double w;
+  if (L < 1.0) {
+    const double l = std::log1p(std::exp(L));
+    w = l * (1.0 - std::log1p(l) / (2.0 + l));
+  } else {
+    const double lnL = std::log(L);
+    w = L - lnL + lnL / L;
+    if (L > 1e16) return w;  // the series' next term, (ln L / L)², is below the last digit
+  }
+  for (int i = 0; i < steps; ++i) {
+    const double z = L - std::log(w) - w;
+    const double q = 2.0 * (1.0 + w) * (1.0 + w + (2.0 / 3.0) * z);
+    const double e = z / (1.0 + w) * (q - z) / (q - 2.0 * z);
+    w *= 1.0 + e;
+    if (!(std::fabs(e) > 2.0 * kEps)) break;
+  }
+  return w;
+}
+
+ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
+  for (double p : cell.Values()) {
+    if (!Finite(p)) {
+      validity_ = ExactGap::OutOfRange;
+      return;
+    }
+  }
+  if (!(cell.S > 0.0 && cell.T > 0.0 && cell.Rsh > 0.0 && cell.Rs >= 0.0)) {
+    validity_ = ExactGap::Refused;
+    return;
+  }
+  if (!(cell.n > 0.0) || cell.Jo < 0.0) {
+    validity_ = ExactGap::NoForwardDiode;
+    return;
+  }
+  S_ = cell.S;
+  Rs_ = cell.Rs;
+  G_ = 1.0 / cell.Rsh;
+  IL_ = cell.Jph * cell.S;
+  I0_ = cell.Jo * cell.S;
+  // k/q first: n·k alone would fall into the denormals for a tiny n.
+  Vt_ = cell.n * ((kBoltzmann / kElementaryCharge) * cell.T);
+  GVt_ = G_ * Vt_;
+  lnI0_ = I0_ > 0.0 ? std::log(I0_) : -std::numeric_limits<double>::infinity();
+  // The parameters are finite and give one curve, yet Jph·S, Jo·S, 1/Rsh, n·k·T/q or G·Vt may
+  // lie beyond the doubles: the precise path, whose exponents reach far wider, takes the cell.
+  constantsBeyondDoubles_ = !Finite(IL_) || !Finite(I0_) || !Finite(G_) || !Finite(Vt_) ||
+                            !(Vt_ > 0.0) || !Finite(GVt_) || !(GVt_ > 0.0);
+  // A product or quotient below the normal doubles has lost relative digits (Jo·S may even be 0
+  // for a Jo above 0): the double model is no longer the model, and only the precise path, which
+  // takes the inputs exactly, gives its figures.
+  // Nor do the bounds hold near the denormals: they count relative roundings, and the product of
+  // two constants below 2^-511 (Vt·x and I in dP/dx) falls into the denormals or to 0.
+  auto lostDigits = [](double value) { return std::fabs(value) < kSmallestProductFactor; };
+  constantsInexact_ = (cell.Jph != 0.0 && lostDigits(IL_)) || (cell.Jo != 0.0 && lostDigits(I0_)) ||
+                      lostDigits(G_) || lostDigits(Vt_) || lostDigits(GVt_);
+  lnKCurrent_ = lnI0_ - (std::log(G_) + std::log(Vt_));
+  lnKVoltage_ = std::log(Rs_) + lnI0_ - std::log(Vt_) - std::log1p(Rs_ * G_);
+}
+
+// I(x) = I0·(e^x − 1) − IL + G·Vt·x, with e^x − 1 from expm1 near 0 and, where e^x alone would
+// overflow, I0·e^x as e^(x + ln I0).
+ExactModel::Terms ExactModel::CurrentTerms(double x) const {
+  double diode = 0.0, diodeSlope = 0.0;
+  if (I0_ > 0.0) {
+    if (std::fabs(x) < 1.0) {
+      const double em1 = std::expm1(x);
+      diode = I0_ * em1;
+      diodeSlope = I0_ * (em1 + 1.0);
+    } else if (x < 700.0) {
+      const double e = std::exp(x);
+      diode = I0_ * (e - 1.0);
+      diodeSlope = I0_ * e;
+    } else {
+      diodeSlope = std::exp(x + lnI0_);
+      diode = diodeSlope - I0_;
+    }
+  }
+  // Summed plainly: the root's accuracy is set by x's own last digit (e^x moves by |x|·eps),
+  // and a compensated sum here changed no figure of the test table in its last digit.
+  return {(diode - IL_) + GVt_ * x, diodeSlope + GVt_, diodeSlope};
+}
+
+// The rounding of I(x) at a given double x, A: a unit in the last digit of each term.
+double ExactModel::CurrentRoundingA(double x, const Terms& t) const {
+  return kEps * (2.0 * t.d2I + std::fabs(IL_) + I0_ + GVt_ * std::fabs(x));
+}
+
+// How far a root of I(x) = I (or of V(x) = V) found in double may lie from the true one: its own
+// last digit and twice, and the rounding of the residual over its slope.
+double ExactModel::RootErrorOfCurrent(double x, const Terms& t) const {
+  return kEps * std::fabs(x) + CurrentRoundingA(x, t) / t.dI;
+}
+double ExactModel::RootErrorOfVoltage(double x, const Terms& t) const {
+  const double residualRounding =
+      kEps * Vt_ * std::fabs(x) + Rs_ * (CurrentRoundingA(x, t) + kEps * std::fabs(t.I));
+  return kEps * std::fabs(x) + residualRounding / (Vt_ + Rs_ * t.dI);
+}
+
+// The maximum power point at the double root x of dP/dx, with error bounds: Vmax and Imax move
+// with the root's error, Pmax (stationary there) only with the roundings.
+ExactModel::MaxPower ExactModel::MaxPowerAt(double x) const {
+  const Terms t = CurrentTerms(x);
+  const double I = t.I, V = VoltageOfX(x, I);
+  const double dV = Vt_ + Rs_ * t.dI;
+  const double d2P = Rs_ * t.d2I * I + 2.0 * dV * t.dI + V * t.d2I;
+  const double currentError = CurrentRoundingA(x, t);
+  const double voltageError = kEps * (Vt_ * std::fabs(x) + std::fabs(V)) + Rs_ * currentError;
+  const double slopeNoise = std::fabs(dV) * currentError + std::fabs(t.dI) * voltageError +
+                            kEps * (std::fabs(V) + Rs_ * std::fabs(I)) * t.dI +
+                            kEps * (std::fabs(dV * I) + std::fabs(V * t.dI));
+  const double xError = kEps * std::fabs(x) + slopeNoise / std::fabs(d2P);
+  const double P = -(V * I);
+  return {{P, std::fabs(V) * currentError + std::fabs(I) * voltageError + kEps * P +
+                  0.5 * std::fabs(d2P) * xError * xError},
+          {V, voltageError + dV * xError},
+          {I, currentError + t.dI * xError}};
+}
+
+// Start for I(x) = I: x + (I0/(G·Vt))·e^x = (I + IL + I0)/(G·Vt).
+double ExactModel::StartForCurrent(double I) const {
+  const double A = (I + IL_) + I0_;
+  const double B = A / GVt_;
+  const double lnK = lnKCurrent_;
+  if (Finite(B)) {
+    const double x = LambertStart(B, lnK);
+    if (Finite(x)) return x;
+  }
+  // The shunt is negligible beside the diode: I0·(e^x − 1) = I + IL.
+  return A > 0.0 ? std::log(A) - lnI0_ : 0.0;
+}
+
+// Start for V(x) = V (Rs > 0): x + (Rs·I0/(Vt·c))·e^x = (V + Rs·(IL + I0))/(Vt·c), c = 1 + Rs·G.
+double ExactModel::StartForVoltage(double V) const {
+  const double c = 1.0 + Rs_ * G_;
+  const double B = (V + Rs_ * (IL_ + I0_)) / (Vt_ * c);
+  const double lnK = lnKVoltage_;
+  if (Finite(B)) {
+    const double x = LambertStart(B, lnK);
+    if (Finite(x)) return x;
+  }
+  return 0.0;
+}
+
+ExactModel::Root ExactModel::SolveCurrent(double I) const {
+  auto residual = [this, I](double x) {
+    const Terms t = CurrentTerms(x);
+    return Slope{t.I - I, t.dI, t.d2I};
+  };
+  const double x0 = StartForCurrent(I);
+  if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double root = 0.0;
+  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root));
+  return {gap == ExactGap::None ? root : 0.0, gap};
+}
+
+ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms) const {
+  if (Rs_ == 0.0) {
+    const double x = V / Vt_;
+    if (rootTerms != nullptr && Finite(x)) *rootTerms = CurrentTerms(x);
+    return {x, Finite(x) ? ExactGap::None : ExactGap::OutOfRange};
+  }
+  double lastX = 0.0;
+  Terms last{};
+  auto residual = [this, V, &lastX, &last](double x) {
+    const Terms t = CurrentTerms(x);
+    lastX = x, last = t;
+    return Slope{(Vt_ * x + Rs_ * t.I) - V, Vt_ + Rs_ * t.dI, Rs_ * t.d2I};
+  };
+  const double x0 = StartForVoltage(V);
+  if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double root = 0.0;
+  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root));
+  if (gap == ExactGap::None && rootTerms != nullptr) {
+    // The last step is below half the digits (Polish stops when its square is below the last
+    // one), so the terms at the root are the last ones carried one step to first order.
+    const double dx = root - lastX;
+    *rootTerms = {last.I + last.dI * dx, last.dI + last.d2I * dx, last.d2I + last.d2I * dx};
+  }
+  return {gap == ExactGap::None ? root : 0.0, gap};
+}
+
+// The maximum power point: dP/dx = V'·I + V·I' = 0 between the short circuit (V = 0, I < 0,
+// dP/dx < 0) and the open circuit (I = 0, V > 0, dP/dx > 0). Since dV/dx > 0 this is dP/dV = 0.
+ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
+  auto slope = [this](double x) {
+    const Terms t = CurrentTerms(x);
+    const double V = VoltageOfX(x, t.I);
+    const double dV = Vt_ + Rs_ * t.dI;
+    const double d2V = Rs_ * t.d2I;
+    return Slope{dV * t.I + V * t.dI, d2V * t.I + 2.0 * dV * t.dI + V * t.d2I,
+                 std::numeric_limits<double>::quiet_NaN()};
+  };
+  // The ideal diode's maximum lies about ln(1 + Voc/Vt) thermal voltages below the open circuit.
+  const double x0 = xoc - std::log1p(xoc);
+  double root = 0.0;
+  const ExactGap gap = GapOf(Polish(slope, x0, xsc, xoc, root));
+  return {gap == ExactGap::None ? root : 0.0, gap};
+}
+
+// A curve point is given from double arithmetic where its rounding bound is within 1e-12 of it,
+// or within 1e-15 A (V) of zero; elsewhere, and wherever the double constants lost digits, the
+// precise path solves it again.
+bool ExactModel::PointResolved(double error, double value) const {
+  return !constantsInexact_ &&
+         (error <= kPointRelative * std::fabs(value) || error <= kPointAbsolute);
+}
+
+ExactValue ExactModel::CurrentAt(double V) const {
+  if (validity_ != ExactGap::None) return {0.0, validity_};
+  if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
+  // (The curve of a cell whose constants leave the doubles is not solved: a dozen precise
+  // solves a point, searched from x = 0, would take seconds for the chart's 1,801 points.)
+  if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
+  Terms t;
+  const Root r = SolveVoltage(V, &t);
+  // A root beyond the doubles (x = V/Vt for a denormal Vt) may still give a double current.
+  if (r.gap != ExactGap::None) return PreciseCurrentAt(cell_, V, kNoStart, kUnknownBits);
+  const double I = t.I;
+  if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
+  const double error = CurrentRoundingA(r.x, t) + t.dI * RootErrorOfVoltage(r.x, t);
+  if (!PointResolved(error, I))
+    return PreciseCurrentAt(cell_, V, r.x, PreciseBitsFor(error / std::fabs(I)));
+  return {I, ExactGap::None};
+}
+
+ExactValue ExactModel::VoltageAt(double I) const {
+  if (validity_ != ExactGap::None) return {0.0, validity_};
+  if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
+  if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
+  const Root r = SolveCurrent(I);
+  if (r.gap != ExactGap::None) return PreciseVoltageAt(cell_, I, kNoStart, kUnknownBits);
+  const double V = VoltageOfX(r.x, I);
+  if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
+  const Terms t = CurrentTerms(r.x);
+  const double error =
+      Vt_ * RootErrorOfCurrent(r.x, t) + kEps * (Vt_ * std::fabs(r.x) + std::fabs(V));
+  if (!PointResolved(error, V))
+    return PreciseVoltageAt(cell_, I, r.x, PreciseBitsFor(error / std::fabs(V)));
+  return {V, ExactGap::None};
+}
+
+void ExactModel::Curve(std::span<const double> voltages, std::span<ExactValue> currents) const {
+  const std::size_t count = voltages.size() < currents.size() ? voltages.size() : currents.size();
+  for (std::size_t i = 0; i < count; ++i) currents[i] = CurrentAt(voltages[i]);
+}
+
+// The diode current I0·e^x at a root x (good to xError), from the better of two ways: e^x itself,
+// which moves by e^x·xError, or the equation at the root, I + IL + I0 − G·Vt·x, where I is the
+// root's current (good to currentError); the latter keeps its relative digits where e^x does
+// not, at a large x.
+ExactModel::Bounded ExactModel::DiodeAtRoot(double x, double xError, const Terms& t, double I,
+                                            double currentError) const {
+  const Bounded fromExp{t.d2I, t.d2I * (xError + kEps)};
+  const double fromEquation = ((I + IL_) + I0_) - GVt_ * x;
+  const double equationError = currentError + GVt_ * xError +
+                               kEps * (std::fabs(I) + std::fabs(IL_) + I0_ + GVt_ * std::fabs(x));
+  if (equationError < fromExp.error && fromEquation >= 0.0) return {fromEquation, equationError};
+  return fromExp;
+}
+
+// The slope dV/dI = Rs + Vt/I'(x) at a root, with its error bound (A/V of I', Ω of the slope).
+ExactModel::Bounded ExactModel::SlopeAtRoot(const Bounded& diode) const {
+  const double dI = diode.value + GVt_;
+  const double r = Vt_ / dI;
+  const double rError = r * ((diode.error + kEps * dI) / dI + 2.0 * kEps);
+  const double slope = Rs_ + r;
+  return {slope, rError + kEps * slope};
+}
+
+ExactFigures ExactModel::Figures(Tier* tier) const {
+  auto used = [tier](Tier t) {
+    if (tier != nullptr) *tier = t;
+  };
+  used(Tier::Double);
+  auto precise = [&](const ExactRootStarts& starts, int bits) {
+    used(Tier::Precise);
+    return PreciseFigures(cell_, starts, bits);
+  };
+  ExactFigures out;
+  auto set = [&out](ExactFigure f, double value) {
+    out[f] =
+        Finite(value) ? ExactValue{value, ExactGap::None} : ExactValue{0.0, ExactGap::OutOfRange};
+  };
+  auto gap = [&out](std::initializer_list<ExactFigure> figures, ExactGap why) {
+    for (ExactFigure f : figures) out[f] = {0.0, why};
+  };
+  using F = ExactFigure;
+  if (validity_ != ExactGap::None) {
+    for (ExactValue& v : out.values) v = {0.0, validity_};
+    return out;
+  }
+  if (constantsBeyondDoubles_) return precise(ExactRootStarts{}, kUnknownBits);
+  // The largest relative error bound of a figure given in double arithmetic; above
+  // kFastRelative the figures are solved again in an arithmetic that this bound asks for.
+  double worst = 0.0;
+  auto bound = [&worst](double error, double value) {
+    const double relative = error == 0.0 ? 0.0 : error / std::fabs(value);
+    if (!(relative <= worst)) worst = relative;  // a NaN bound counts as the worst
+    return relative;
+  };
+  ExactRootStarts starts;
+
+  const Root oc = SolveCurrent(0.0);
+  double vocRelative = 0.0;
+  if (oc.gap == ExactGap::None) {
+    starts.xoc = oc.x;
+    const double Voc = Vt_ * oc.x;
+    set(F::Voc, Voc);
+    vocRelative = 2.0 * kEps;  // Vt's three roundings and the product's
+    const Terms t = CurrentTerms(oc.x);
+    const double xError = RootErrorOfCurrent(oc.x, t);
+    const Bounded roc = SlopeAtRoot(DiodeAtRoot(oc.x, xError, t, 0.0, 0.0));
+    set(F::Roc, roc.value);
+    if (out[F::Roc].exists()) bound(roc.error, roc.value);
+  } else {
+    gap({F::Voc, F::Roc}, oc.gap);
+  }
+  const Root sc = SolveVoltage(0.0);
+  double iscRelative = 0.0;
+  if (sc.gap == ExactGap::None) {
+    starts.xsc = sc.x;
+    const Terms t = CurrentTerms(sc.x);
+    const double xError = RootErrorOfVoltage(sc.x, t);
+    // The current at the root, and the same current as −Vt·x/Rs (V = Vt·x + Rs·I = 0 there),
+    // which keeps its relative digits where the light and diode currents cancel in I(x).
+    Bounded isc{t.I, CurrentRoundingA(sc.x, t) + t.dI * xError};
+    if (Rs_ > 0.0) {
+      const double fromVoltage = -(Vt_ * sc.x) / Rs_;
+      const double voltageError = Vt_ * xError / Rs_ + 2.0 * kEps * std::fabs(fromVoltage);
+      if (voltageError < isc.error) isc = {fromVoltage, voltageError};
+    }
+    set(F::Isc, isc.value);
+    if (out[F::Isc].exists() && isc.value != 0.0) iscRelative = bound(isc.error, isc.value);
+    const Bounded rsc = SlopeAtRoot(DiodeAtRoot(sc.x, xError, t, isc.value, isc.error));
+    set(F::Rsc, rsc.value);
+    if (out[F::Rsc].exists()) bound(rsc.error, rsc.value);
+  } else {
+    gap({F::Isc, F::Rsc}, sc.gap);
+  }
+
+  const auto power = {F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta};
+  if (!out[F::Voc].exists() || !out[F::Isc].exists()) {
+    gap(power, out[F::Voc].exists() ? out[F::Isc].gap : out[F::Voc].gap);
+  } else if (!(IL_ > 0.0) || !(out[F::Voc].value > 0.0) || !(out[F::Isc].value < 0.0)) {
+    gap(power, ExactGap::NoPower);
+  } else if (const Root mp = SolveMaxPower(sc.x, oc.x); mp.gap != ExactGap::None) {
+    gap(power, mp.gap);
+  } else {
+    starts.xmp = mp.x;
+    const MaxPower m = MaxPowerAt(mp.x);
+    const double Isc = out[F::Isc].value, Voc = out[F::Voc].value;
+    set(F::Pmax, m.Pmax.value);
+    set(F::Vmax, m.Vmax.value);
+    set(F::Imax, m.Imax.value);
+    set(F::FF, m.Pmax.value / (-Isc * Voc));
+    set(F::Eta, m.Pmax.value / (kIncidentPower * S_));
+    const double pmaxRelative = bound(m.Pmax.error, m.Pmax.value);
+    bound(m.Vmax.error, m.Vmax.value);
+    bound(m.Imax.error, m.Imax.value);
+    worst = std::max(worst, pmaxRelative + iscRelative + vocRelative + kEps);  // FF
+  }
+
+  // Where the constants lost digits in double arithmetic, its bounds say nothing. Where the light
+  // current is positive and yet double arithmetic gave no power figures (Voc beyond the double
+  // range or not found, Isc likewise, Voc or Isc rounded to 0), no bound covers them, and they
+  // may still be doubles (FF and Imax of an open circuit beyond the doubles). The precise path
+  // then finds its precision itself, from the roots that were found. (Voc and Isc of a cell
+  // without light are its origin, x = 0; Roc and Rsc, at most Rs + Rsh, leave the doubles only
+  // with Rs or Rsh.)
+  if (constantsInexact_ || (IL_ > 0.0 && !out[F::Pmax].exists()))
+    return precise(starts, kUnknownBits);
+  if (worst > kFastRelative) {
+    // Double-double where its digits cover the bound, and the roots and figures stay in its
+    // range; MPFR at the precision the bound asks for elsewhere.
+    if (worst <= kDoubleDoubleRelative) {
+      if (const std::optional<ExactFigures> dd = DoubleDoubleFigures(cell_, starts)) {
+        used(Tier::DoubleDouble);
+        return *dd;
+      }
+    }
+    return precise(starts, PreciseBitsFor(worst));
+  }
+  return out;
+}
+
+}  // namespace velkid

@@ -1,0 +1,368 @@
+// ファイル > 測定データを開く: a measured curve read, drawn as markers over the chart and fitted
+// in the background; the dialog フィッティング結果 and its button that fills the seven fields;
+// cancelling; files and fits that give no result.
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <fstream>
+#include <functional>
+
+#include "app/fit_dialog.h"
+#include "app/form1.h"
+#include "app/japanese_fonts.h"
+#include "chart/chart.h"
+#include "model/exact/exact_solution.h"
+#include "test_support.h"
+
+using velkid::CellParameters;
+using velkid::TForm1;
+using velkid::testing::RecordingDialogs;
+
+namespace {
+
+// The window's default cell: S and T are the window's, the other five the fit must find.
+constexpr CellParameters kCell{0.5, 0.01, 10.0, 50000.0, 1e-13, 1.0, 300.0};
+constexpr double kTrue[5] = {kCell.Jph, kCell.Rs, kCell.Rsh, kCell.Jo, kCell.n};
+const char* const kFitted[5] = {"Jph", "Rs", "Rsh", "Jo", "n"};
+
+// A measured curve made from the exact model: `points` voltages evenly from -0.2 V to 0.78 V
+// (past open circuit; 50 points: by 20 mV), each line written by `line` from V (V) and the
+// load-convention current (A).
+QByteArray CurveFile(const QByteArray& header,
+                     const std::function<QByteArray(double, double)>& line, int points = 50) {
+  const velkid::ExactModel model(kCell);
+  QByteArray text = header;
+  for (int k = 0; k < points; ++k) {
+    const double V = -0.2 + 0.98 * k / (points - 1);
+    text += line(V, model.CurrentAt(V).value);
+  }
+  return text;
+}
+
+QByteArray Numbers(double a, double b) {
+  return QByteArray::number(a, 'g', 17) + ',' + QByteArray::number(b, 'g', 17) + '\n';
+}
+
+QByteArray LoadAmperes() {
+  return CurveFile("V,I\n", [](double V, double I) { return Numbers(V, I); });
+}
+
+struct Window {
+  RecordingDialogs dialogs;
+  TForm1 form{dialogs};
+  QTemporaryDir folder;
+  Window() { form.show(); }
+
+  QString Write(const QString& name, const QByteArray& text) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return QString();
+    return path;
+  }
+  // Opens the file through the menu and waits until it is read and fitted.
+  bool Open(const QString& path) {
+    dialogs.measuredAnswer = path;
+    form.N4->trigger();
+    return QTest::qWaitFor([this] { return !form.FitRunning(); }, 20000);
+  }
+  QStringList Fields() const {
+    QStringList texts;
+    for (QLineEdit* e :
+         {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6, form.Edit7})
+      texts << e->text();
+    return texts;
+  }
+};
+
+QString Cell(QTableWidget* table, int row, int column) {
+  QTableWidgetItem* item = table->item(row, column);
+  return item != nullptr ? item->text() : QString();
+}
+
+bool Near(double value, double expected, double relative) {
+  return std::abs(value - expected) <= relative * std::abs(expected);
+}
+
+}  // namespace
+
+class TestFitWindow : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { velkid::testing::SilenceOffscreenPluginWarnings(); }
+
+  void openedCurveIsDrawnAsMarkersAndFitted_data();
+  void openedCurveIsDrawnAsMarkersAndFitted();
+  void dialogShowsEstimatesCorrelationAndFigures();
+  void applyFillsFieldsAndStartDrawsModelOverData();
+  void badFileIsNamedWithItsLineAndChangesNothing_data();
+  void badFileIsNamedWithItsLineAndChangesNothing();
+  void unidentifiableFitIsReportedNotShown();
+  void cancelledFitShowsNoResult();
+  void areaOrTemperatureRefusedStartsNoFit_data();
+  void areaOrTemperatureRefusedStartsNoFit();
+  void cancelledOpenDialogDoesNothing();
+  void clearRemovesMarkers();
+};
+
+void TestFitWindow::openedCurveIsDrawnAsMarkersAndFitted_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QString>("convention");
+  QTest::newRow("load convention, volts and amperes") << LoadAmperes() << "負荷の向き";
+  QTest::newRow("generator convention")
+      << CurveFile("Voltage,Current\n", [](double V, double I) { return Numbers(V, -I); })
+      << "発電の向き";
+  QTest::newRow("millivolts and milliamperes") << CurveFile("V (mV)\tI [mA]\n", [](double V,
+                                                                                   double I) {
+    return QByteArray::number(V * 1000, 'g', 17) + '\t' + QByteArray::number(I * 1000, 'g', 17) +
+           '\n';
+  }) << "負荷の向き";
+}
+
+void TestFitWindow::openedCurveIsDrawnAsMarkersAndFitted() {
+  QFETCH(QByteArray, text);
+  QFETCH(QString, convention);
+  Window w;
+  const QString path = w.Write(QStringLiteral("cell.csv"), text);
+  QVERIFY(w.Open(path));
+  QVERIFY2(w.dialogs.boxes.isEmpty(), qPrintable(w.dialogs.boxes.value(0).text));
+
+  // The markers: every point in V and mA, negative under light whatever the file's convention.
+  const auto& markers = w.form.Chart1->MeasuredPoints();
+  QCOMPARE(markers.size(), std::size_t{50});
+  const velkid::ExactModel model(kCell);
+  for (const auto& p : markers)
+    QVERIFY2(Near(p.y, model.CurrentAt(p.x).value * 1000, 1e-9), qPrintable(QString::number(p.x)));
+  QVERIFY(markers.front().y < 0);
+  QCOMPARE(w.form.Chart1->MeasuredNote(), QStringLiteral("測定: cell.csv (50 点)"));
+  QCOMPARE(w.form.Chart1->PointCount(), 0);  // START's own series is untouched
+
+  velkid::FitResultDialog* dialog = w.form.FitDialog();
+  QVERIFY(dialog != nullptr && dialog->isVisible());
+  QVERIFY2(dialog->SummaryLabel->text().contains(convention),
+           qPrintable(dialog->SummaryLabel->text()));
+  for (int k = 0; k < 5; ++k)
+    QVERIFY2(Near(Cell(dialog->ParameterTable, k, 1).toDouble(), kTrue[k], 1e-5), kFitted[k]);
+  // The next Open dialog starts from this file.
+  w.dialogs.measuredAnswer.clear();
+  w.form.N4->trigger();
+  QCOMPARE(w.dialogs.measuredDialogs.last(), path);
+}
+
+void TestFitWindow::dialogShowsEstimatesCorrelationAndFigures() {
+  Window w;
+  QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
+  velkid::FitResultDialog* dialog = w.form.FitDialog();
+  QVERIFY(dialog != nullptr);
+  QCOMPARE(dialog->windowTitle(), QStringLiteral("フィッティング結果"));
+  QCOMPARE(dialog->font().family(), velkid::GothicFamily());
+  QVERIFY(dialog->FileLabel->text().endsWith(QStringLiteral("cell.csv")));
+
+  for (int k = 0; k < 5; ++k) {
+    QCOMPARE(Cell(dialog->ParameterTable, k, 0), QString::fromLatin1(kFitted[k]));
+    QVERIFY(Cell(dialog->ParameterTable, k, 2).startsWith(QStringLiteral("± ")));
+    // The interval holds the value.
+    const QStringList ends = Cell(dialog->ParameterTable, k, 3).mid(1).chopped(1).split(", ");
+    QCOMPARE(ends.size(), 2);
+    const double value = Cell(dialog->ParameterTable, k, 1).toDouble();
+    QVERIFY2(ends[0].toDouble() <= value && value <= ends[1].toDouble(), kFitted[k]);
+    QVERIFY(!Cell(dialog->ParameterTable, k, 4).isEmpty());
+    QCOMPARE(Cell(dialog->CorrelationTable, k, k), QStringLiteral("1.0000"));
+    for (int j = 0; j < 5; ++j)
+      QCOMPARE(Cell(dialog->CorrelationTable, k, j), Cell(dialog->CorrelationTable, j, k));
+  }
+  QCOMPARE(Cell(dialog->ParameterTable, 2, 5), QStringLiteral("Ω"));
+
+  // The measured and the model figures side by side, in the window's units: Voc in V and Isc in
+  // mA, close to the exact figures of the cell the data came from.
+  const velkid::ExactFigures exact = velkid::ExactModel(kCell).Figures();
+  QCOMPARE(dialog->FigureTable->rowCount(), 9);
+  QCOMPARE(Cell(dialog->FigureTable, 0, 0), QStringLiteral("Voc"));
+  QCOMPARE(Cell(dialog->FigureTable, 1, 1), QStringLiteral("mA"));
+  QVERIFY(Near(Cell(dialog->FigureTable, 0, 2).toDouble(), exact.values[0].value, 1e-3));
+  QVERIFY(Near(Cell(dialog->FigureTable, 0, 3).toDouble(), exact.values[0].value, 1e-5));
+  QVERIFY(Near(Cell(dialog->FigureTable, 1, 3).toDouble(), exact.values[1].value * 1000, 1e-5));
+  QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral("50 点")));
+  QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral("データから判定")));
+}
+
+void TestFitWindow::applyFillsFieldsAndStartDrawsModelOverData() {
+  Window w;
+  QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
+  QVERIFY(w.form.FitDialog() != nullptr);
+  w.form.FitDialog()->ApplyButton->click();
+  const QStringList fields = w.Fields();
+  QCOMPARE(fields[0], QStringLiteral("0.5"));
+  QCOMPARE(fields[6], QStringLiteral("300"));
+  for (int k = 0; k < 5; ++k)
+    QVERIFY2(Near(fields[k + 1].toDouble(), kTrue[k], 1e-6), qPrintable(fields[k + 1]));
+
+  w.form.Button1->click();
+  QVERIFY2(w.dialogs.boxes.isEmpty(), qPrintable(w.dialogs.boxes.value(0).text));
+  QVERIFY(w.form.Chart1->PointCount() > 100);
+  // The markers stay, and START's curve passes through them: at each marker's voltage the
+  // scanned current is the measured one within the scan's tolerance (5e-8 A).
+  const auto& markers = w.form.Chart1->MeasuredPoints();
+  QCOMPARE(markers.size(), std::size_t{50});
+  int compared = 0;
+  for (int i = 0; i < w.form.Chart1->PointCount(); ++i) {
+    const QPointF p = w.form.Chart1->Point(i);
+    for (const auto& m : markers)
+      if (std::abs(m.x - p.x()) < 1e-9) {
+        QVERIFY2(std::abs(m.y - p.y()) <= 1e-4, qPrintable(QString::number(m.x)));
+        ++compared;
+      }
+  }
+  QVERIFY(compared >= 40);
+}
+
+void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QString>("where");
+  QTest::newRow("not a number") << QByteArray("V,I\n0,-0.005\n0.1,abc\n0.2,-0.004\n") << "3 行目";
+  QTest::newRow("NaN") << QByteArray("V,I\n0,-0.005\n0.1,-0.005\n0.2,nan\n") << "4 行目";
+  QTest::newRow("no current column") << QByteArray("V,T\n0,1\n0.1,2\n") << "1 行目";
+  QTest::newRow("all voltages equal")
+      << QByteArray("V,I\n0.1,-0.005\n0.1,-0.004\n0.1,-0.003\n") << "ファイル: ";
+  QTest::newRow("empty") << QByteArray() << "ファイル: ";
+  // A named pipe would hold the reading up for good: refused before it is opened.
+  QTest::newRow("named pipe") << QByteArray("fifo") << "regular file";
+  QTest::newRow("no more points than parameters")
+      << QByteArray("V,I\n0,-0.005\n0.1,-0.005\n0.2,-0.005\n0.4,-0.004\n0.6,0.001\n")
+      << "ファイル: ";
+}
+
+void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing() {
+  QFETCH(QByteArray, text);
+  QFETCH(QString, where);
+  Window w;
+  QVERIFY(w.Open(w.Write(QStringLiteral("good.csv"), LoadAmperes())));
+  w.form.FitDialog()->hide();
+  const QStringList fields = w.Fields();
+  const auto markers = w.form.Chart1->MeasuredPoints();
+  const QString note = w.form.Chart1->MeasuredNote();
+
+  QString bad = w.folder.filePath(QStringLiteral("bad.csv"));
+  if (text == "fifo")
+    QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+  else
+    bad = w.Write(QStringLiteral("bad.csv"), text);
+  QVERIFY(w.Open(bad));
+  QCOMPARE(w.dialogs.boxes.size(), 1);
+  const QString message = w.dialogs.boxes[0].text;
+  QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("error"));
+  QVERIFY2(message.contains(where), qPrintable(message));
+  // The file is named, and what was shown stays as it was.
+  QVERIFY2(message.contains(bad), qPrintable(message));
+  QCOMPARE(w.form.Chart1->MeasuredNote(), note);
+  QVERIFY(w.form.Chart1->MeasuredPoints() == markers);
+  QCOMPARE(w.Fields(), fields);
+  QVERIFY(!w.form.FitDialog()->isVisible());
+}
+
+void TestFitWindow::unidentifiableFitIsReportedNotShown() {
+  Window w;
+  QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
+  QVERIFY(w.form.FitDialog()->isVisible());
+  w.form.Edit3->setText(QStringLiteral("7"));  // not the fitted Rs
+  // A straight line: no diode in it, so the fit cannot tell the parameters apart.
+  QByteArray text = "V,I\n";
+  for (int k = 0; k < 40; ++k) text += Numbers(0.02 * k, -0.005 + 0.02 * k / 1000);
+  QVERIFY(w.Open(w.Write(QStringLiteral("line.csv"), text)));
+  QCOMPARE(w.dialogs.boxes.size(), 1);
+  QVERIFY2(w.dialogs.boxes[0].text.contains(QStringLiteral("結果はありません")),
+           qPrintable(w.dialogs.boxes[0].text));
+  // The earlier file's result goes with its data: neither shown nor applied.
+  QVERIFY(!w.form.FitDialog()->isVisible());
+  w.form.FitDialog()->ApplyButton->click();
+  QCOMPARE(w.Fields()[2], QStringLiteral("7"));
+  QCOMPARE(w.form.Chart1->MeasuredPoints().size(), std::size_t{40});  // the data are shown
+}
+
+void TestFitWindow::cancelledFitShowsNoResult() {
+  Window w;
+  // 100,000 points: more than a second of fitting, longer than the progress dialog's delay.
+  const QString path =
+      w.Write(QStringLiteral("large.csv"),
+              CurveFile(
+                  "V,I\n", [](double V, double I) { return Numbers(V, I); }, 100000));
+  w.dialogs.measuredAnswer = path;
+  w.form.N4->trigger();
+  QVERIFY(w.form.FitRunning());
+  const QPointer<QProgressDialog> progress = w.form.FitProgress();
+  QVERIFY(!progress.isNull());
+  QPushButton* cancel = progress->findChild<QPushButton*>();
+  QVERIFY(cancel != nullptr);
+  QCOMPARE(cancel->text(), QStringLiteral("キャンセル"));
+  QVERIFY(!w.form.N4->isEnabled());  // one fit at a time
+  // The window's thread goes on (this test runs in it); the dialog shows after its delay, not at
+  // once, since a quick fit should not flash it.
+  QVERIFY(!progress->isVisible());
+  QVERIFY(
+      QTest::qWaitFor([&progress] { return progress.isNull() || progress->isVisible(); }, 5000));
+  QVERIFY2(!progress.isNull() && w.form.FitRunning(), "the fit ended before it could be cancelled");
+  cancel->click();
+  QVERIFY(QTest::qWaitFor([&w] { return !w.form.FitRunning(); }, 20000));
+  QVERIFY(w.dialogs.boxes.isEmpty());
+  QVERIFY(w.form.FitDialog() == nullptr);
+  QVERIFY(w.form.N4->isEnabled());
+  QCOMPARE(w.Fields()[3], QStringLiteral("50000"));
+}
+
+void TestFitWindow::areaOrTemperatureRefusedStartsNoFit_data() {
+  QTest::addColumn<int>("field");  // 1: Edit1 (S), 7: Edit7 (T)
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("named");
+  QTest::newRow("S not a number") << 1 << "abc"
+                                  << "S = \"abc\"";
+  QTest::newRow("S zero") << 1 << "0"
+                          << "S = \"0\"";
+  QTest::newRow("T negative") << 7 << "-300"
+                              << "T = \"-300\"";
+  QTest::newRow("T beyond double") << 7 << "1e400"
+                                   << "T = \"1e400\"";
+}
+
+void TestFitWindow::areaOrTemperatureRefusedStartsNoFit() {
+  QFETCH(int, field);
+  QFETCH(QString, text);
+  QFETCH(QString, named);
+  Window w;
+  (field == 1 ? w.form.Edit1 : w.form.Edit7)->setText(text);
+  w.dialogs.measuredAnswer = w.Write(QStringLiteral("cell.csv"), LoadAmperes());
+  w.form.N4->trigger();
+  QVERIFY(!w.form.FitRunning());
+  QCOMPARE(w.dialogs.boxes.size(), 1);
+  QVERIFY2(w.dialogs.boxes[0].text.contains(named), qPrintable(w.dialogs.boxes[0].text));
+  QVERIFY(w.form.Chart1->MeasuredPoints().empty());
+}
+
+void TestFitWindow::cancelledOpenDialogDoesNothing() {
+  Window w;
+  w.form.N4->trigger();
+  QCOMPARE(w.dialogs.measuredDialogs.size(), 1);
+  QVERIFY(!w.form.FitRunning());
+  QVERIFY(w.dialogs.boxes.isEmpty());
+}
+
+void TestFitWindow::clearRemovesMarkers() {
+  Window w;
+  QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
+  w.form.Button1->click();
+  QVERIFY(!w.form.Chart1->MeasuredPoints().empty());  // START keeps them
+  w.form.Button2->click();
+  QVERIFY(w.form.Chart1->MeasuredPoints().empty());
+  QVERIFY(w.form.Chart1->MeasuredNote().isEmpty());
+}
+
+QTEST_MAIN(TestFitWindow)
+#include "fit_window_test.moc"
