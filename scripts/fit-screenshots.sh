@@ -26,5 +26,5 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$BUILD/app/velkid_fit_shot" "$OUT" "$FILE"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$BUILD/tools/velkid_fit_shot" "$OUT" "$FILE"
 ls "$OUT"/data.png "$OUT"/fit-dialog.png "$OUT"/model.png "$OUT"/screen.png

@@ -29,7 +29,7 @@ fi
 set -- "$OUT"
 [ "${VELKID_ABOUT:-0}" = 1 ] && set -- "$@" --about
 [ "${VELKID_SAVEAS:-0}" = 1 ] && set -- "$@" --save-as
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/app/velkid_screenshot" "$@"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/tools/velkid_screenshot" "$@"
 
 if [ ! -s "$OUT" ]; then
   echo "screenshot.sh: no picture was written" >&2

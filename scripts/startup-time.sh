@@ -27,7 +27,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target velkid_startup velkid-cli >/dev/null
 
 for dir in "$build" $other; do
-  for program in app/velkid_startup cli/velkid-cli; do
+  for program in tools/velkid_startup cli/velkid-cli; do
     if [ ! -x "$dir/$program" ]; then
       echo "startup-time: $dir/$program is not built" >&2
       exit 1
@@ -51,7 +51,7 @@ time_command() {
   done
   hyperfine $mode --warmup 5 --runs "$runs" --export-json "$scratch/$name.json" "${commands[@]}"
 }
-time_command window -N "${VELKID_RUNS:-40}" @/app/velkid_startup
+time_command window -N "${VELKID_RUNS:-40}" @/tools/velkid_startup
 cli_runs="${VELKID_RUNS:-100}"
 # The floor on this machine: a process that does nothing.
 hyperfine -N --warmup 5 --runs "$cli_runs" --export-json "$scratch/bare.json" -n "bare process (true)" \
