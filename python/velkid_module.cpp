@@ -31,6 +31,7 @@
 #include "model/parameters/separators.h"
 #include "output/exact_table.h"
 #include "output/figure_text.h"
+#include "output/measured_problem_text.h"
 #include "session/run_result.h"
 #include "session/session.h"
 
@@ -468,9 +469,9 @@ py::dict Fit(const Array& V, const Array& I, double S, double T,
       request.curve = velkid::MeasuredCurveFromPoints(std::move(points), "the points", read);
     } catch (const velkid::MeasuredDataError& error) {
       result.status = velkid::FitStatus::kBadRequest;
-      result.error = error.line() > 0
-                         ? "point " + std::to_string(error.line() - 1) + ": " + error.reason()
-                         : error.reason();
+      result.error = error.line() > 0 ? "point " + std::to_string(error.line() - 1) + ": " +
+                                            velkid::MeasuredProblemReason(error.problem())
+                                      : velkid::MeasuredProblemReason(error.problem());
     }
     if (result.error.empty()) result = velkid::FitCurve(request);
   }
