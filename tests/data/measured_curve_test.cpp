@@ -356,7 +356,7 @@ TEST_F(MeasuredFileTest, ACancelEndsAWaitingRead) {
   ASSERT_GE(writer, 0);
   std::atomic<bool> cancel{false};
   MeasuredReadOptions options;
-  options.stall = std::chrono::hours(1);
+  options.stall = std::chrono::seconds(3);
   options.cancel = &cancel;
   std::thread canceller([&cancel] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
