@@ -181,6 +181,8 @@ void TForm1::CreateMenu() {
   N1->setObjectName(QStringLiteral("N1"));
   N4 = N1->addAction(QStringLiteral("測定データを開く(&O)..."));
   N4->setObjectName(QStringLiteral("N4"));
+  N5 = N1->addAction(tr("フィッティングの条件(&C)..."));
+  N5->setObjectName(QStringLiteral("N5"));
   N2 = N1->addAction(QStringLiteral("名前を付けて保存(&A)"));
   N2->setObjectName(QStringLiteral("N2"));
   N3 = N1->addAction(QStringLiteral("グラフを画像で保存(&I)..."));
@@ -201,6 +203,7 @@ void TForm1::CreateMenu() {
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
   connect(N3, &QAction::triggered, this, &TForm1::N3Click);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+  connect(N5, &QAction::triggered, this, &TForm1::N5Click);
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
@@ -432,7 +435,10 @@ void TForm1::N4Click() {
                                              read.refusal->text));
     return;
   }
-  fitJob_ = new MeasuredFitJob(path.toStdString(), *read.conditions);
+  FitConditions conditions = *read.conditions;
+  conditions.fixed = fitOptions_.fixed;
+  conditions.convention = fitOptions_.convention;
+  fitJob_ = new MeasuredFitJob(path.toStdString(), conditions);
   fitJob_->curveRead = [this](const MeasuredOpenResult& opened) { MeasuredCurveRead(opened); };
   fitJob_->fitted = [this](const FitResult& result) { MeasuredCurveFitted(result); };
 
@@ -456,6 +462,17 @@ void TForm1::N4Click() {
   connect(fitProgress_, &QProgressDialog::canceled, this, &TForm1::EndFitJob);
   N4->setEnabled(false);
   fitJob_->Start();
+}
+
+// The conditions are kept for every later fit; the dialog shows S and T as the fields hold them.
+void TForm1::N5Click() {
+  if (fitOptionsDialog_ == nullptr) {
+    fitOptionsDialog_ = new FitOptionsDialog(this);
+    connect(fitOptionsDialog_, &QDialog::accepted, this,
+            [this] { fitOptions_ = fitOptionsDialog_->Options(); });
+  }
+  fitOptionsDialog_->Present(fitOptions_, Edit1->text(), Edit7->text());
+  fitOptionsDialog_->open();
 }
 
 void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
