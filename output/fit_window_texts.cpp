@@ -1,6 +1,7 @@
 #include "output/fit_window_texts.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "output/exact_table.h"
 #include "output/figure_text.h"
@@ -12,6 +13,24 @@ namespace {
 constexpr char kNone[] = "—";
 constexpr std::array<const char*, kFitParameterCount> kParameterUnits = {"A/cm^2", "Ω", "Ω",
                                                                          "A/cm^2", ""};
+
+// A worded pattern with %1 .. %9 filled in, in one pass (a filled-in text that itself holds "%2"
+// stays as it is), in whatever order the language puts them.
+std::string Filled(const std::string& pattern, std::initializer_list<std::string> texts) {
+  const std::vector<std::string> fill(texts);
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    const std::size_t number = next >= '1' && next <= '9' ? std::size_t(next - '1') : fill.size();
+    if (pattern[i] == '%' && number < fill.size()) {
+      out += fill[number];
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
 
 std::string Digits(double value, int digits) {
   char text[40];
@@ -30,13 +49,13 @@ std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult
     row.value = Digits(e.value, 6);
     row.unit = kParameterUnits[k];
     if (e.fixed) {
-      row.plusMinus = "固定";
+      row.plusMinus = Word("FitWindow", "固定");
       row.interval = kNone;
       continue;
     }
     row.plusMinus = "± " + Digits(e.standardError, 3);
     row.interval = "[" + Digits(e.low, 5) + ", " + Digits(e.high, 5) + "]";
-    row.intervalKind = e.profiled ? "プロファイル" : "線形";
+    row.intervalKind = e.profiled ? Word("FitWindow", "プロファイル") : Word("FitWindow", "線形");
   }
   return rows;
 }
@@ -67,11 +86,15 @@ std::vector<FitFigureRow> FitFigureRows(const FitResult& result) {
 
 std::string FitSummaryText(const FitResult& result, bool conventionDetected) {
   const bool load = result.convention == CurrentConvention::kLoad;
-  return "RMS 残差 " + Digits(result.rmsA, 4) + " A、" + std::to_string(result.points) +
-         " 点、反復 " + std::to_string(result.iterations) + " 回\n電流の符号: " +
-         (load ? "負荷の向き (光の下で負、Velkid と同じ)"
-               : "発電の向き (短絡で正、向きを変えて読み込み)") +
-         (conventionDetected ? "、データから判定" : "、指定どおり");
+  return Filled(Word("FitWindow", "RMS 残差 %1 A、%2 点、反復 %3 回"),
+                {Digits(result.rmsA, 4), std::to_string(result.points),
+                 std::to_string(result.iterations)}) +
+         "\n" +
+         Filled(Word("FitWindow", "電流の符号: %1%2"),
+                {load ? Word("FitWindow", "負荷の向き (光の下で負、Velkid と同じ)")
+                      : Word("FitWindow", "発電の向き (短絡で正、向きを変えて読み込み)"),
+                 conventionDetected ? Word("FitWindow", "、データから判定")
+                                    : Word("FitWindow", "、指定どおり")});
 }
 
 std::string FitFailureText(const FitResult& result) {
@@ -80,19 +103,19 @@ std::string FitFailureText(const FitResult& result) {
     case FitStatus::kFitted:
       return std::string();
     case FitStatus::kBadRequest:
-      status = "フィッティングの条件が正しくありません。";
+      status = Word("FitWindow", "フィッティングの条件が正しくありません。");
       break;
     case FitStatus::kTooFewPoints:
-      status = "測定点が少なすぎて、フィッティングできません。";
+      status = Word("FitWindow", "測定点が少なすぎて、フィッティングできません。");
       break;
     case FitStatus::kNoConvergence:
-      status = "フィッティングが収束しませんでした。結果はありません。";
+      status = Word("FitWindow", "フィッティングが収束しませんでした。結果はありません。");
       break;
     case FitStatus::kNotIdentifiable:
-      status = "このデータからはパラメータを決められません。結果はありません。";
+      status = Word("FitWindow", "このデータからはパラメータを決められません。結果はありません。");
       break;
     case FitStatus::kCancelled:
-      status = "フィッティングを中止しました。";
+      status = Word("FitWindow", "フィッティングを中止しました。");
       break;
   }
   return status + "\n(" + result.error + ")";
@@ -100,14 +123,16 @@ std::string FitFailureText(const FitResult& result) {
 
 std::string MeasuredReadFailureText(const std::string& file, std::size_t line,
                                     const std::string& reason) {
-  std::string where = "ファイル: " + file;
-  if (line > 0) where += "\n" + std::to_string(line) + " 行目";
-  return "測定データを読み込めません。何も変更していません。\n" + where + "\n" + reason;
+  std::string where = Filled(Word("FitWindow", "ファイル: %1"), {file});
+  if (line > 0) where += "\n" + Filled(Word("FitWindow", "%1 行目"), {std::to_string(line)});
+  return Word("FitWindow", "測定データを読み込めません。何も変更していません。") + "\n" + where +
+         "\n" + reason;
 }
 
 std::string FitConditionsRefusalText(const std::string& parameterName, const std::string& text) {
-  return "フィッティングには " + parameterName + " の値 (正の数) が必要です。\n" + parameterName +
-         " = \"" + text + "\" は使えません。";
+  return Filled(Word("FitWindow", "フィッティングには %1 の値 (正の数) が必要です。"),
+                {parameterName}) +
+         "\n" + Filled(Word("FitWindow", "%1 = \"%2\" は使えません。"), {parameterName, text});
 }
 
 }  // namespace velkid

@@ -1,0 +1,328 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Chart</name>
+    <message>
+        <source>電流[mA]</source>
+        <translation>Current [mA]</translation>
+    </message>
+    <message>
+        <source>電圧[V]</source>
+        <translation>Voltage [V]</translation>
+    </message>
+</context>
+<context>
+    <name>FitWindow</name>
+    <message>
+        <source>固定</source>
+        <translation>fixed</translation>
+    </message>
+    <message>
+        <source>プロファイル</source>
+        <translation>profile</translation>
+    </message>
+    <message>
+        <source>線形</source>
+        <translation>linear</translation>
+    </message>
+    <message>
+        <source>RMS 残差 %1 A、%2 点、反復 %3 回</source>
+        <translation>RMS residual %1 A, %2 points, %3 iterations</translation>
+    </message>
+    <message>
+        <source>電流の符号: %1%2</source>
+        <translation>Current sign: %1%2</translation>
+    </message>
+    <message>
+        <source>負荷の向き (光の下で負、Velkid と同じ)</source>
+        <translation>load convention (negative under light, as in Velkid)</translation>
+    </message>
+    <message>
+        <source>発電の向き (短絡で正、向きを変えて読み込み)</source>
+        <translation>generator convention (positive at short circuit, read with the sign reversed)</translation>
+    </message>
+    <message>
+        <source>、データから判定</source>
+        <translation>, detected from the data</translation>
+    </message>
+    <message>
+        <source>、指定どおり</source>
+        <translation>, as specified</translation>
+    </message>
+    <message>
+        <source>フィッティングの条件が正しくありません。</source>
+        <translation>The fit settings are not valid.</translation>
+    </message>
+    <message>
+        <source>測定点が少なすぎて、フィッティングできません。</source>
+        <translation>Too few measured points to fit.</translation>
+    </message>
+    <message>
+        <source>フィッティングが収束しませんでした。結果はありません。</source>
+        <translation>The fit did not converge. No result.</translation>
+    </message>
+    <message>
+        <source>このデータからはパラメータを決められません。結果はありません。</source>
+        <translation>These data do not determine the parameters. No result.</translation>
+    </message>
+    <message>
+        <source>フィッティングを中止しました。</source>
+        <translation>The fit was cancelled.</translation>
+    </message>
+    <message>
+        <source>ファイル: %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>%1 行目</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>測定データを読み込めません。何も変更していません。</source>
+        <translation>Cannot read the measured data. Nothing has been changed.</translation>
+    </message>
+    <message>
+        <source>フィッティングには %1 の値 (正の数) が必要です。</source>
+        <translation>The fit needs a positive value of %1.</translation>
+    </message>
+    <message>
+        <source>%1 = &quot;%2&quot; は使えません。</source>
+        <translation>%1 = &quot;%2&quot; cannot be used.</translation>
+    </message>
+    <message>
+        <source>フィッティング結果</source>
+        <translation>Fit Result</translation>
+    </message>
+    <message>
+        <source>パラメータ欄に入れる</source>
+        <translation>Use as Parameters</translation>
+    </message>
+    <message>
+        <source>フィッティング中です…</source>
+        <translation>Fitting…</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>&apos;%s&apos; は浮動小数点数ではありません</source>
+        <translation>&apos;%s&apos; is not a valid floating point value</translation>
+    </message>
+    <message>
+        <source>浮動小数点数のオーバーフロー</source>
+        <translation>Floating point overflow</translation>
+    </message>
+    <message>
+        <source>0 による浮動小数点数除算</source>
+        <translation>Floating point division by zero</translation>
+    </message>
+    <message>
+        <source>不正な浮動小数点数演算命令</source>
+        <translation>Invalid floating point operation</translation>
+    </message>
+    <message>
+        <source>計算できません。パラメータを設定し直して下さい。</source>
+        <translation>Cannot compute with these parameters. Please change them.</translation>
+    </message>
+    <message>
+        <source>ファイル %s を作成できません</source>
+        <translation>Cannot create file %s</translation>
+    </message>
+    <message>
+        <source>ストリームへの書き込みエラー</source>
+        <translation>Stream write error</translation>
+    </message>
+    <message>
+        <source>%s 形式の画像は保存できません. 保存できる形式は png, jpg, svg などです</source>
+        <translation>%s images cannot be saved. Formats that can be saved include png, jpg and svg</translation>
+    </message>
+    <message>
+        <source>書式文字列が長すぎます</source>
+        <translation>Format string too long</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>太陽電池のI-V特性</source>
+        <translation>Solar Cell I-V Curve</translation>
+    </message>
+    <message>
+        <source>バージョン情報</source>
+        <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>velkid::ExactComparisonWindow</name>
+    <message>
+        <source>厳密解との比較</source>
+        <translation>Comparison with the Exact Solution</translation>
+    </message>
+    <message>
+        <source>厳密解: 同じ単一ダイオードモデル (q = %1, k = %2) を Lambert W 関数とニュートン法で解いた値 (有効数字 15 桁)。差 = スキャン − 厳密解。</source>
+        <translation>Exact solution: the same single-diode model (q = %1, k = %2) solved with the Lambert W function and Newton&apos;s method (15 significant digits). Difference = scan − exact.</translation>
+    </message>
+    <message>
+        <source>厳密解の曲線をグラフに重ねて表示する (青の破線)</source>
+        <translation>Overlay the exact curve on the chart (dashed blue)</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>START がまだ押されていません。</source>
+        <translation>START has not been pressed yet.</translation>
+    </message>
+    <message>
+        <source>パラメータが読めなかったため、厳密解もありません。</source>
+        <translation>The parameters could not be read, so there is no exact solution.</translation>
+    </message>
+</context>
+<context>
+    <name>velkid::FitResultDialog</name>
+    <message>
+        <source>パラメータ</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>値</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>標準誤差</source>
+        <translation>Std. error</translation>
+    </message>
+    <message>
+        <source>95 % 区間</source>
+        <translation>95 % interval</translation>
+    </message>
+    <message>
+        <source>区間</source>
+        <translation>Method</translation>
+    </message>
+    <message>
+        <source>単位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>特性値</source>
+        <translation>Figure</translation>
+    </message>
+    <message>
+        <source>測定データ</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>モデル</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>特性値 (測定データとフィットしたモデル)</source>
+        <translation>Figures (measured data and fitted model)</translation>
+    </message>
+    <message>
+        <source>パラメータ (S と T は固定)</source>
+        <translation>Parameters (S and T held fixed)</translation>
+    </message>
+    <message>
+        <source>推定値の相関</source>
+        <translation>Correlation of the estimates</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>測定データ: %1</source>
+        <translation>Measured data: %1</translation>
+    </message>
+</context>
+<context>
+    <name>velkid::TForm1</name>
+    <message>
+        <source>ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt</source>
+        <translation>Source files(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|Text files(*.txt)|*.txt</translation>
+    </message>
+    <message>
+        <source>PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg|JPEG 画像(*.jpg;*.jpeg)|*.jpg;*.jpeg</source>
+        <translation>PNG image(*.png)|*.png|SVG image(*.svg)|*.svg|JPEG image(*.jpg;*.jpeg)|*.jpg;*.jpeg</translation>
+    </message>
+    <message>
+        <source>ｎ  =</source>
+        <translation>n  =</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>測定データを開く(&amp;O)...</source>
+        <translation>&amp;Open Measured Data...</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存(&amp;A)</source>
+        <translation>Save &amp;As</translation>
+    </message>
+    <message>
+        <source>グラフを画像で保存(&amp;I)...</source>
+        <translation>Save Chart as &amp;Image...</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>解析(&amp;A)</source>
+        <translation>&amp;Analysis</translation>
+    </message>
+    <message>
+        <source>厳密解との比較(&amp;R)...</source>
+        <translation>Compare with &amp;Exact Solution...</translation>
+    </message>
+    <message>
+        <source>言語 Language(&amp;L)</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>パラメータ</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>結果</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>測定: %1 (%2 点)</source>
+        <translation>Measured: %1 (%2 points)</translation>
+    </message>
+</context>
+<context>
+    <name>velkid::WindowDialogs</name>
+    <message>
+        <source>フォルダー</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>測定データを開く</source>
+        <translation>Open Measured Data</translation>
+    </message>
+    <message>
+        <source>測定データ (*.csv *.tsv *.txt *.dat)</source>
+        <translation>Measured data (*.csv *.tsv *.txt *.dat)</translation>
+    </message>
+    <message>
+        <source>すべてのファイル (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+</context>
+</TS>
