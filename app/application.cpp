@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "app/form1.h"
 #include "app/help.h"
 #include "app/language.h"
+#include "app/measured_fit_job.h"
 #include "app/window_dialogs.h"
 #include "model/arithmetic/fp_environment.h"
 #include "output/messages.h"
@@ -80,6 +82,13 @@ int RunApplication(int& argc, char** argv, const std::function<void(TForm1&)>& s
     QApplication::exec();
   } catch (const std::exception& error) {
     ShowErrorReport(WordedMessage(error));
+  }
+  // A cancelled fit may still be in the middle of a long step. It only computes and writes
+  // nothing, so the process ends without waiting for it; the application's own teardown would
+  // have its thread post to objects that are gone.
+  if (MeasuredFitJob::AbandonedRunning() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(0);
   }
   return 0;
 }

@@ -23,6 +23,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
+class QTimer;
 
 namespace velkid {
 
@@ -157,6 +158,7 @@ class TForm1 : public QMainWindow, public RunObserver {
   bool clearedSinceStart_ = false;
   MeasuredFitJob* fitJob_ = nullptr;
   QProgressDialog* fitProgress_ = nullptr;
+  QTimer* fitProgressTimer_ = nullptr;  // shows fitProgress_ once a fit takes a while
   FitResultDialog* fitDialog_ = nullptr;
   QString measuredFile_;  // the last measured file read (full path)
   std::size_t measuredPoints_ = 0;

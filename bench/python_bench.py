@@ -70,7 +70,7 @@ def dask_run(count, workers, partitions):
     alone_s = time.perf_counter() - alone_start
     with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                   dashboard_address=None, silence_logs=40) as cluster, \
-            distributed.Client(cluster) as client:
+            distributed.Client(cluster):
         ddf = dd.from_pandas(frame, npartitions=partitions).persist()
         distributed.wait(ddf)
         kept, gathered = [], []

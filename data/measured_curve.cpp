@@ -184,12 +184,18 @@ std::optional<CurrentConvention> ConventionFromName(std::string_view name) {
   return std::nullopt;
 }
 
+// "FILE:LINE: reason", appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm) on
+// `":" + std::to_string(line)` wherever the constructor is inlined.
+static std::string DataErrorMessage(const std::string& source, std::size_t line,
+                                    const std::string& reason) {
+  std::string message = source;
+  if (line > 0) message.append(":").append(std::to_string(line));
+  return message.append(": ").append(reason);
+}
+
 MeasuredDataError::MeasuredDataError(const std::string& source, std::size_t line,
                                      const std::string& reason)
-    : std::runtime_error(source + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
-                         reason),
-      line_(line),
-      reason_(reason) {}
+    : std::runtime_error(DataErrorMessage(source, line, reason)), line_(line), reason_(reason) {}
 
 CurrentConvention DetectConvention(const std::vector<MeasuredPoint>& points) {
   if (points.empty()) return CurrentConvention::kLoad;

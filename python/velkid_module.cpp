@@ -1,22 +1,28 @@
-// velkid._velkid: the C++ half of the Python module. It takes flat, contiguous float64 arrays
-// that the Python half has already checked and broadcast, runs the exact solver over them with
-// the GIL released, spread over threads, and hands back arrays; and it runs the window's START
-// through the session and hands back its typed result as Python values; and it runs the fit of a
-// measured curve (fit/fit.h) and hands back its result. Nothing is computed here
-// that the model does not compute itself: this file converts and distributes.
+// velkid._velkid: the C++ half of the Python module, a thin face over the session layer. It
+// takes float64 arrays that the Python half has broadcast to one shape, checks them against the
+// batch solver's table of domains (session/diode_batch.h) and raises ValueError or TypeError
+// naming the parameter, runs the solver, START and the fits with the GIL released, and hands
+// back their typed results as Python values. It exports the tables the Python half names things
+// by (parameters, units, domains, figures, constants, the version) so that nothing is restated
+// there. Nothing is computed here.
 //
-// Conventions of the Python side (pvlib's): SI units, the generator sign (the current is positive
-// at short circuit; the model's is negative under light), one cell of area 1 and the thermal
-// voltage given whole as nNsVth.
+// Every long call can be interrupted: the work runs on a thread of its own while the calling
+// thread waits, taking the GIL every few milliseconds to let Python run its signal handlers; a
+// KeyboardInterrupt (or any exception a handler raises) sets the work's cancel flag, the work
+// ends at its next check and the exception is raised, with nothing of the call's result kept.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,231 +35,211 @@
 #include "fit/fit.h"
 #include "model/exact/exact_solution.h"
 #include "model/parameters/separators.h"
+#include "model/scan/run.h"
+#include "model/scan/sweep.h"
 #include "output/exact_table.h"
 #include "output/figure_text.h"
+#include "session/diode_batch.h"
 #include "session/run_result.h"
 #include "session/session.h"
+#include "session/single_diode_fit.h"
+
+#ifndef VELKID_VERSION
+#error "VELKID_VERSION must name the build's version"
+#endif
 
 namespace py = pybind11;
 
 namespace {
 
-using velkid::CellParameters;
-using velkid::ExactFigure;
-using velkid::ExactModel;
-using velkid::ExactValue;
+// ---- Interruptible work ----------------------------------------------------------------------
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// How often the waiting thread lets Python's signal handlers run.
+constexpr std::chrono::milliseconds kSignalPoll{20};
 
-// The temperature at which the model's thermal voltage n·(k/q)·T is n itself: (k/q)·T rounds to
-// exactly 1, so nNsVth passes through the ideality factor unchanged. Checked at import.
-double UnitThermalVoltageTemperature() {
-  const double kOverQ = velkid::kBoltzmann / velkid::kElementaryCharge;
-  double T = 1.0 / kOverQ;
-  for (int i = 0; i < 8 && kOverQ * T != 1.0; ++i)
-    T = std::nextafter(T, kOverQ * T < 1.0 ? std::numeric_limits<double>::infinity() : 0.0);
-  return kOverQ * T == 1.0 ? T : kNaN;
-}
-const double kUnitVtTemperature = UnitThermalVoltageTemperature();
+// Thrown by work that saw its cancel flag (where the work has no way of its own to end early).
+struct Interrupted {};
 
-// One parameter set in pvlib's terms. An infinite shunt is the largest double: its current,
-// below 1e-307 A per thermal voltage, vanishes beside every other term.
-CellParameters CellOf(double il, double i0, double rs, double rsh, double nNsVth) {
-  if (std::isinf(rsh)) rsh = std::numeric_limits<double>::max();
-  return {1.0, il, rs, rsh, i0, nNsVth, kUnitVtTemperature};
-}
-
-bool AnyNaN(double a, double b, double c, double d, double e) {
-  return std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d) || std::isnan(e);
-}
-
-double ValueOrNaN(const ExactValue& v) { return v.exists() ? v.value : kNaN; }
-// Generator sign without a negative zero: 0 - x.
-double Generator(double modelCurrent) { return 0.0 - modelCurrent; }
-
-// The seven figures of pvlib's singlediode, in this order.
-enum Out : std::size_t { kIsc, kVoc, kImp, kVmp, kPmp, kIx, kIxx, kOutCount };
-
-void SingleDiodeSet(double il, double i0, double rs, double rsh, double nNsVth,
-                    std::array<double, kOutCount>& out) {
-  out.fill(kNaN);
-  if (AnyNaN(il, i0, rs, rsh, nNsVth)) return;
-  const ExactModel model(CellOf(il, i0, rs, rsh, nNsVth));
-  const velkid::ExactFigures f = model.Figures();
-  const double voc = ValueOrNaN(f[ExactFigure::Voc]);
-  out[kVoc] = voc;
-  out[kIsc] = Generator(ValueOrNaN(f[ExactFigure::Isc]));
-  if (il == 0.0 && voc == 0.0) {
-    // No light: the curve passes through the origin, where the most power, 0, is drawn.
-    out[kImp] = out[kVmp] = out[kPmp] = 0.0;
-  } else {
-    out[kImp] = Generator(ValueOrNaN(f[ExactFigure::Imax]));
-    out[kVmp] = ValueOrNaN(f[ExactFigure::Vmax]);
-    out[kPmp] = ValueOrNaN(f[ExactFigure::Pmax]);
-  }
-  if (std::isnan(voc)) return;
-  out[kIx] = Generator(ValueOrNaN(model.CurrentAt(0.5 * voc)));
-  if (!std::isnan(out[kVmp]))
-    out[kIxx] = Generator(ValueOrNaN(model.CurrentAt(0.5 * (voc + out[kVmp]))));
-}
-
-// Runs body(begin, end) over [0, count) in contiguous chunks on up to `threads` threads. Each
-// element is computed alone, so the results do not depend on how the range is cut. A thread the
-// system will not start leaves its chunk to the calling thread: no work is lost, and no thread is
-// left unjoined (which would end the interpreter).
-template <class Body>
-void ParallelFor(std::size_t count, int threads, const Body& body) {
-  // Below this many sets per thread, starting a thread costs more than it saves.
-  constexpr std::size_t kMinSetsPerThread = 512;
-  std::size_t workers = threads < 1 ? 1 : static_cast<std::size_t>(threads);
-  workers = std::min(workers, std::max<std::size_t>(1, count / kMinSetsPerThread));
-  if (workers <= 1) {
-    body(std::size_t{0}, count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  pool.reserve(workers - 1);
-  std::vector<std::pair<std::size_t, std::size_t>> unstarted;
-  const std::size_t chunk = count / workers, extra = count % workers;
-  std::size_t begin = 0;
-  std::size_t firstEnd = 0;
-  for (std::size_t w = 0; w < workers; ++w) {
-    const std::size_t end = begin + chunk + (w < extra ? 1 : 0);
-    if (w == 0) {
-      firstEnd = end;
-    } else {
-      try {
-        pool.emplace_back([&body, begin, end] { body(begin, end); });
-      } catch (const std::system_error&) {
-        unstarted.emplace_back(begin, end);
-      }
-    }
-    begin = end;
-  }
-  body(std::size_t{0}, firstEnd);
-  for (const auto& [from, to] : unstarted) body(from, to);
-  for (std::thread& t : pool) t.join();
-}
-
-using Array = py::array_t<double, py::array::c_style>;
-
-const double* DataOf(const Array& a, std::size_t count, const char* name) {
-  if (a.ndim() != 1 || static_cast<std::size_t>(a.shape(0)) != count)
-    throw py::value_error(std::string(name) + ": expected a flat array of the common length");
-  return a.data();
-}
-
-// What each argument must be where it is not NaN (a missing value).
-enum class Domain { kFinite, kFiniteNonNegative, kPositive, kFinitePositive };
-constexpr std::array<Domain, 5> kParameterDomains = {
-    Domain::kFiniteNonNegative, Domain::kFiniteNonNegative,  // photocurrent, saturation current
-    Domain::kFiniteNonNegative, Domain::kPositive,           // Rs; Rsh (inf: no shunt)
-    Domain::kFinitePositive};                                // nNsVth
-
-bool InDomain(double v, Domain d) {
-  if (std::isnan(v)) return true;
-  switch (d) {
-    case Domain::kFinite:
-      return std::isfinite(v);
-    case Domain::kFiniteNonNegative:
-      return std::isfinite(v) && v >= 0.0;
-    case Domain::kPositive:
-      return v > 0.0;
-    case Domain::kFinitePositive:
-      return std::isfinite(v) && v > 0.0;
-  }
-  return false;
-}
-
-// The first value outside its domain, in the arrays' order then the arguments' order:
-// (flat index, argument) or (-1, -1).
-template <std::size_t N>
-std::pair<py::ssize_t, int> FirstOutOfDomain(const std::array<const double*, N>& p,
-                                             const std::array<Domain, N>& domains,
-                                             std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i)
-    for (std::size_t k = 0; k < N; ++k)
-      if (!InDomain(p[k][i], domains[k])) return {static_cast<py::ssize_t>(i), static_cast<int>(k)};
-  return {-1, -1};
-}
-
-// Returns (-1, -1, i_sc, v_oc, i_mp, v_mp, p_mp, i_x, i_xx), or (index, argument) of the first
-// value outside the model, with nothing solved.
-py::tuple SingleDiode(const Array& il, const Array& i0, const Array& rs, const Array& rsh,
-                      const Array& vt, int threads) {
-  const std::size_t count = static_cast<std::size_t>(il.size());
-  const std::array<const double*, 5> p = {
-      DataOf(il, count, "photocurrent"), DataOf(i0, count, "saturation_current"),
-      DataOf(rs, count, "resistance_series"), DataOf(rsh, count, "resistance_shunt"),
-      DataOf(vt, count, "nNsVth")};
-  std::vector<Array> outs;
-  std::array<double*, kOutCount> o;
-  for (std::size_t k = 0; k < kOutCount; ++k) {
-    outs.emplace_back(static_cast<py::ssize_t>(count));
-    o[k] = outs.back().mutable_data();
-  }
-  std::pair<py::ssize_t, int> bad;
+// Runs work(cancel) with the GIL released. Called with the GIL held. Work that ends by an
+// exception passes it on; a Python exception raised by a signal handler while it runs cancels it
+// and is raised once the work has ended.
+template <class Work>
+void RunInterruptibly(Work&& work) {
+  std::atomic<bool> cancel{false};
+  std::exception_ptr failure;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::optional<py::error_already_set> raised;
   {
     py::gil_scoped_release release;
-    bad = FirstOutOfDomain(p, kParameterDomains, count);
-    if (bad.first < 0) {
-      ParallelFor(count, threads, [&](std::size_t begin, std::size_t end) {
-        std::array<double, kOutCount> set;
-        for (std::size_t i = begin; i < end; ++i) {
-          SingleDiodeSet(p[0][i], p[1][i], p[2][i], p[3][i], p[4][i], set);
-          for (std::size_t k = 0; k < kOutCount; ++k) o[k][i] = set[k];
+    auto run = [&] {
+      try {
+        work(cancel);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+      }
+      ended.notify_one();
+    };
+    std::thread worker;
+    try {
+      worker = std::thread(run);
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: the work runs here, to its end
+    }
+    if (worker.joinable()) {
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!ended.wait_for(lock, kSignalPoll, [&] { return done; })) {
+        if (raised) continue;
+        lock.unlock();
+        {
+          py::gil_scoped_acquire acquire;
+          if (PyErr_CheckSignals() != 0) raised.emplace();
         }
-      });
+        if (raised) cancel.store(true, std::memory_order_relaxed);
+        lock.lock();
+      }
+      lock.unlock();
+      worker.join();
     }
   }
-  if (bad.first >= 0) return py::make_tuple(bad.first, bad.second);
-  py::tuple result(std::size_t{kOutCount + 2});
-  result[0] = -1;
-  result[1] = -1;
-  for (std::size_t k = 0; k < kOutCount; ++k) result[k + 2] = outs[k];
+  if (raised) throw std::move(*raised);
+  if (failure) std::rethrow_exception(failure);
+}
+
+// ---- Arguments --------------------------------------------------------------------------------
+
+using Array = py::array_t<double, py::array::c_style>;
+using Shape = std::vector<py::ssize_t>;
+
+Shape ShapeOf(const Array& a) { return Shape(a.shape(), a.shape() + a.ndim()); }
+
+std::string ShapeText(const Shape& shape) {
+  std::string text = "(";
+  for (std::size_t k = 0; k < shape.size(); ++k)
+    text += std::to_string(shape[k]) + (shape.size() == 1 ? "," : k + 1 < shape.size() ? ", " : "");
+  return text + ")";
+}
+
+// The arrays of one call, all of the first one's shape.
+template <std::size_t N>
+std::array<const double*, N> DataOf(const std::array<const Array*, N>& arrays,
+                                    const std::array<const char*, N>& names) {
+  const Shape shape = ShapeOf(*arrays[0]);
+  std::array<const double*, N> data;
+  for (std::size_t k = 0; k < N; ++k) {
+    if (ShapeOf(*arrays[k]) != shape)
+      throw py::value_error(std::string(names[k]) + " has the shape " +
+                            ShapeText(ShapeOf(*arrays[k])) + ", not " + ShapeText(shape) + " as " +
+                            names[0]);
+    data[k] = arrays[k]->data();
+  }
+  return data;
+}
+
+// The place of a flat index in the shape, as numpy writes it.
+std::string PlaceText(std::size_t flat, const Shape& shape) {
+  if (shape.empty()) return "";
+  Shape place(shape.size());
+  for (std::size_t k = shape.size(); k-- > 0;) {
+    place[k] = static_cast<py::ssize_t>(flat % static_cast<std::size_t>(shape[k]));
+    flat /= static_cast<std::size_t>(shape[k]);
+  }
+  return " at index " + ShapeText(place);
+}
+
+[[noreturn]] void RaiseOutOfDomain(const velkid::DiodeArgument& argument, double value,
+                                   std::size_t flat, const Shape& shape) {
+  throw py::value_error(std::string(argument.name) + " must be " + argument.domainText + ", got " +
+                        py::repr(py::float_(value)).cast<std::string>() + PlaceText(flat, shape));
+}
+
+// threads: None (every processor this process may run on) or a whole number >= 1.
+int ThreadCount(const py::object& threads) {
+  if (threads.is_none()) return velkid::DefaultDiodeThreads();
+  if (py::isinstance<py::bool_>(threads) || !PyIndex_Check(threads.ptr()))
+    throw py::type_error("threads must be a whole number or None, got " +
+                         py::str(py::type::of(threads).attr("__name__")).cast<std::string>());
+  const py::int_ count(threads);
+  if (count < py::int_(1))
+    throw py::value_error("threads must be at least 1, got " + std::string(py::repr(threads)));
+  // More threads never pay; each set is solved alone, so the answer is the same.
+  if (count > py::int_(velkid::kMaxDiodeThreads)) return velkid::kMaxDiodeThreads;
+  return count.cast<int>();
+}
+
+constexpr std::array<const char*, velkid::kDiodeParameterCount> kParameterNames = [] {
+  std::array<const char*, velkid::kDiodeParameterCount> names{};
+  for (std::size_t k = 0; k < names.size(); ++k) names[k] = velkid::kDiodeParameters[k].name;
+  return names;
+}();
+
+// ---- The batch solver -------------------------------------------------------------------------
+
+// The seven points of each set, as arrays of the arguments' shape, by name.
+py::dict SingleDiode(const Array& il, const Array& i0, const Array& rs, const Array& rsh,
+                     const Array& vt, const py::object& threadsArgument) {
+  const int threads = ThreadCount(threadsArgument);
+  const velkid::DiodeParameterArrays p = DataOf<5>({&il, &i0, &rs, &rsh, &vt}, kParameterNames);
+  const Shape shape = ShapeOf(il);
+  const auto count = static_cast<std::size_t>(il.size());
+  std::optional<velkid::DomainViolation> bad;
+  {
+    py::gil_scoped_release release;
+    bad = velkid::FirstOutOfDomain(p, count);
+  }
+  if (bad)
+    RaiseOutOfDomain(velkid::kDiodeParameters[bad->argument], p[bad->argument][bad->index],
+                     bad->index, shape);
+  std::vector<Array> outs;
+  std::array<double*, velkid::kDiodeOutputCount> o;
+  for (std::size_t k = 0; k < velkid::kDiodeOutputCount; ++k) {
+    outs.emplace_back(shape);
+    o[k] = outs.back().mutable_data();
+  }
+  RunInterruptibly([&](const std::atomic<bool>& cancel) {
+    velkid::SolveSingleDiode(p, count, o, threads, &cancel);
+  });
+  py::dict result;
+  for (std::size_t k = 0; k < velkid::kDiodeOutputCount; ++k)
+    result[velkid::kDiodeOutputs[k].name] = outs[k];
   return result;
 }
 
-// The current at a voltage (toVoltage false) or the voltage at a current, generator sign:
-// (-1, -1, values) or (index, argument) of the first value outside the model.
-py::tuple CurveValues(const Array& x, const Array& il, const Array& i0, const Array& rs,
-                      const Array& rsh, const Array& vt, int threads, bool toVoltage) {
-  const std::size_t count = static_cast<std::size_t>(x.size());
-  const std::array<const double*, 6> p = {DataOf(x, count, toVoltage ? "current" : "voltage"),
-                                          DataOf(il, count, "photocurrent"),
-                                          DataOf(i0, count, "saturation_current"),
-                                          DataOf(rs, count, "resistance_series"),
-                                          DataOf(rsh, count, "resistance_shunt"),
-                                          DataOf(vt, count, "nNsVth")};
-  std::array<Domain, 6> domains;
-  domains[0] = Domain::kFinite;
-  std::copy(kParameterDomains.begin(), kParameterDomains.end(), domains.begin() + 1);
-  Array out(static_cast<py::ssize_t>(count));
-  double* o = out.mutable_data();
-  std::pair<py::ssize_t, int> bad;
+// The current at each voltage (toVoltage false) or the voltage at each current, generator sign.
+Array CurveValues(const Array& x, const Array& il, const Array& i0, const Array& rs,
+                  const Array& rsh, const Array& vt, const py::object& threadsArgument,
+                  bool toVoltage) {
+  const int threads = ThreadCount(threadsArgument);
+  const velkid::DiodeArgument& xArgument =
+      toVoltage ? velkid::kCurrentArgument : velkid::kVoltageArgument;
+  const std::array<const double*, 6> all = DataOf<6>(
+      {&x, &il, &i0, &rs, &rsh, &vt}, {xArgument.name, kParameterNames[0], kParameterNames[1],
+                                       kParameterNames[2], kParameterNames[3], kParameterNames[4]});
+  const velkid::DiodeParameterArrays p = {all[1], all[2], all[3], all[4], all[5]};
+  const Shape shape = ShapeOf(x);
+  const auto count = static_cast<std::size_t>(x.size());
+  std::optional<velkid::DomainViolation> bad;
   {
     py::gil_scoped_release release;
-    bad = FirstOutOfDomain(p, domains, count);
-    if (bad.first < 0) {
-      ParallelFor(count, threads, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-          const double v = p[0][i];
-          if (std::isnan(v) || AnyNaN(p[1][i], p[2][i], p[3][i], p[4][i], p[5][i])) {
-            o[i] = kNaN;
-            continue;
-          }
-          const ExactModel model(CellOf(p[1][i], p[2][i], p[3][i], p[4][i], p[5][i]));
-          o[i] = toVoltage ? ValueOrNaN(model.VoltageAt(Generator(v)))
-                           : Generator(ValueOrNaN(model.CurrentAt(v)));
-        }
-      });
-    }
+    bad = velkid::FirstOutOfDomain(all[0], xArgument, p, count);
   }
-  if (bad.first >= 0) return py::make_tuple(bad.first, bad.second);
-  return py::make_tuple(-1, -1, out);
+  if (bad)
+    RaiseOutOfDomain(bad->argument == 0 ? xArgument : velkid::kDiodeParameters[bad->argument - 1],
+                     all[bad->argument][bad->index], bad->index, shape);
+  Array out(shape);
+  double* o = out.mutable_data();
+  RunInterruptibly([&](const std::atomic<bool>& cancel) {
+    velkid::SolveCurve(all[0], p, count, o, toVoltage, threads, &cancel);
+  });
+  return out;
 }
 
-// ---- START -----------------------------------------------------------------------------------
+// ---- START ------------------------------------------------------------------------------------
 
 const char* RefusalName(velkid::RefusalKind kind) {
   switch (kind) {
@@ -295,22 +281,50 @@ const char* ErrorSiteName(velkid::ErrorSite site) {
   return "unknown";
 }
 
-constexpr std::array<const char*, velkid::kParameterCount> kParameterNames = {
-    "S", "Jph", "Rs", "Rsh", "Jo", "n", "T"};
+// The exhaustive scan's progress, told every ScanProgress::kStepsPerReport steps (a few
+// milliseconds): where the call was interrupted, the START ends there.
+class CancelProgress : public velkid::ScanProgress {
+ public:
+  void Watch(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+  void Stepped(std::int64_t, double) override {
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) throw Interrupted{};
+  }
+
+ private:
+  const std::atomic<bool>* cancel_ = nullptr;
+};
+
+py::dict ResultOf(const velkid::RunResult& run, const std::string& listing);
 
 // A session as the window holds it: what START leaves (the working fields, the boxes, the
 // listing) is there for the next command. One command at a time: Python threads that share a
-// session wait for each other; the GIL is released while a command runs.
+// session wait for each other; the GIL is released while a command runs. A START that is
+// interrupted leaves a session as newly made: nothing of the half-run START stays.
 class PySession {
  public:
-  explicit PySession(bool literal)
-      : session_(literal ? velkid::ScanMethod::kExhaustive : velkid::ScanMethod::kFast) {}
+  explicit PySession(bool literal) : literal_(literal), session_(MakeSession()) {}
 
-  py::dict Start(const velkid::ParameterTexts& texts);
+  py::dict Start(const velkid::ParameterTexts& texts) {
+    velkid::RunResult run;
+    std::string listing;
+    const std::unique_lock<std::mutex> lock = Locked();
+    try {
+      RunInterruptibly([&](const std::atomic<bool>& cancel) {
+        progress_.Watch(&cancel);
+        run = session_->Start(texts);
+        progress_.Watch(nullptr);
+        listing = session_->ListingText();
+      });
+    } catch (...) {
+      progress_.Watch(nullptr);
+      session_ = MakeSession();
+      throw;
+    }
+    return ResultOf(run, listing);
+  }
   void Clear() {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(mutex_);
-    session_.Clear();
+    const std::unique_lock<std::mutex> lock = Locked();
+    session_->Clear();
   }
   // Save As: the listing START wrote, written atomically to path (the file name's bytes, as the
   // file system takes them); (saved, the error report's text as bytes: it quotes the name,
@@ -321,29 +335,30 @@ class PySession {
     {
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(mutex_);
-      saved = session_.SaveListing(path);
+      saved = session_->SaveListing(path);
     }
     return py::make_tuple(saved.saved, py::bytes(saved.errorReport));
   }
 
  private:
-  velkid::Session session_;
+  // The session's lock, waited for without the GIL (its holder may need the GIL to end).
+  std::unique_lock<std::mutex> Locked() {
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    py::gil_scoped_release release;
+    lock.lock();
+    return lock;
+  }
+  std::unique_ptr<velkid::Session> MakeSession() {
+    if (!literal_) return std::make_unique<velkid::Session>(velkid::ScanMethod::kFast);
+    return std::make_unique<velkid::Session>(std::make_unique<velkid::ExhaustiveScanner>(
+        std::numeric_limits<std::int64_t>::max(), &progress_));
+  }
+
+  bool literal_;
+  CancelProgress progress_;
+  std::unique_ptr<velkid::Session> session_;
   std::mutex mutex_;
 };
-
-py::dict ResultOf(const velkid::RunResult& run, const std::string& listing);
-
-py::dict PySession::Start(const velkid::ParameterTexts& texts) {
-  velkid::RunResult run;
-  std::string listing;
-  {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(mutex_);
-    run = session_.Start(texts);
-    listing = session_.ListingText();
-  }
-  return ResultOf(run, listing);
-}
 
 py::dict ResultOf(const velkid::RunResult& run, const std::string& listing) {
   py::dict result;
@@ -353,10 +368,11 @@ py::dict ResultOf(const velkid::RunResult& run, const std::string& listing) {
   if (run.refusal) {
     py::dict r;
     r["kind"] = RefusalName(run.refusal->kind);
-    r["parameter"] = run.refusal->parameter
-                         ? py::object(py::str(
-                               kParameterNames[static_cast<std::size_t>(*run.refusal->parameter)]))
-                         : py::none();
+    r["parameter"] =
+        run.refusal->parameter
+            ? py::object(py::str(
+                  velkid::kParameterNames[static_cast<std::size_t>(*run.refusal->parameter)]))
+            : py::none();
     r["text"] = run.refusal->text;
     refusal = r;
   }
@@ -404,7 +420,7 @@ py::dict ResultOf(const velkid::RunResult& run, const std::string& listing) {
   return result;
 }
 
-// ---- The fit of a measured curve --------------------------------------------------------------
+// ---- The fits of a measured curve -------------------------------------------------------------
 
 const char* FitStatusName(velkid::FitStatus status) {
   switch (status) {
@@ -424,64 +440,62 @@ const char* FitStatusName(velkid::FitStatus status) {
   return "unknown";
 }
 
-// The figures by the names of velkid-cli fit --json, in the window's units; None where there is
-// none.
-template <class Present, class Value>
-py::dict FigureDict(const Present& present, const Value& value) {
-  py::dict figures;
-  for (std::size_t i = 0; i < velkid::kExactFigureCount; ++i)
-    figures[velkid::kFigureNames[i]] =
-        present(i) ? py::object(py::float_(velkid::InWindowUnits(i, value(i)))) : py::none();
-  return figures;
-}
-
-// The fit of the points (V, I) in volts and amperes, checked finite and of one length by the
-// Python half, with S (cm^2), T (K), the held values (five, None where fitted, window units) and
-// the convention's name (None: detected), as velkid-cli fit runs it. Returns a dict with "status"
-// and "error" and, when fitted, the estimates; data the curve reader refuses raise ValueError.
-py::dict Fit(const Array& V, const Array& I, double S, double T,
-             const std::vector<std::optional<double>>& fixed,
-             const std::optional<std::string>& convention) {
-  const std::size_t count = static_cast<std::size_t>(V.size());
-  const double* v = DataOf(V, count, "voltage");
-  const double* i = DataOf(I, count, "current");
-  if (fixed.size() != velkid::kFitParameterCount)
-    throw py::value_error("fixed: expected one entry for each of Jph, Rs, Rsh, Jo and n");
-  velkid::FitRequest request;
-  request.S = S;
-  request.T = T;
-  std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
+// The measured points (V, I) in volts and amperes, flat, finite and of one length, as the curve
+// reader takes them; ValueError naming the point it refuses.
+velkid::MeasuredCurve CurveOf(const Array& V, const Array& I, double areaCm2,
+                              const std::optional<std::string>& convention) {
+  if (V.ndim() != 1)
+    throw py::value_error("voltage must be a flat sequence of points, got the shape " +
+                          ShapeText(ShapeOf(V)));
+  if (I.ndim() != 1)
+    throw py::value_error("current must be a flat sequence of points, got the shape " +
+                          ShapeText(ShapeOf(I)));
+  if (V.size() != I.size())
+    throw py::value_error("voltage and current must be as long as each other, got " +
+                          std::to_string(V.size()) + " and " + std::to_string(I.size()) +
+                          " points");
+  const std::array<const Array*, 2> arrays = {&V, &I};
+  const std::array<const char*, 2> names = {"voltage", "current"};
+  for (std::size_t a = 0; a < 2; ++a)
+    for (py::ssize_t k = 0; k < arrays[a]->size(); ++k)
+      if (!std::isfinite(arrays[a]->data()[k]))
+        throw py::value_error(std::string(names[a]) + " must be finite, got " +
+                              py::repr(py::float_(arrays[a]->data()[k])).cast<std::string>() +
+                              " at index " + std::to_string(k));
   velkid::MeasuredReadOptions read;
-  read.areaCm2 = S;
+  read.areaCm2 = areaCm2;
   // Too few points for the fit is the fit's to say, with the count it needs.
   read.minimumPoints = 0;
   if (convention) {
     read.convention = velkid::ConventionFromName(*convention);
-    if (!read.convention) throw py::value_error("convention must be 'load' or 'generator'");
+    if (!read.convention)
+      throw py::value_error("convention must be 'load', 'generator' or None, got '" + *convention +
+                            "'");
   }
-  velkid::FitResult result;
-  {
-    py::gil_scoped_release release;
-    std::vector<velkid::MeasuredPoint> points(count);
-    for (std::size_t k = 0; k < count; ++k) points[k] = {v[k], i[k], k + 1};
-    try {
-      request.curve = velkid::MeasuredCurveFromPoints(std::move(points), "the points", read);
-    } catch (const velkid::MeasuredDataError& error) {
-      result.status = velkid::FitStatus::kBadRequest;
-      result.error = error.line() > 0
-                         ? "point " + std::to_string(error.line() - 1) + ": " + error.reason()
-                         : error.reason();
-    }
-    if (result.error.empty()) result = velkid::FitCurve(request);
+  const auto count = static_cast<std::size_t>(V.size());
+  std::vector<velkid::MeasuredPoint> points(count);
+  for (std::size_t k = 0; k < count; ++k) points[k] = {V.data()[k], I.data()[k], k + 1};
+  try {
+    return velkid::MeasuredCurveFromPoints(std::move(points), "the points", read);
+  } catch (const velkid::MeasuredDataError& error) {
+    throw py::value_error(error.line() > 0
+                              ? "point " + std::to_string(error.line() - 1) + ": " + error.reason()
+                              : error.reason());
   }
-  py::dict out;
-  out["status"] = FitStatusName(result.status);
-  out["error"] = result.error;
-  out["points"] = result.points;
-  out["convention"] = velkid::ConventionName(result.convention);
-  if (!result.Fitted()) return out;
+}
+
+// ValueError for what the caller gave wrong; a dict with "status" and "error" for a fit that
+// found no result; KeyboardInterrupt for a cancelled one.
+void RaiseForBadInput(const velkid::FitResult& result) {
+  if (result.status == velkid::FitStatus::kBadRequest ||
+      result.status == velkid::FitStatus::kTooFewPoints)
+    throw py::value_error(result.error);
+}
+
+template <std::size_t N>
+void PutEstimates(py::dict& out, const std::array<velkid::FitEstimate, N>& estimates) {
   py::list values, held, stderrs, lows, highs, profiled;
-  for (const velkid::FitEstimate& e : result.estimates) {
+  for (const velkid::FitEstimate& e : estimates) {
     values.append(e.value);
     held.append(e.fixed);
     stderrs.append(e.standardError);
@@ -495,28 +509,132 @@ py::dict Fit(const Array& V, const Array& I, double S, double T,
   out["low"] = lows;
   out["high"] = highs;
   out["profiled"] = profiled;
+}
+
+Array CorrelationArray(const std::array<std::array<double, velkid::kFitParameterCount>,
+                                        velkid::kFitParameterCount>& c) {
   constexpr auto kN = static_cast<py::ssize_t>(velkid::kFitParameterCount);
   Array correlation({kN, kN});
   for (std::size_t r = 0; r < velkid::kFitParameterCount; ++r)
-    for (std::size_t c = 0; c < velkid::kFitParameterCount; ++c)
-      correlation.mutable_at(static_cast<py::ssize_t>(r), static_cast<py::ssize_t>(c)) =
-          result.correlation[r][c];
-  out["correlation"] = correlation;
+    for (std::size_t k = 0; k < velkid::kFitParameterCount; ++k)
+      correlation.mutable_at(static_cast<py::ssize_t>(r), static_cast<py::ssize_t>(k)) = c[r][k];
+  return correlation;
+}
+
+py::dict StatusDict(const velkid::FitResult& result) {
+  py::dict out;
+  out["status"] = FitStatusName(result.status);
+  out["error"] = result.error;
+  out["points"] = result.points;
+  out["convention"] = velkid::ConventionName(result.convention);
+  return out;
+}
+
+// The figures by the names of velkid-cli fit --json, scaled by `scale(k, value)`; None where
+// there is none.
+template <class Present, class Value>
+py::dict FigureDict(const Present& present, const Value& value) {
+  py::dict figures;
+  for (std::size_t i = 0; i < velkid::kExactFigureCount; ++i)
+    figures[velkid::kFigureNames[i]] = present(i) ? py::object(py::float_(value(i))) : py::none();
+  return figures;
+}
+
+template <class Run>
+velkid::FitResult RunFit(const Run& run) {
+  velkid::FitResult result;
+  RunInterruptibly([&](const std::atomic<bool>& cancel) { result = run(&cancel); });
+  if (result.status == velkid::FitStatus::kCancelled) {
+    // Cancelled without a signal handler's exception (none raised it): say so as Python does.
+    PyErr_SetNone(PyExc_KeyboardInterrupt);
+    throw py::error_already_set();
+  }
+  RaiseForBadInput(result);
+  return result;
+}
+
+// The window's fit: S (cm^2), T (K), the held values (five, None where fitted, window units) and
+// the convention's name (None: detected), as velkid-cli fit runs it.
+py::dict Fit(const Array& V, const Array& I, double S, double T,
+             const std::vector<std::optional<double>>& fixed,
+             const std::optional<std::string>& convention) {
+  if (fixed.size() != velkid::kFitParameterCount)
+    throw py::value_error("fixed: expected one entry for each of Jph, Rs, Rsh, Jo and n");
+  velkid::FitRequest request;
+  request.S = S;
+  request.T = T;
+  std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
+  request.curve = CurveOf(V, I, S, convention);
+  const velkid::FitResult result = RunFit([&](const std::atomic<bool>* cancel) {
+    velkid::FitRequest r = request;
+    r.cancel = cancel;
+    return velkid::FitCurve(r);
+  });
+  py::dict out = StatusDict(result);
+  if (!result.Fitted()) return out;
+  PutEstimates(out, result.estimates);
+  out["correlation"] = CorrelationArray(result.correlation);
   out["rms"] = result.rmsA;
   out["iterations"] = result.iterations;
-  out["measured"] = FigureDict([&](std::size_t k) { return result.measured[k].has_value(); },
-                               [&](std::size_t k) { return *result.measured[k]; });
-  out["model"] = FigureDict([&](std::size_t k) { return result.model.values[k].exists(); },
-                            [&](std::size_t k) { return result.model.values[k].value; });
+  out["measured"] =
+      FigureDict([&](std::size_t k) { return result.measured[k].has_value(); },
+                 [&](std::size_t k) { return velkid::InWindowUnits(k, *result.measured[k]); });
+  out["model"] = FigureDict(
+      [&](std::size_t k) { return result.model.values[k].exists(); },
+      [&](std::size_t k) { return velkid::InWindowUnits(k, result.model.values[k].value); });
   return out;
+}
+
+// The fit in SI units (session/single_diode_fit.h): held values by the SI parameters' order.
+py::dict FitSingleDiode(const Array& V, const Array& I,
+                        const std::vector<std::optional<double>>& fixed,
+                        const std::optional<std::string>& convention,
+                        std::optional<double> cellsInSeries, std::optional<double> temperature) {
+  if (fixed.size() != velkid::kFitParameterCount)
+    throw py::value_error("fixed: expected one entry for each of the five parameters");
+  velkid::SiFitRequest request;
+  std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
+  request.cellsInSeries = cellsInSeries;
+  request.temperatureK = temperature;
+  if (std::string problem = velkid::SiFitRequestProblem(request); !problem.empty())
+    throw py::value_error(problem);
+  request.curve = CurveOf(V, I, 1.0, convention);
+  velkid::SiFitResult si;
+  RunFit([&](const std::atomic<bool>* cancel) {
+    velkid::SiFitRequest r = request;
+    r.cancel = cancel;
+    si = velkid::FitSingleDiode(r);
+    return si.fit;
+  });
+  py::dict out = StatusDict(si.fit);
+  if (!si.Fitted()) return out;
+  PutEstimates(out, si.estimates);
+  out["correlation"] = CorrelationArray(si.correlation);
+  out["rms"] = si.fit.rmsA;
+  out["iterations"] = si.fit.iterations;
+  if (si.idealityPerCell) {
+    const velkid::FitEstimate& n = *si.idealityPerCell;
+    out["n"] = py::make_tuple(n.value, n.standardError, n.low, n.high);
+  } else {
+    out["n"] = py::none();
+  }
+  out["measured"] = FigureDict([&](std::size_t k) { return si.measured[k].has_value(); },
+                               [&](std::size_t k) { return *si.measured[k]; });
+  out["model"] = FigureDict([&](std::size_t k) { return si.model[k].has_value(); },
+                            [&](std::size_t k) { return *si.model[k]; });
+  return out;
+}
+
+// ---- The tables the Python half names things by ----------------------------------------------
+
+py::tuple ArgumentTuple(const velkid::DiodeArgument& a) {
+  return py::make_tuple(a.name, a.unit, a.domainText);
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_velkid, m) {
-  m.doc() = "The C++ half of velkid: the exact single-diode solver and START.";
-  if (std::isnan(kUnitVtTemperature))
-    throw std::runtime_error("velkid: no temperature makes the thermal voltage n itself");
+  m.doc() = "The C++ half of velkid: the exact single-diode solver, START and the fits.";
   // Number texts read as Python writes them, whatever the process's locale.
   velkid::SetCurrentSeparators(velkid::Separators{});
   m.def("singlediode", &SingleDiode, py::arg("photocurrent"), py::arg("saturation_current"),
@@ -526,7 +644,7 @@ PYBIND11_MODULE(_velkid, m) {
       "i_from_v",
       [](const Array& v, const Array& il, const Array& i0, const Array& rs, const Array& rsh,
          const Array& vt,
-         int threads) { return CurveValues(v, il, i0, rs, rsh, vt, threads, false); },
+         const py::object& threads) { return CurveValues(v, il, i0, rs, rsh, vt, threads, false); },
       py::arg("voltage"), py::arg("photocurrent"), py::arg("saturation_current"),
       py::arg("resistance_series"), py::arg("resistance_shunt"), py::arg("nNsVth"),
       py::arg("threads"));
@@ -534,7 +652,7 @@ PYBIND11_MODULE(_velkid, m) {
       "v_from_i",
       [](const Array& i, const Array& il, const Array& i0, const Array& rs, const Array& rsh,
          const Array& vt,
-         int threads) { return CurveValues(i, il, i0, rs, rsh, vt, threads, true); },
+         const py::object& threads) { return CurveValues(i, il, i0, rs, rsh, vt, threads, true); },
       py::arg("current"), py::arg("photocurrent"), py::arg("saturation_current"),
       py::arg("resistance_series"), py::arg("resistance_shunt"), py::arg("nNsVth"),
       py::arg("threads"));
@@ -545,9 +663,53 @@ PYBIND11_MODULE(_velkid, m) {
       .def("save", &PySession::Save, py::arg("path"));
   m.def("fit", &Fit, py::arg("voltage"), py::arg("current"), py::arg("area"),
         py::arg("temperature"), py::arg("fixed"), py::arg("convention"));
-  m.attr("fit_parameters") = py::cast(std::vector<std::string>(velkid::kFitParameterNames.begin(),
-                                                               velkid::kFitParameterNames.end()));
+  m.def("fit_single_diode", &FitSingleDiode, py::arg("voltage"), py::arg("current"),
+        py::arg("fixed"), py::arg("convention"), py::arg("cells_in_series"),
+        py::arg("temperature"));
+
+  m.def(
+      "single_diode_fit_settings_problem",
+      [](const std::vector<std::optional<double>>& fixed, std::optional<double> cellsInSeries,
+         std::optional<double> temperature) {
+        velkid::SiFitRequest request;
+        if (fixed.size() != velkid::kFitParameterCount)
+          throw py::value_error("fixed: expected one entry for each of the five parameters");
+        std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
+        request.cellsInSeries = cellsInSeries;
+        request.temperatureK = temperature;
+        return velkid::SiFitRequestProblem(request);
+      },
+      py::arg("fixed"), py::arg("cells_in_series"), py::arg("temperature"));
+  m.attr("version") = VELKID_VERSION;
+  py::list parameters;
+  for (const velkid::DiodeArgument& a : velkid::kDiodeParameters)
+    parameters.append(ArgumentTuple(a));
+  m.attr("parameters") = parameters;
+  m.attr("voltage_argument") = ArgumentTuple(velkid::kVoltageArgument);
+  m.attr("current_argument") = ArgumentTuple(velkid::kCurrentArgument);
+  py::list outputs;
+  for (const velkid::DiodeOutput& o : velkid::kDiodeOutputs)
+    outputs.append(py::make_tuple(o.name, o.unit));
+  m.attr("singlediode_outputs") = outputs;
+  py::list figures;
+  for (std::size_t k = 0; k < velkid::kExactFigureCount; ++k)
+    figures.append(py::make_tuple(velkid::kFigureNames[k], velkid::kExactFigureUnits[k].unit));
+  m.attr("figures") = figures;
+  py::list startParameters;
+  for (const char* name : velkid::kParameterNames) startParameters.append(name);
+  m.attr("start_parameters") = startParameters;
+  py::list fitParameters;
+  for (std::size_t k = 0; k < velkid::kFitParameterCount; ++k)
+    fitParameters.append(
+        py::make_tuple(velkid::kFitParameterNames[k], velkid::kFitParameterUnits[k]));
+  m.attr("fit_parameters") = fitParameters;
+  py::list siFitParameters;
+  for (const velkid::SiFitParameter& p : velkid::kSiFitParameters)
+    siFitParameters.append(py::make_tuple(p.name, p.unit));
+  m.attr("si_fit_parameters") = siFitParameters;
   m.attr("boltzmann") = velkid::kBoltzmann;
   m.attr("elementary_charge") = velkid::kElementaryCharge;
-  m.attr("hardware_threads") = std::max(1u, std::thread::hardware_concurrency());
+  m.attr("codata_boltzmann") = velkid::kCodataBoltzmann;
+  m.attr("codata_elementary_charge") = velkid::kCodataElementaryCharge;
+  m.attr("max_threads") = velkid::kMaxDiodeThreads;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Velkid for another processor on a Debian 12 amd64 machine (cross compiler, the target's
-# Qt, GoogleTest and MPFR beside the host's), in build-ARCH/:
+# Qt, GoogleTest, MPFR and Eigen beside the host's), in build-ARCH/:
 #   scripts/cross-build.sh ARCH [TARGET...]     ARCH = aarch64 or s390x
 # Without targets it builds velkid-cli, the window (where the target's Qt widgets are installed)
 # and the core and CLI test programs. The last line printed is the command that runs the
@@ -23,7 +23,9 @@ if [ "$arch" = s390x ]; then
 fi
 bash scripts/cross-packages.sh "$arch" $sysroot >&2
 
+# VELKID_CROSS_WERROR=ON treats warnings as errors (CI).
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKID_BENCH=OFF \
+  -DVELKID_WERROR="${VELKID_CROSS_WERROR:-OFF}" \
   -DVELKID_CROSS_ARCH="$arch" -DVELKID_CROSS_SYSROOT="$sysroot" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/cross-linux.cmake" >&2
 targets=("$@")

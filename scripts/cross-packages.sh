@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Velkid for another processor needs on a Debian 12 amd64
-# machine: the cross compiler, qemu-user, and the target's Qt, GoogleTest and MPFR. Only what is
-# missing is installed.
+# machine: the cross compiler, qemu-user, and the target's Qt, GoogleTest and MPFR, and Eigen
+# (headers only, the same package for every processor). Only what is missing is installed.
 #   scripts/cross-packages.sh ARCH [SYSROOT]     (ARCH = aarch64 or s390x)
 # aarch64: the target's packages install beside the amd64 ones (multiarch).
 # s390x: its C library cannot be installed beside an amd64 one that has taken a newer security
@@ -20,7 +20,9 @@ if [ "$arch" = s390x ] && [ -z "$sysroot" ]; then sysroot="build-s390x/sysroot";
 
 target=("libgtest-dev:$debian" "libmpfr-dev:$debian" "libgmp-dev:$debian"
   "qt6-base-dev:$debian" "qt6-svg-dev:$debian")
-packages=("g++-$arch-linux-gnu" qemu-user cmake pkg-config)
+# Eigen is one package for all processors (Architecture: all): aarch64 reads the host's, s390x
+# gets it unpacked into its folder, where the cross build looks for its packages.
+packages=("g++-$arch-linux-gnu" qemu-user cmake pkg-config libeigen3-dev)
 if [ -z "$sysroot" ]; then packages+=("${target[@]}"); fi
 
 sudo=""
@@ -67,7 +69,7 @@ if [ -n "$sysroot" ] && [ ! -f "$sysroot/.complete" ]; then
     --no-replaces --no-enhances "${target[@]}" | grep -E "^[a-z0-9][^ <>]*:$debian\$" | sort -u)"
   echo "cross-packages: unpacking $(wc -w <<<"$names") $debian packages into $sysroot"
   # shellcheck disable=SC2086
-  (cd "$debs" && apt-get download -q $names) >/dev/null
+  (cd "$debs" && apt-get download -q $names libeigen3-dev) >/dev/null
   for deb in "$debs"/*.deb; do dpkg -x "$deb" "$sysroot"; done
   touch "$sysroot/.complete"
 fi

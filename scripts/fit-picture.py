@@ -47,8 +47,12 @@ model = curve(fitted, numpy.linspace(-0.2, 0.9, 551))
 # The chart: V across, I in mA up, the power quadrant below the axis as Velkid draws it.
 W, H, left, right, top, bottom = 640, 470, 70, 20, 20, 165
 vlo, vhi, ilo, ihi = -0.2, 0.9, -35.0, 15.0
+
+
 def x(v): return left + (v - vlo) / (vhi - vlo) * (W - left - right)
 def y(i): return top + (ihi - i) / (ihi - ilo) * (H - top - bottom)
+
+
 svg = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{W}" height="{H}" font-family="DejaVu Sans" font-size="12">',
        f'<rect width="{W}" height="{H}" fill="white"/>',
        f'<rect x="{left}" y="{top}" width="{W - left - right}" height="{H - top - bottom}" fill="none" stroke="black"/>']

@@ -18,7 +18,8 @@ The exit status is 0 when every mutant is killed or equivalent, 1 when any survi
 or contradicted, 2 when the unmutated tree does not build or fails the tests named.
 
   scripts/mutate.py [--id ID...] [--file PATH...] [--tests GROUP...] [--work DIR] [--list FILE]
-                    [--check] [--show] [--prepare] [--no-equivalent] [--no-baseline] [--timeout SECONDS]
+                    [--check] [--show] [--prepare] [--no-equivalent] [--no-baseline]
+                    [--timeout SECONDS]
 
 --id and --file take glob patterns (fnmatch: "sweep-*", "model/fast_scan*"); --check only
 checks that every selected mutant applies (no build); --show prints the selected mutants.

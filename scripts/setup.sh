@@ -11,7 +11,7 @@ packages=(
   dpkg-dev lintian
   fonts-ipafont-gothic fonts-ipafont-mincho
   clang libclang-rt-14-dev
-  time python3 python3-jsonschema
+  time python3 python3-jsonschema flake8
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-dask
   python3-distributed python3-pytest python3-mpmath python3-venv python3-pip python3-setuptools
   python3-wheel

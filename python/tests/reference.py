@@ -71,12 +71,14 @@ def _bracket(f, x0):
 
 
 def junction_at_voltage(cell, v):
-    f = lambda vd: cell.voltage(vd) - v
+    def f(vd):
+        return cell.voltage(vd) - v
     return _bisect(f, *_bracket(f, mpmath.mpf(v)))
 
 
 def junction_at_current(cell, i):
-    f = lambda vd: i - cell.current(vd)
+    def f(vd):
+        return i - cell.current(vd)
     return _bisect(f, *_bracket(f, mpmath.mpf(0)))
 
 
@@ -130,5 +132,6 @@ def figures(cell):
         v_mp = Exact(cell.voltage(vd_mp), cell.voltage_scale(vd_mp))
         # P = V·I: each factor's rounding, relative, adds up.
         p_mp = v_mp.value * i_mp.value
-        p_mp = Exact(p_mp, abs(p_mp) * (i_mp.scale / abs(i_mp.value) + v_mp.scale / abs(v_mp.value)))
+        p_mp = Exact(p_mp,
+                     abs(p_mp) * (i_mp.scale / abs(i_mp.value) + v_mp.scale / abs(v_mp.value)))
         return i_sc, v_oc, i_mp, v_mp, p_mp

@@ -139,10 +139,11 @@ def test_value_outside_model_names_parameter_and_place(name, place, value):
     ("0.005", TypeError, "photocurrent must be real numbers"),
     (None, TypeError, "photocurrent must be real numbers"),
     (1 + 2j, TypeError, "photocurrent must be real numbers"),
-    (np.array([True, False]), TypeError, "photocurrent must be real numbers"),
+    (np.array(["2020-01-01"], dtype="datetime64[D]"), TypeError,
+     "photocurrent must be real numbers"),
     ([[0.005, 0.006], [0.007]], ValueError, "photocurrent is not an array of numbers"),
     (np.zeros(3), ValueError, "cannot be broadcast together: photocurrent \\(3,\\)"),
-], ids=["text", "None", "complex", "bool", "ragged", "shape"])
+], ids=["text", "None", "complex", "dates", "ragged", "shape"])
 def test_wrong_type_or_shape_is_refused_clearly(bad, error, words):
     with pytest.raises(error, match=words):
         velkid.singlediode(bad, CELL[1], CELL[2], np.ones(2) * CELL[3], CELL[4])

@@ -79,23 +79,24 @@ def curve_frame():
 
 
 def test_fit_per_group_matches_a_loop_of_fits(client):
-    # Every group of the frame run through velkid.fit in this process, its points in voltage
-    # order as velkid.dask.fit takes them: the cluster's rows to the bit, failures included.
+    # Every group of the frame run through velkid.fit_single_diode in this process, its points
+    # in the frame's order as velkid.dask.fit takes them: the cluster's rows to the bit,
+    # failures included.
     frame = curve_frame()
-    area, temperature = 0.5, 300.0
     rows = client.compute(velkid.dask.fit(dd.from_pandas(frame, npartitions=3),
-                                          by=["plant", "curve"], area=area,
-                                          temperature=temperature)).result()
+                                          by=["plant", "curve"], cells_in_series=1,
+                                          temperature=300.0)).result()
     assert list(rows.columns) == list(velkid.dask.FIT_COLUMNS)
     groups = frame.groupby(["plant", "curve"])
     assert sorted(rows.index) == sorted(groups.groups)
-    names = velkid.FIT_PARAMETERS
+    names = velkid.SINGLE_DIODE_FIT_PARAMETERS
     for key, group in groups:
         row = rows.loc[key]
-        points = group.sort_values(["v", "i"], kind="mergesort")
+        points = group.sort_index()
         assert row["points"] == len(points)
         try:
-            result = velkid.fit(points["v"], points["i"], area, temperature)
+            result = velkid.fit_single_diode(points["v"], points["i"], cells_in_series=1,
+                                             temperature=300.0)
         except velkid.FitError as error:
             assert (row["status"], row["error"]) == (error.status, error.reason), key
             assert row[list(names)].isna().all(), key
@@ -104,12 +105,32 @@ def test_fit_per_group_matches_a_loop_of_fits(client):
             assert (row["status"], row["error"]) == ("bad_input", str(error)), key
             continue
         assert (row["status"], row["error"]) == ("fitted", ""), key
-        expected = [result.values[n] for n in names] + [result.stderr[n] for n in names]
-        got = row[list(velkid.dask.FIT_COLUMNS[:10])].to_numpy(dtype=np.float64)
+        expected = ([result.values[n] for n in names] + [result.stderr[n] for n in names]
+                    + [result.n, result.n_stderr, result.rms])
+        got = row[[*names, *(f"{n}_stderr" for n in names), "n", "n_stderr", "rms"]]
+        got = got.to_numpy(dtype=np.float64)
         assert np.array_equal(got.view(np.uint64), np.array(expected).view(np.uint64)), key
-        assert row["rms"] == result.rms
     assert sorted(rows["status"]) == ["bad_input", "fitted", "fitted", "fitted",
                                       "not_identifiable"]
+
+
+def test_fit_keeps_nan_keys_and_names_a_bad_row_by_its_label():
+    from test_fit import CELLS, cell_curve
+    v, i = cell_curve(CELLS[0], count=30)
+    i_bad = i.copy()
+    i_bad[3] = np.nan
+    frame = pd.concat([pd.DataFrame({"curve": np.nan, "v": v, "i": i}),
+                       pd.DataFrame({"curve": 1.0, "v": v[::-1], "i": i_bad[::-1]})],
+                      ignore_index=True)
+    rows = velkid.dask.fit(dd.from_pandas(frame, npartitions=2), by="curve").compute(
+        scheduler="synchronous")
+    assert len(rows) == 2
+    nan_row = rows[rows.index.isna()].iloc[0]
+    assert nan_row["status"] == "fitted" and nan_row["points"] == 30
+    bad = rows.loc[1.0]
+    # Row 3 of the curve, written in reverse: the frame's row 30 + 26.
+    assert bad["status"] == "bad_input"
+    assert bad["error"] == "i must be finite, got nan in the row 56"
 
 
 @pytest.mark.parametrize("kwargs, error, match", [
@@ -119,14 +140,15 @@ def test_fit_per_group_matches_a_loop_of_fits(client):
     (dict(by="v"), ValueError, "the points' own columns"),
     (dict(voltage="u"), ValueError, "no voltage column 'u'"),
     (dict(current="name"), TypeError, "current column 'name' must hold real numbers"),
-    (dict(area=-1.0), ValueError, "area S must be a positive"),
-    (dict(fixed={"Rsh": 0.0}), ValueError, "held value of Rsh"),
+    (dict(temperature=300.0), ValueError, "go together"),
+    (dict(cells_in_series=0, temperature=300.0), ValueError, "cells_in_series must be"),
+    (dict(fixed={"resistance_shunt": 0.0}), ValueError, "resistance_shunt must be"),
     (dict(fixed={"x": 1.0}), ValueError, "'x' is not one of"),
+    (dict(convention="up"), ValueError, "convention must be"),
 ])
 def test_fit_refuses_bad_settings_at_once(kwargs, error, match):
     frame = pd.DataFrame({"c": [0, 0], "v": [0.0, 0.1], "i": [0.0, 1.0], "name": ["a", "b"]})
-    arguments = dict(ddf=dd.from_pandas(frame, npartitions=1), by="c", area=1.0,
-                     temperature=300.0)
+    arguments = dict(ddf=dd.from_pandas(frame, npartitions=1), by="c")
     arguments.update(kwargs)
     with pytest.raises(error, match=match):
         velkid.dask.fit(**arguments)

@@ -41,8 +41,8 @@ def same_result(a, b):
     assert a.values == b.values and a.stderr == b.stderr and a.ci95 == b.ci95
     assert a.profiled == b.profiled and a.fixed == b.fixed
     assert bits(a.correlation) == bits(b.correlation) and bits(a.rms) == bits(b.rms)
-    assert (a.points, a.iterations, a.measured, a.model) == (b.points, b.iterations, b.measured,
-                                                              b.model)
+    assert (a.points, a.iterations, a.measured, a.model) == (b.points, b.iterations,
+                                                             b.measured, b.model)
 
 
 @pytest.mark.parametrize("cell", CELLS)

@@ -82,7 +82,7 @@ def test_start_result_carries_figures_points_and_listing():
     assert run.values["FF"] == pytest.approx(0.766, abs=5e-4)
     assert run.V.dtype == np.float64 and run.V.shape == run.I.shape == run.plot_mA.shape
     assert np.all(np.diff(run.V) > 0)
-    assert run.listing.split("\r\n")[:len(run.lines)] == run.lines
+    assert run.listing.split("\r\n")[:len(run.lines)] == list(run.lines)
     # A number is read as the text repr() writes: the same START as typing it.
     assert velkid.start(*DEFAULTS).texts == run.texts
     with pytest.raises(AttributeError):

@@ -5,9 +5,9 @@
 (``velkid.SINGLEDIODE_COLUMNS``) added. Each partition is solved by ``velkid.singlediode`` on
 the worker that holds it, so the figures are bit for bit those of one process.
 
-``velkid.dask.fit(ddf, by=..., area=..., temperature=...)`` fits one measured curve per group
-of rows (``velkid.fit``) and returns a Dask DataFrame with one row per group: the five fitted
-values, their standard errors, the rms, the points and the status (``FIT_COLUMNS``).
+``velkid.dask.fit(ddf, by=...)`` fits one measured curve per group of rows
+(``velkid.fit_single_diode``, in V and A) and returns a Dask DataFrame with one row per group
+(``FIT_COLUMNS``). A group whose key is NaN (or None) is a group of its own.
 """
 
 import numpy as np
@@ -17,11 +17,14 @@ import velkid
 
 __all__ = ["singlediode", "fit", "FIT_COLUMNS"]
 
-# One row per group: the values in the window's units (velkid.FIT_UNITS), their standard errors,
-# the rms (A), the points, and "fitted" or why not (FitError.status, or "bad_input" for points
-# velkid.fit refuses) with the reason ("" when fitted).
-FIT_COLUMNS = (velkid.FIT_PARAMETERS + tuple(f"{p}_stderr" for p in velkid.FIT_PARAMETERS)
-               + ("rms", "points", "status", "error"))
+_VALUE_COLUMNS = velkid.SINGLE_DIODE_FIT_PARAMETERS
+_STDERR_COLUMNS = tuple(f"{p}_stderr" for p in velkid.SINGLE_DIODE_FIT_PARAMETERS)
+_NUMBER_COLUMNS = _VALUE_COLUMNS + _STDERR_COLUMNS + ("n", "n_stderr", "rms")
+# One row per group: the five values in SI units (velkid.SINGLE_DIODE_FIT_UNITS), their
+# standard errors, n per cell and its standard error (NaN without cells_in_series and
+# temperature), the rms (A), the points, and "fitted" or why not (FitError.status, or
+# "bad_input" for points velkid.fit_single_diode refuses) with the reason ("" when fitted).
+FIT_COLUMNS = _NUMBER_COLUMNS + ("points", "status", "error")
 
 
 def _partition(frame, threads):
@@ -29,15 +32,35 @@ def _partition(frame, threads):
                                 threads=threads)
     out = frame.copy()
     for name in velkid.SINGLEDIODE_COLUMNS:
-        out[name] = solved[name]
+        out[name] = np.asarray(solved[name])
     return out
 
 
 def singlediode(ddf, *, threads=1):
     """ddf with the columns i_sc, v_oc, i_mp, v_mp, p_mp, i_x and i_xx added (lazily).
 
-    ``threads`` is the number of threads each partition's solve uses on its worker (1 suits a
-    worker that runs one task per core; None uses all of the worker's cores).
+    Parameters
+    ----------
+    ddf : dask.dataframe.DataFrame
+        With the columns ``velkid.PARAMETER_COLUMNS``.
+    threads : int or None
+        The threads each partition's solve uses on its worker (1 suits a worker that runs one
+        task per core; None uses all of the worker's cores).
+
+    Returns
+    -------
+    dask.dataframe.DataFrame
+
+    Raises
+    ------
+    TypeError
+        ddf is not a Dask DataFrame.
+    ValueError
+        A parameter column is missing, or a figure column is there already.
+
+    Examples
+    --------
+    >>> solved = velkid.dask.singlediode(dd.from_pandas(frame, npartitions=4))
     """
     import dask.dataframe as dd
 
@@ -55,41 +78,77 @@ def singlediode(ddf, *, threads=1):
     return ddf.map_partitions(_partition, threads, meta=meta)
 
 
-def _fit_row(group, voltage, current, area, temperature, fixed, convention):
-    # The points in order of voltage (then current), so the row does not depend on how the rows
+def _first_missing(points, column):
+    """The label of the first row (in the frame's order) whose value in column is not finite."""
+    values = points[column].to_numpy(dtype=np.float64)
+    bad = np.flatnonzero(~np.isfinite(values))
+    if not bad.size:
+        return None
+    return f"{column} must be finite, got {values[bad[0]]!r} in the row {points.index[bad[0]]!r}"
+
+
+def _fit_row(group, voltage, current, settings):
+    # The points in the frame's order (by its index), so the row does not depend on how the rows
     # were partitioned or shuffled into their group.
-    points = group.sort_values([voltage, current], kind="mergesort")
-    row = dict.fromkeys(FIT_COLUMNS[:-4], np.nan)
-    row.update(rms=np.nan, points=len(points), status="fitted", error="")
+    points = group.sort_index(kind="mergesort")
+    row = dict.fromkeys(_NUMBER_COLUMNS, np.nan)
+    row.update(points=len(points), status="fitted", error="")
+    problem = _first_missing(points, voltage) or _first_missing(points, current)
+    if problem:
+        row.update(status="bad_input", error=problem)
+        return pd.Series(row, index=list(FIT_COLUMNS), dtype=object)
     try:
-        result = velkid.fit(points[voltage].to_numpy(), points[current].to_numpy(), area,
-                            temperature, fixed, convention)
+        result = velkid.fit_single_diode(points[voltage].to_numpy(), points[current].to_numpy(),
+                                         **settings)
     except velkid.FitError as error:
         row.update(status=error.status, error=error.reason)
     except ValueError as error:
         row.update(status="bad_input", error=str(error))
     else:
-        for name in velkid.FIT_PARAMETERS:
-            row[name] = result.values[name]
-            row[f"{name}_stderr"] = result.stderr[name]
+        for value, stderr in zip(_VALUE_COLUMNS, _STDERR_COLUMNS):
+            row[value] = result.values[value]
+            row[stderr] = result.stderr[value]
+        if result.n is not None:
+            row.update(n=result.n, n_stderr=result.n_stderr)
         row["rms"] = result.rms
     # One dtype per Series: the columns get theirs once the rows are together.
     return pd.Series(row, index=list(FIT_COLUMNS), dtype=object)
 
 
-_FIT_DTYPES = {**{c: np.float64 for c in FIT_COLUMNS[:-3]}, "points": np.int64,
+_FIT_DTYPES = {**{c: np.float64 for c in _NUMBER_COLUMNS}, "points": np.int64,
                "status": object, "error": object}
 
 
-def fit(ddf, *, by, voltage="v", current="i", area, temperature, fixed=None, convention=None):
-    """One fit per group of ddf's rows (lazily): a Dask DataFrame indexed by the groups' keys
-    with the columns FIT_COLUMNS.
+def fit(ddf, *, by, voltage="v", current="i", fixed=None, convention=None,
+        cells_in_series=None, temperature=None):
+    """One fit of the single-diode model per group of ddf's rows (lazily).
 
-    ``by``: the column (or list of columns) naming a curve; ``voltage``, ``current``: the
-    columns of its points (V, A); ``area`` (cm^2), ``temperature`` (K), ``fixed`` and
-    ``convention`` as velkid.fit takes them, the same for every group. A group whose fit fails,
-    or whose points velkid.fit refuses, gets a row with NaN values, its status and the reason.
-    Settings no group could be fitted with raise ValueError or TypeError at once.
+    Parameters
+    ----------
+    ddf : dask.dataframe.DataFrame
+        The measured points of many curves.
+    by : str or list of str
+        The column (or columns) naming a curve; a NaN key is a group of its own.
+    voltage, current : str
+        The columns of the points (V, A).
+    fixed, convention, cells_in_series, temperature
+        As velkid.fit_single_diode takes them, the same for every group.
+
+    Returns
+    -------
+    dask.dataframe.DataFrame
+        Indexed by the groups' keys, with the columns ``FIT_COLUMNS``. A group whose fit fails,
+        or whose points are refused (naming the row by its index label), gets a row with NaN
+        values, its status and the reason.
+
+    Raises
+    ------
+    TypeError, ValueError
+        Settings no group could be fitted with, or columns that are not there, at once.
+
+    Examples
+    --------
+    >>> rows = velkid.dask.fit(ddf, by="curve").compute()
     """
     import dask.dataframe as dd
 
@@ -110,8 +169,10 @@ def fit(ddf, *, by, voltage="v", current="i", area, temperature, fixed=None, con
     overlap = [k for k in keys if k in (voltage, current)]
     if overlap:
         raise ValueError(f"the group columns {overlap} are the points' own columns")
-    velkid._check_fit_settings(area, temperature, fixed, convention)
+    velkid._api._check_single_diode_fit_settings(fixed, convention, cells_in_series,
+                                                 temperature)
+    settings = dict(fixed=fixed, convention=convention, cells_in_series=cells_in_series,
+                    temperature=temperature)
     meta = pd.DataFrame({c: pd.Series(dtype=object) for c in FIT_COLUMNS})
-    rows = ddf.groupby(by if isinstance(by, str) else keys)[[voltage, current]].apply(
-        _fit_row, voltage, current, area, temperature, fixed, convention, meta=meta)
-    return rows.astype(_FIT_DTYPES)
+    rows = ddf.groupby(by if isinstance(by, str) else keys, dropna=False)[[voltage, current]]
+    return rows.apply(_fit_row, voltage, current, settings, meta=meta).astype(_FIT_DTYPES)

@@ -25,5 +25,6 @@ def finish(name):
     """Prints the failures and ends the test: status 1 when any check failed."""
     for failure in failures:
         print("FAIL:", failure)
-    print(f"{name}: {'all checks passed' if not failures else str(len(failures)) + ' checks failed'}")
+    outcome = "all checks passed" if not failures else f"{len(failures)} checks failed"
+    print(f"{name}: {outcome}")
     sys.exit(1 if failures else 0)

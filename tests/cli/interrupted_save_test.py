@@ -150,7 +150,8 @@ try:
         for mode, calls in modes.items():
             jobs = [(index, signal) for index in range(len(calls)) for signal in SIGNALS]
             cells = dict(zip(jobs, pool.map(lambda job: interrupted(mode, *job), jobs)))
-            print(f"\nthrough {'an' if mode[0] in 'aeiou' else 'a'} {mode}: {len(calls)} system calls x {len(SIGNALS)} signals")
+            article = "an" if mode[0] in "aeiou" else "a"
+            print(f"\nthrough {article} {mode}: {len(calls)} system calls x {len(SIGNALS)} signals")
             print(f"{'system call':34}" + "".join(f"{s:>22}" for s in SIGNALS))
             for index, (name, occurrence, text) in enumerate(calls):
                 row = [cells[(index, signal)] for signal in SIGNALS]
@@ -163,5 +164,6 @@ finally:
 
 for failure in failures:
     print("FAIL:", failure)
-print(f"\ninterrupted saves: {'nothing left behind, no file damaged' if not failures else str(len(failures)) + ' failures'}")
+outcome = "nothing left behind, no file damaged" if not failures else f"{len(failures)} failures"
+print(f"\ninterrupted saves: {outcome}")
 sys.exit(1 if failures else 0)

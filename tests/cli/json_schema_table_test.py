@@ -95,7 +95,8 @@ with ThreadPoolExecutor(max_workers=4) as pool:
         seen = set()
         for (params, reference), (problem, document) in zip(jobs, results):
             if problem:
-                failures.append(f"{family}: {' '.join(params)}{' --reference' if reference else ''}: {problem}")
+                flag = " --reference" if reference else ""
+                failures.append(f"{family}: {' '.join(params)}{flag}: {problem}")
                 continue
             passed += 1
             for name in NAMES:
@@ -133,5 +134,6 @@ else:
 
 for failure in failures[:40]:
     print("FAIL:", failure)
-print(f"json schema table: {'all outputs valid' if not failures else str(len(failures)) + ' failures'}")
+outcome = "all outputs valid" if not failures else f"{len(failures)} failures"
+print(f"json schema table: {outcome}")
 sys.exit(1 if failures else 0)

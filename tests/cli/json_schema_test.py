@@ -43,7 +43,8 @@ if defaults:
           ["0.656", "-4.999", "2.512", "0.531", "-4.731", "0.766", "5.024", "12.865", "50009.968"])
     check("defaults: 984 points", len(points) == 984, str(len(points)))
     check("defaults: first point", points[0] == {
-        "V": -0.2, "I": -0.005003040000029676, "line": "-0.2     -5.00304000002968"}, str(points[0]))
+        "V": -0.2, "I": -0.005003040000029676, "line": "-0.2     -5.00304000002968"},
+        str(points[0]))
     check("defaults: the voltage near zero keeps all its digits",
           points[200]["line"] == "1.59594559789866E-16     -4.99902019168005"
           and points[200]["V"] == 1.5959455978986625e-16, str(points[200]))
@@ -76,9 +77,11 @@ if beyond:
     check("beyond the double range: the overflow report",
           beyond["scan"]["error"] == "浮動小数点数のオーバーフロー.", repr(beyond["scan"]["error"]))
     check("beyond the double range: every exact figure refused",
-          all(beyond["exact"][k] is None for k in "Voc Isc Pmax Vmax Imax FF Eta Roc Rsc".split()),
+          all(beyond["exact"][k] is None
+              for k in "Voc Isc Pmax Vmax Imax FF Eta Roc Rsc".split()),
           str(beyond["exact"]))
-run_json("division by zero (n = 0)", ["0.5", "0.01", "10", "50000", "1e-13", "0", "300"], 1, "error")
+run_json("division by zero (n = 0)", ["0.5", "0.01", "10", "50000", "1e-13", "0", "300"], 1,
+         "error")
 overflow = run_json("exp overflow, then an invalid operation",
                     ["0.5", "0.01", "10", "50000", "1e-13", "0.001", "300"], 1, "error")
 if overflow:
@@ -105,7 +108,8 @@ if exact:
 wafer = run_json("wafer with --reference",
                  ["--reference", "243", "0.04", "0.005", "50", "1e-13", "1", "300"], 1, "error")
 if wafer:
-    check("wafer: exact Voc beside the failed scan", abs(wafer["exact"]["Voc"] - 0.69084416078768) < 1e-13
+    check("wafer: exact Voc beside the failed scan",
+          abs(wafer["exact"]["Voc"] - 0.69084416078768) < 1e-13
           and wafer["scan"]["Voc"] == "", str(wafer["exact"]))
     # The division by zero is FF's; Voc and the Roc chord were only not found, Eta never ran.
     check("wafer: each figure's own state", wafer["exact"]["scanState"] == {
@@ -116,7 +120,8 @@ if wafer:
           wafer["exact"]["RocChord"] is None
           and wafer["exact"]["why"] == {"RocChord": "the scan drew no chord"}
           and abs(wafer["exact"]["RscChord"] - 50.0049849134474) < 1e-11, str(wafer["exact"]))
-dark = run_json("no light with --reference", ["--reference", "0.5", "0", "10", "50000", "1e-13", "1", "300"], 0, None)
+dark = run_json("no light with --reference",
+                ["--reference", "0.5", "0", "10", "50000", "1e-13", "1", "300"], 0, None)
 if dark:
     check("no light: power figures null with a reason",
           [dark["exact"][k] is None for k in names] == [False, False] + [True] * 5 + [False, False]
@@ -128,7 +133,8 @@ if refused:
     check("refused: every exact figure null", all(refused["exact"][k] is None for k in names)
           and set(refused["exact"]["why"]) == set(names + ["RocChord", "RscChord"])
           and set(refused["exact"]["scanState"].values()) == {"refused"}
-          and refused["exact"]["why"]["RocChord"] == refused["exact"]["why"]["Roc"], str(refused["exact"]))
+          and refused["exact"]["why"]["RocChord"] == refused["exact"]["why"]["Roc"],
+          str(refused["exact"]))
 code, _ = run("--csv", "--reference")
 check("--csv --reference: bad arguments exit 2", code == 2, str(code))
 
@@ -138,7 +144,8 @@ for args in (["--json", "--csv"], ["--json", "--listing", "-"]):
     code, _ = run(*args)
     check(f"{args}: bad arguments exit 2", code == 2, str(code))
 with open("/dev/full", "wb") as full:
-    code = subprocess.run([cli, "--json"], stdout=full, stderr=subprocess.PIPE, timeout=60).returncode
+    code = subprocess.run([cli, "--json"], stdout=full, stderr=subprocess.PIPE,
+                          timeout=60).returncode
 check("--json to a full disk exits 1", code == 1, str(code))
 
 finish("json")

@@ -26,6 +26,8 @@ family_name = None
 def family(name):
     global family_name
     family_name = name
+
+
 Q, K = 1.602e-19, 1.381e-23
 
 lines = []
@@ -326,8 +328,9 @@ for fields in ERRORS:
 for i in range(40):
     kind = i % 4
     if kind == 0:  # no photocurrent
-        fields = [text(log_uniform(0.01, 300)), rng.choice(["0", "-0"]), text(log_uniform(1e-3, 20)),
-                  text(log_uniform(10, 1e6)), text(log_uniform(1e-15, 1e-9)), text(uniform(1, 2)),
+        fields = [text(log_uniform(0.01, 300)), rng.choice(["0", "-0"]),
+                  text(log_uniform(1e-3, 20)), text(log_uniform(10, 1e6)),
+                  text(log_uniform(1e-15, 1e-9)), text(uniform(1, 2)),
                   text(uniform(250, 350))]
     elif kind == 1:  # I0 beyond the double range
         a = log_uniform(1e150, 1e300)
@@ -377,4 +380,5 @@ for fields in [
 print("\n".join(lines))
 for name, count in counts.items():
     print("%5d  %s" % (count, name), file=sys.stderr)
-print("%5d  STARTs in all, %d clears" % (sum(counts.values()), lines.count("clear")), file=sys.stderr)
+print("%5d  STARTs in all, %d clears" % (sum(counts.values()), lines.count("clear")),
+      file=sys.stderr)

@@ -1,0 +1,188 @@
+#include "session/diode_batch.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "model/exact/exact_solution.h"
+#include "model/parameters/cell_parameters.h"
+#include "model/scan/run.h"
+
+namespace velkid {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The temperature at which the model's thermal voltage n·(k/q)·T is n itself: (k/q)·T rounds to
+// exactly 1, so nNsVth passes through the ideality factor unchanged.
+double UnitThermalVoltageTemperature() {
+  const double kOverQ = kBoltzmann / kElementaryCharge;
+  double T = 1.0 / kOverQ;
+  for (int i = 0; i < 8 && kOverQ * T != 1.0; ++i)
+    T = std::nextafter(T, kOverQ * T < 1.0 ? std::numeric_limits<double>::infinity() : 0.0);
+  return T;
+}
+const double kUnitVtTemperature = UnitThermalVoltageTemperature();
+
+// One parameter set. An infinite shunt is no shunt: the model takes it as such.
+CellParameters CellOf(double il, double i0, double rs, double rsh, double nNsVth) {
+  return {1.0, il, rs, rsh, i0, nNsVth, kUnitVtTemperature};
+}
+
+bool AnyNaN(const DiodeParameterArrays& p, std::size_t i) {
+  for (const double* a : p)
+    if (std::isnan(a[i])) return true;
+  return false;
+}
+
+double ValueOrNaN(const ExactValue& v) { return v.exists() ? v.value : kNaN; }
+// Generator sign without a negative zero: 0 - x.
+double Generator(double modelCurrent) { return 0.0 - modelCurrent; }
+
+enum Out : std::size_t { kIsc, kVoc, kImp, kVmp, kPmp, kIx, kIxx };
+
+void SingleDiodeSet(const DiodeParameterArrays& p, std::size_t i,
+                    std::array<double, kDiodeOutputCount>& out) {
+  out.fill(kNaN);
+  if (AnyNaN(p, i)) return;
+  const double il = p[0][i];
+  const ExactModel model(CellOf(il, p[1][i], p[2][i], p[3][i], p[4][i]));
+  const ExactFigures f = model.Figures();
+  const double voc = ValueOrNaN(f[ExactFigure::Voc]);
+  out[kVoc] = voc;
+  out[kIsc] = Generator(ValueOrNaN(f[ExactFigure::Isc]));
+  if (il == 0.0 && voc == 0.0) {
+    out[kImp] = out[kVmp] = out[kPmp] = 0.0;
+  } else {
+    out[kImp] = Generator(ValueOrNaN(f[ExactFigure::Imax]));
+    out[kVmp] = ValueOrNaN(f[ExactFigure::Vmax]);
+    out[kPmp] = ValueOrNaN(f[ExactFigure::Pmax]);
+  }
+  if (std::isnan(voc)) return;
+  out[kIx] = Generator(ValueOrNaN(model.CurrentAt(0.5 * voc)));
+  if (!std::isnan(out[kVmp]))
+    out[kIxx] = Generator(ValueOrNaN(model.CurrentAt(0.5 * (voc + out[kVmp]))));
+}
+
+bool Cancelled(const std::atomic<bool>* cancel) {
+  return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+// Runs set(i) for i in [0, count) in contiguous chunks on up to `threads` threads, each chunk in
+// runs of a few sets between reads of the cancel flag. Each set is computed alone, so the
+// results do not depend on how the range is cut. A thread the system will not start leaves its
+// chunk to the calling thread: no work is lost, and no thread is left unjoined.
+template <class Set>
+bool ParallelFor(std::size_t count, int threads, const std::atomic<bool>* cancel, const Set& set) {
+  // Below this many sets per thread, starting a thread costs more than it saves.
+  constexpr std::size_t kMinSetsPerThread = 512;
+  // Sets between reads of the cancel flag: well under a millisecond of work.
+  constexpr std::size_t kSetsPerCheck = 16;
+  auto body = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t run = begin; run < end; run += kSetsPerCheck) {
+      if (Cancelled(cancel)) return;
+      const std::size_t runEnd = std::min(end, run + kSetsPerCheck);
+      for (std::size_t i = run; i < runEnd; ++i) set(i);
+    }
+  };
+  std::size_t workers = static_cast<std::size_t>(std::clamp(threads, 1, kMaxDiodeThreads));
+  workers = std::min(workers, std::max<std::size_t>(1, count / kMinSetsPerThread));
+  if (workers <= 1) {
+    body(0, count);
+    return !Cancelled(cancel);
+  }
+  std::vector<std::thread> pool;
+  pool.reserve(workers - 1);
+  std::vector<std::pair<std::size_t, std::size_t>> unstarted;
+  const std::size_t chunk = count / workers, extra = count % workers;
+  std::size_t begin = 0;
+  std::size_t firstEnd = 0;
+  for (std::size_t w = 0; w < workers; ++w) {
+    const std::size_t end = begin + chunk + (w < extra ? 1 : 0);
+    if (w == 0) {
+      firstEnd = end;
+    } else {
+      try {
+        pool.emplace_back([&body, begin, end] { body(begin, end); });
+      } catch (const std::system_error&) {
+        unstarted.emplace_back(begin, end);
+      }
+    }
+    begin = end;
+  }
+  body(0, firstEnd);
+  for (const auto& [from, to] : unstarted) body(from, to);
+  for (std::thread& t : pool) t.join();
+  return !Cancelled(cancel);
+}
+
+}  // namespace
+
+bool InDiodeDomain(double v, DiodeDomain d) {
+  if (std::isnan(v)) return true;
+  switch (d) {
+    case DiodeDomain::kFinite:
+      return std::isfinite(v);
+    case DiodeDomain::kFiniteNonNegative:
+      return std::isfinite(v) && v >= 0.0;
+    case DiodeDomain::kPositive:
+      return v > 0.0;
+    case DiodeDomain::kFinitePositive:
+      return std::isfinite(v) && v > 0.0;
+  }
+  return false;
+}
+
+std::optional<DomainViolation> FirstOutOfDomain(const DiodeParameterArrays& p, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t k = 0; k < kDiodeParameterCount; ++k)
+      if (!InDiodeDomain(p[k][i], kDiodeParameters[k].domain)) return DomainViolation{i, k};
+  return std::nullopt;
+}
+
+std::optional<DomainViolation> FirstOutOfDomain(const double* x, const DiodeArgument& xArgument,
+                                                const DiodeParameterArrays& p, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!InDiodeDomain(x[i], xArgument.domain)) return DomainViolation{i, 0};
+    for (std::size_t k = 0; k < kDiodeParameterCount; ++k)
+      if (!InDiodeDomain(p[k][i], kDiodeParameters[k].domain)) return DomainViolation{i, k + 1};
+  }
+  return std::nullopt;
+}
+
+bool SolveSingleDiode(const DiodeParameterArrays& p, std::size_t count,
+                      const std::array<double*, kDiodeOutputCount>& out, int threads,
+                      const std::atomic<bool>* cancel) {
+  return ParallelFor(count, threads, cancel, [&](std::size_t i) {
+    std::array<double, kDiodeOutputCount> set;
+    SingleDiodeSet(p, i, set);
+    for (std::size_t k = 0; k < kDiodeOutputCount; ++k) out[k][i] = set[k];
+  });
+}
+
+bool SolveCurve(const double* x, const DiodeParameterArrays& p, std::size_t count, double* out,
+                bool toVoltage, int threads, const std::atomic<bool>* cancel) {
+  return ParallelFor(count, threads, cancel, [&](std::size_t i) {
+    if (std::isnan(x[i]) || AnyNaN(p, i)) {
+      out[i] = kNaN;
+      return;
+    }
+    const ExactModel model(CellOf(p[0][i], p[1][i], p[2][i], p[3][i], p[4][i]));
+    out[i] = toVoltage ? ValueOrNaN(model.VoltageAt(Generator(x[i])))
+                       : Generator(ValueOrNaN(model.CurrentAt(x[i])));
+  });
+}
+
+int DefaultDiodeThreads() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+}  // namespace velkid
