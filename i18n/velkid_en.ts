@@ -108,6 +108,109 @@
     </message>
 </context>
 <context>
+    <name>MeasuredProblem</name>
+    <message>
+        <source>ファイルを開けません (%1)</source>
+        <translation>Cannot open the file (%1)</translation>
+    </message>
+    <message>
+        <source>ファイルを読めません (%1)</source>
+        <translation>Cannot read the file (%1)</translation>
+    </message>
+    <message>
+        <source>%1 ミリ秒待ってもデータが来ません。最後まで読めるファイルではありません</source>
+        <translation>No data arrived for %1 ms. This file cannot be read to its end</translation>
+    </message>
+    <message>
+        <source>%1 MiB を超えています。測定データはそこまでです</source>
+        <translation>Larger than %1 MiB. Measured data are never that large</translation>
+    </message>
+    <message>
+        <source>%1 バイトを超える行があります</source>
+        <translation>A line is longer than %1 bytes</translation>
+    </message>
+    <message>
+        <source>%1 列目の &quot;%2&quot; は数ではありません</source>
+        <translation>&quot;%2&quot; in column %1 is not a number</translation>
+    </message>
+    <message>
+        <source>%1 列目の &quot;%2&quot; は NaN か無限大です</source>
+        <translation>&quot;%2&quot; in column %1 is NaN or infinity</translation>
+    </message>
+    <message>
+        <source>%1 列目の &quot;%2&quot; は倍精度の範囲を超えています</source>
+        <translation>&quot;%2&quot; in column %1 is beyond the double range</translation>
+    </message>
+    <message>
+        <source>列 &quot;%1&quot; の単位がわかりません。使える単位は V, mV; A, mA, uA; A/cm2, mA/cm2 です (m はミリ、M はメガ)</source>
+        <translation>Unknown unit in column &quot;%1&quot;. The units are V, mV; A, mA, uA; A/cm2, mA/cm2 (m is milli, M is mega)</translation>
+    </message>
+    <message>
+        <source>%1 列必要なところ %2 列しかありません</source>
+        <translation>%1 columns are needed, only %2 found</translation>
+    </message>
+    <message>
+        <source>%1 行目は Velkid のリストの形 (電流は mA) ですが、この行は違います。mA か A かわかりません。単位を書いた見出し (例: V [V],I [mA]) を付けてください</source>
+        <translation>Line %1 has the form of a Velkid listing (current in mA), but this line does not, so the current may be in mA or in A. Add a header with the units (for example V [V],I [mA])</translation>
+    </message>
+    <message>
+        <source>点が %1 を超えています</source>
+        <translation>More than %1 points</translation>
+    </message>
+    <message>
+        <source>点が %1 個です。少なくとも %2 個必要です</source>
+        <translation>%1 points; at least %2 are needed</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません (フォルダ、名前付きパイプ、デバイスは読めません)</source>
+        <translation>Not a regular file (folders, named pipes and devices cannot be read)</translation>
+    </message>
+    <message>
+        <source>読み込みを中止しました</source>
+        <translation>Reading was cancelled</translation>
+    </message>
+    <message>
+        <source>0 のバイトを含んでいます。UTF-8 または UTF-16 のテキストではありません</source>
+        <translation>Contains zero bytes: not UTF-8 or UTF-16 text</translation>
+    </message>
+    <message>
+        <source>UTF-16 のテキストとして正しくありません (奇数の長さ、または対のないサロゲート)</source>
+        <translation>Not valid UTF-16 text (odd length or an unpaired surrogate)</translation>
+    </message>
+    <message>
+        <source>velkid-cli batch の出力は点の数であって点ではありません。リストを保存して、それを読んでください</source>
+        <translation>The output of velkid-cli batch holds counts of points, not points. Save the listing and open that</translation>
+    </message>
+    <message>
+        <source>単位を換算すると倍精度の範囲を超える値があります</source>
+        <translation>A value goes beyond the double range when converted to its unit</translation>
+    </message>
+    <message>
+        <source>列が 1 つしかありません。電圧と電流の 2 列が必要です</source>
+        <translation>Only one column. A voltage column and a current column are needed</translation>
+    </message>
+    <message>
+        <source>見出しに電圧の列 (V または Voltage) がありません</source>
+        <translation>The header has no voltage column (V or Voltage)</translation>
+    </message>
+    <message>
+        <source>見出しに電流の列 (I, Current または J) がありません</source>
+        <translation>The header has no current column (I, Current or J)</translation>
+    </message>
+    <message>
+        <source>すべての電圧が同じです。2 つ以上の電圧が必要です</source>
+        <translation>All voltages are equal. At least two different voltages are needed</translation>
+    </message>
+    <message>
+        <source>有限の数でない値があります</source>
+        <translation>A value is not a finite number</translation>
+    </message>
+    <message>
+        <source>ファイルを読めません</source>
+        <translation>Cannot read the file</translation>
+    </message>
+</context>
+<context>
     <name>Messages</name>
     <message>
         <source>&apos;%s&apos; は浮動小数点数ではありません</source>
