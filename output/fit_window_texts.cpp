@@ -1,5 +1,6 @@
 #include "output/fit_window_texts.h"
 
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
@@ -13,6 +14,9 @@ namespace {
 constexpr char kNone[] = "—";
 constexpr std::array<const char*, kFitParameterCount> kParameterUnits = {"A/cm^2", "Ω", "Ω",
                                                                          "A/cm^2", ""};
+
+// A text of the catalogue (output/wording.h) in the window's language.
+std::string W(const char* source) { return Word(kFitContext, source); }
 
 // A worded pattern with %1 .. %9 filled in, in one pass (a filled-in text that itself holds "%2"
 // stays as it is), in whatever order the language puts them.
@@ -49,13 +53,31 @@ std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult
     row.value = Digits(e.value, 6);
     row.unit = kParameterUnits[k];
     if (e.fixed) {
-      row.plusMinus = Word("FitWindow", "固定");
+      row.plusMinus = W(VELKID_TEXT("FitWindow", "固定"));
       row.interval = kNone;
       continue;
     }
-    row.plusMinus = "± " + Digits(e.standardError, 3);
-    row.interval = "[" + Digits(e.low, 5) + ", " + Digits(e.high, 5) + "]";
-    row.intervalKind = e.profiled ? Word("FitWindow", "プロファイル") : Word("FitWindow", "線形");
+    row.plusMinus = std::isfinite(e.standardError) ? "± " + Digits(e.standardError, 3) : kNone;
+    row.interval = e.low && e.high ? "[" + Digits(*e.low, 5) + ", " + Digits(*e.high, 5) + "]"
+                   : e.low         ? "≥ " + Digits(*e.low, 5)
+                   : e.high        ? "≤ " + Digits(*e.high, 5)
+                                   : W(VELKID_TEXT("FitWindow", "決まらない"));
+    row.intervalKind = e.profiled ? W(VELKID_TEXT("FitWindow", "プロファイル"))
+                                  : W(VELKID_TEXT("FitWindow", "線形"));
+    switch (e.determination) {
+      case FitDetermination::kTwoSided:
+        break;
+      case FitDetermination::kBoundedBelow:
+      case FitDetermination::kBoundedAbove:
+        row.intervalKind += W(VELKID_TEXT("FitWindow", "・片側"));
+        break;
+      case FitDetermination::kOnBound:
+        row.intervalKind += W(VELKID_TEXT("FitWindow", "・境界 (0) 上"));
+        break;
+      case FitDetermination::kUndetermined:
+        row.intervalKind += W(VELKID_TEXT("FitWindow", "・データから決まらない"));
+        break;
+    }
   }
   return rows;
 }
@@ -94,7 +116,82 @@ std::string FitSummaryText(const FitResult& result, bool conventionDetected) {
                 {load ? Word("FitWindow", "負荷の向き (光の下で負、Velkid と同じ)")
                       : Word("FitWindow", "発電の向き (短絡で正、向きを変えて読み込み)"),
                  conventionDetected ? Word("FitWindow", "、データから判定")
-                                    : Word("FitWindow", "、指定どおり")});
+                                    : Word("FitWindow", "、指定どおり")}) +
+         "\n" + FitNoiseSummaryText(result.noise);
+}
+
+std::string FitNoiseSummaryText(const FitNoise& noise) {
+  std::string text =
+      noise.correlated
+          ? Filled(Word("FitWindow",
+                        "残差の雑音: 掃引に沿って相関あり (1 次の自己相関 %1、AR(1) 係数 %2)"),
+                   {Digits(noise.lagOneCorrelation, 3), Digits(noise.ar1, 3)})
+          : Filled(Word("FitWindow", "残差の雑音: 独立 (1 次の自己相関 %1)"),
+                   {Digits(noise.lagOneCorrelation, 3)});
+  if (noise.spreadGrowsWithCurrent && noise.voltageError)
+    text += Word("FitWindow", "、ばらつきは電流と傾き (電圧の誤差) とともに増加");
+  else if (noise.spreadGrowsWithCurrent)
+    text += Word("FitWindow", "、ばらつきは電流 とともに増加");
+  else if (noise.voltageError)
+    text += Word("FitWindow", "、ばらつきは傾き (電圧の誤差) とともに増加");
+  else
+    text += Word("FitWindow", "、ばらつきは一定");
+  if (!noise.outlierLines.empty())
+    text += Filled(Word("FitWindow", "、外れ値 %1 点を除外"),
+                   {std::to_string(noise.outlierLines.size())});
+  static constexpr const char* kMethods[] = {
+      VELKID_TEXT("FitWindow", "最小二乗法"),
+      VELKID_TEXT("FitWindow", "重み付き最小二乗法 (有効分散)"),
+      VELKID_TEXT("FitWindow", "AR(1) 一般化最小二乗法"),
+      VELKID_TEXT("FitWindow", "重み付き AR(1) 一般化最小二乗法")};
+  return text + "\n" +
+         Filled(Word("FitWindow", "区間の求め方: %1"),
+                {W(kMethods[static_cast<int>(noise.method)])});
+}
+
+std::string FitRefusalJapanese(const FitRefusal& refusal) {
+  switch (refusal.kind) {
+    case FitRefusalKind::kNone:
+      return std::string();
+    case FitRefusalKind::kAreaNotPositive:
+      return Word("FitWindow", "面積 S は正の数でなければなりません");
+    case FitRefusalKind::kTemperatureNotPositive:
+      return Word("FitWindow", "温度 T は正の数でなければなりません");
+    case FitRefusalKind::kHeldOutOfRange: {
+      const FitParameter p = refusal.parameter.value_or(FitParameter::Jph);
+      return Filled(p == FitParameter::Jph
+                        ? Word("FitWindow", "固定する %1 の値は数でなければなりません")
+                    : p == FitParameter::Rs
+                        ? Word("FitWindow", "固定する %1 の値は 0 以上でなければなりません")
+                        : Word("FitWindow", "固定する %1 の値は 0 より大きくなければなりません"),
+                    {kFitParameterNames[FitIndex(p)]});
+    }
+    case FitRefusalKind::kEveryParameterHeld:
+      return Word("FitWindow", "すべてのパラメータが固定されています");
+    case FitRefusalKind::kAllVoltagesEqual:
+      return Word("FitWindow", "すべての電圧が同じです");
+    case FitRefusalKind::kTooFewPoints:
+      return Filled(
+          Word("FitWindow", "%1 点に対してパラメータが %2 個あります。少なくとも %3 点が必要です"),
+          {std::to_string(refusal.points), std::to_string(refusal.needed - 1),
+           std::to_string(refusal.needed)});
+    case FitRefusalKind::kEveryCurrentZero:
+      return Word("FitWindow", "測定電流がすべて 0 です");
+    case FitRefusalKind::kNoDiode:
+      return Word("FitWindow",
+                  "測定点にダイオードの特性が見えません。開放電圧まで測定するか、Jo と n を固定して"
+                  "ください");
+    case FitRefusalKind::kNoConvergence:
+      return Word("FitWindow",
+                  "最小二乗法が収束しませんでした。分かっているパラメータ (n、良いセルなら Rsh) を"
+                  "固定するか、より広い範囲を測定してください");
+    case FitRefusalKind::kNoCurveAtOptimum:
+      return Word("FitWindow",
+                  "解の位置でモデルの曲線がありません。分かっているパラメータを固定してください");
+    case FitRefusalKind::kCancelled:
+      return Word("FitWindow", "中止しました");
+  }
+  return std::string();
 }
 
 std::string FitFailureText(const FitResult& result) {
@@ -118,7 +215,7 @@ std::string FitFailureText(const FitResult& result) {
       status = Word("FitWindow", "フィッティングを中止しました。");
       break;
   }
-  return status + "\n(" + result.error + ")";
+  return status + "\n(" + FitRefusalJapanese(result.refusal) + ")";
 }
 
 std::string MeasuredReadFailureText(const std::string& file, std::size_t line,
