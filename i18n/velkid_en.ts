@@ -106,6 +106,122 @@
         <source>キャンセル</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>決まらない</source>
+        <translation>undetermined</translation>
+    </message>
+    <message>
+        <source>・片側</source>
+        <translation>, one-sided</translation>
+    </message>
+    <message>
+        <source>・境界 (0) 上</source>
+        <translation>, on the bound (0)</translation>
+    </message>
+    <message>
+        <source>・データから決まらない</source>
+        <translation>, not determined by the data</translation>
+    </message>
+    <message>
+        <source>残差の雑音: 掃引に沿って相関あり (1 次の自己相関 %1、AR(1) 係数 %2)</source>
+        <translation>Residual noise: correlated along the sweep (lag-1 autocorrelation %1, AR(1) coefficient %2)</translation>
+    </message>
+    <message>
+        <source>残差の雑音: 独立 (1 次の自己相関 %1)</source>
+        <translation>Residual noise: independent (lag-1 autocorrelation %1)</translation>
+    </message>
+    <message>
+        <source>、ばらつきは電流と傾き (電圧の誤差) とともに増加</source>
+        <translation>, spread grows with the current and the slope (voltage error)</translation>
+    </message>
+    <message>
+        <source>、ばらつきは電流 とともに増加</source>
+        <translation>, spread grows with the current</translation>
+    </message>
+    <message>
+        <source>、ばらつきは傾き (電圧の誤差) とともに増加</source>
+        <translation>, spread grows with the slope (voltage error)</translation>
+    </message>
+    <message>
+        <source>、ばらつきは一定</source>
+        <translation>, constant spread</translation>
+    </message>
+    <message>
+        <source>、外れ値 %1 点を除外</source>
+        <translation>, %1 outliers left out</translation>
+    </message>
+    <message>
+        <source>最小二乗法</source>
+        <translation>least squares</translation>
+    </message>
+    <message>
+        <source>重み付き最小二乗法 (有効分散)</source>
+        <translation>weighted least squares (effective variance)</translation>
+    </message>
+    <message>
+        <source>AR(1) 一般化最小二乗法</source>
+        <translation>AR(1) generalized least squares</translation>
+    </message>
+    <message>
+        <source>重み付き AR(1) 一般化最小二乗法</source>
+        <translation>weighted AR(1) generalized least squares</translation>
+    </message>
+    <message>
+        <source>区間の求め方: %1</source>
+        <translation>Intervals by: %1</translation>
+    </message>
+    <message>
+        <source>面積 S は正の数でなければなりません</source>
+        <translation>The area S must be positive</translation>
+    </message>
+    <message>
+        <source>温度 T は正の数でなければなりません</source>
+        <translation>The temperature T must be positive</translation>
+    </message>
+    <message>
+        <source>固定する %1 の値は数でなければなりません</source>
+        <translation>A held %1 must be a number</translation>
+    </message>
+    <message>
+        <source>固定する %1 の値は 0 以上でなければなりません</source>
+        <translation>A held %1 must be 0 or above</translation>
+    </message>
+    <message>
+        <source>固定する %1 の値は 0 より大きくなければなりません</source>
+        <translation>A held %1 must be above 0</translation>
+    </message>
+    <message>
+        <source>すべてのパラメータが固定されています</source>
+        <translation>Every parameter is held fixed</translation>
+    </message>
+    <message>
+        <source>すべての電圧が同じです</source>
+        <translation>All voltages are equal</translation>
+    </message>
+    <message>
+        <source>%1 点に対してパラメータが %2 個あります。少なくとも %3 点が必要です</source>
+        <translation>%1 points for %2 parameters. At least %3 points are needed</translation>
+    </message>
+    <message>
+        <source>測定電流がすべて 0 です</source>
+        <translation>Every measured current is 0</translation>
+    </message>
+    <message>
+        <source>測定点にダイオードの特性が見えません。開放電圧まで測定するか、Jo と n を固定してください</source>
+        <translation>The measured points show no diode behaviour. Measure up to the open-circuit voltage, or hold Jo and n fixed</translation>
+    </message>
+    <message>
+        <source>最小二乗法が収束しませんでした。分かっているパラメータ (n、良いセルなら Rsh) を固定するか、より広い範囲を測定してください</source>
+        <translation>The least-squares fit did not converge. Hold the parameters you know (n, and Rsh for a good cell) fixed, or measure over a wider range</translation>
+    </message>
+    <message>
+        <source>解の位置でモデルの曲線がありません。分かっているパラメータを固定してください</source>
+        <translation>The model has no curve at the solution. Hold the parameters you know fixed</translation>
+    </message>
+    <message>
+        <source>中止しました</source>
+        <translation>Cancelled</translation>
+    </message>
 </context>
 <context>
     <name>MeasuredProblem</name>
