@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,15 +18,14 @@ namespace velkid {
 
 FitOptionsDialog::FitOptionsDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FitOptions"));
-  setWindowTitle(tr("フィッティングの条件"));
   setFont(WindowFont());
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(
-      new QLabel(tr("値に固定するパラメータ (ほかはフィッティングで求めます):"), this));
+  HoldHeading = new QLabel(this);
+  layout->addWidget(HoldHeading);
   auto* grid = new QGridLayout;
   for (std::size_t k = 0; k < kFitParameterCount; ++k) {
     const int row = static_cast<int>(k);
-    HoldBoxes[k] = new QCheckBox(tr("%1 を固定").arg(QLatin1String(kFitParameterNames[k])), this);
+    HoldBoxes[k] = new QCheckBox(this);
     HoldBoxes[k]->setObjectName(QStringLiteral("Hold%1").arg(QLatin1String(kFitParameterNames[k])));
     HoldValues[k] = new QLineEdit(this);
     HoldValues[k]->setObjectName(
@@ -41,12 +41,11 @@ FitOptionsDialog::FitOptionsDialog(QWidget* parent) : QDialog(parent) {
   }
   layout->addLayout(grid);
   auto* conventionRow = new QHBoxLayout;
-  conventionRow->addWidget(new QLabel(tr("電流の符号の向き:"), this));
+  ConventionHeading = new QLabel(this);
+  conventionRow->addWidget(ConventionHeading);
   ConventionBox = new QComboBox(this);
   ConventionBox->setObjectName(QStringLiteral("Convention"));
-  ConventionBox->addItem(tr("データから判定"));
-  ConventionBox->addItem(tr("負荷の向き (光の下で 0 V の電流が負)"));
-  ConventionBox->addItem(tr("発電の向き (光の下で 0 V の電流が正)"));
+  for (int entry = 0; entry < 3; ++entry) ConventionBox->addItem(QString());
   conventionRow->addWidget(ConventionBox, 1);
   layout->addLayout(conventionRow);
   ConditionsLabel = new QLabel(this);
@@ -59,12 +58,30 @@ FitOptionsDialog::FitOptionsDialog(QWidget* parent) : QDialog(parent) {
   ErrorLabel->setStyleSheet(QStringLiteral("color: #b00000"));
   ErrorLabel->hide();
   layout->addWidget(ErrorLabel);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(tr("キャンセル"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &FitOptionsDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &FitOptionsDialog::reject);
-  layout->addWidget(buttons);
+  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(Buttons, &QDialogButtonBox::accepted, this, &FitOptionsDialog::accept);
+  connect(Buttons, &QDialogButtonBox::rejected, this, &FitOptionsDialog::reject);
+  layout->addWidget(Buttons);
+  Retranslate();
+}
+
+void FitOptionsDialog::Retranslate() {
+  setWindowTitle(tr("フィッティングの条件"));
+  HoldHeading->setText(tr("値に固定するパラメータ (ほかはフィッティングで求めます):"));
+  for (std::size_t k = 0; k < kFitParameterCount; ++k)
+    HoldBoxes[k]->setText(tr("%1 を固定").arg(QLatin1String(kFitParameterNames[k])));
+  ConventionHeading->setText(tr("電流の符号の向き:"));
+  ConventionBox->setItemText(0, tr("データから判定"));
+  ConventionBox->setItemText(1, tr("負荷の向き (光の下で 0 V の電流が負)"));
+  ConventionBox->setItemText(2, tr("発電の向き (光の下で 0 V の電流が正)"));
+  Buttons->button(QDialogButtonBox::Cancel)->setText(tr("キャンセル"));
+  ConditionsLabel->setText(tr("S = %1 cm²、T = %2 K (パラメータ欄の値を使います)")
+                               .arg(shownS_.left(40), shownT_.left(40)));
+}
+
+void FitOptionsDialog::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange && Buttons != nullptr) Retranslate();
+  QDialog::changeEvent(event);
 }
 
 void FitOptionsDialog::Present(const FitOptions& options, const QString& S, const QString& T) {
@@ -77,8 +94,9 @@ void FitOptionsDialog::Present(const FitOptions& options, const QString& S, cons
   ConventionBox->setCurrentIndex(!options.convention                               ? 0
                                  : *options.convention == CurrentConvention::kLoad ? 1
                                                                                    : 2);
-  ConditionsLabel->setText(
-      tr("S = %1 cm²、T = %2 K (パラメータ欄の値を使います)").arg(S.left(40), T.left(40)));
+  shownS_ = S;
+  shownT_ = T;
+  Retranslate();
   ErrorLabel->hide();
 }
 

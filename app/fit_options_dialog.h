@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 
@@ -38,14 +39,23 @@ class FitOptionsDialog : public QDialog {
 
   std::array<QCheckBox*, kFitParameterCount> HoldBoxes{};
   std::array<QLineEdit*, kFitParameterCount> HoldValues{};
-  QComboBox* ConventionBox;
-  QLabel* ConditionsLabel;
-  QLabel* ErrorLabel;
+  QComboBox* ConventionBox = nullptr;
+  QLabel* ConditionsLabel = nullptr;
+  QLabel* ErrorLabel = nullptr;
 
   void accept() override;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void Retranslate();
+
+  QLabel* HoldHeading = nullptr;
+  QLabel* ConventionHeading = nullptr;
+  QDialogButtonBox* Buttons = nullptr;  // the last made: the dialog is complete
   FitOptions options_;
+  QString shownS_, shownT_;
 };
 
 }  // namespace velkid
