@@ -1,10 +1,20 @@
 #include "cli/fit_command.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "data/decimal_number.h"
 #include "data/measured_curve.h"
 #include "fit/fit.h"
+#include "output/fit_batch_report.h"
 #include "output/fit_report.h"
 #include "output/measured_problem_text.h"
 
@@ -12,27 +22,34 @@ namespace velkid {
 
 const char kFitUsage[] =
     "usage: velkid-cli fit [--area S] [--temperature T] [--fix NAME=VALUE]...\n"
-    "                      [--convention load|generator] [--json] FILE|-\n"
+    "                      [--convention load|generator] [--json | --csv] FILE|-...\n"
     "\n"
     "Fits the single-diode model to a measured I-V curve: Jph, Rs, Rsh, Jo and n by least\n"
     "squares on the current, with standard errors, 95 % intervals and their correlation, and the\n"
-    "curve's own figures beside the fitted model's. FILE holds CSV, TSV or blank-separated "
-    "columns\n"
+    "curve's own figures (local fits near V = 0, I = 0 and the maximum power point, with their\n"
+    "standard errors) beside the fitted model's. FILE holds CSV, TSV or blank-separated columns\n"
     "with a header (V or Voltage [V|mV], I or Current [A|mA|uA], or J [A/cm2|mA/cm2]) or, without\n"
     "one, volts and amperes; Velkid's saved listing is read as it is. '-' reads standard input.\n"
+    "Several files are fitted each on its own, on all cores, one row per file (a table, --csv,\n"
+    "or --json one object a line with its \"file\"); a file that fails gets its reason in its\n"
+    "row and the others go on; a progress line goes to standard error after a second.\n"
     "\n"
     "  --area S          the cell area in cm^2 (default 0.5)\n"
     "  --temperature T   the temperature in K (default 300)\n"
-    "  --fix NAME=VALUE  hold Jph, Rs, Rsh, Jo or n at VALUE (window units); a dark curve:\n"
+    "  --fix NAME=VALUE  hold Jph, Rs, Rsh, Jo or n at VALUE (window units; Rs 0 or more, Rsh,\n"
+    "                    Jo and n above 0); a dark curve:\n"
     "                      velkid-cli fit --fix Jph=0 dark.csv\n"
     "  --convention C    the file's sign convention, load (current negative under light, as\n"
     "                    Velkid) or generator (positive at short circuit); detected by default\n"
     "  --json            print one JSON object: fit, stderr, ci95, correlation, rms, points,\n"
-    "                    iterations, convention, measured, model (or error)\n"
+    "                    iterations, convention, measured, measured_stderr, model (or error)\n"
     "                      velkid-cli fit --json --area 1 iv.csv\n"
+    "  --csv             one CSV row per file: file, status, the values, their standard errors,\n"
+    "                    rms, points, error\n"
+    "                      velkid-cli fit --csv --area 1 curves/*.csv > fits.csv\n"
     "\n"
     "Exit status: 0 fitted, 1 the fit failed (no convergence, parameters not identifiable),\n"
-    "2 bad arguments, 3 unreadable data.\n";
+    "2 bad arguments, 3 unreadable data; with several files the largest of the files' statuses.\n";
 
 namespace {
 
@@ -48,11 +65,106 @@ int Usage(const std::string& problem) {
 
 }  // namespace
 
+namespace {
+
+enum class BatchFormat { kTable, kJson, kCsv };
+
+// One file read and fitted: never throws for bad data.
+FitFileOutcome FitFile(const std::string& file, const FitRequest& request,
+                       const MeasuredReadOptions& read) {
+  FitFileOutcome outcome;
+  outcome.file = file;
+  FitRequest own = request;
+  try {
+    own.curve = ReadMeasuredCurveFile(file, read);
+  } catch (const MeasuredDataError& error) {
+    outcome.problem = error.problem();
+    return outcome;
+  }
+  outcome.result = FitCurve(own);
+  return outcome;
+}
+
+// Several files, each on its own, on every core; the rows come out in the files' order as soon
+// as each one and those before it are done. Returns the largest of the files' statuses, or 1
+// when standard output could not be written.
+int FitFiles(const std::vector<std::string>& files, const FitRequest& request,
+             const MeasuredReadOptions& read, BatchFormat format) {
+  const std::size_t count = files.size();
+  std::vector<std::optional<FitFileOutcome>> outcomes(count);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> finished{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  const std::size_t workers =
+      std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), count));
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (std::size_t w = 0; w < workers; ++w)
+    threads.emplace_back([&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+        FitFileOutcome outcome = FitFile(files[i], request, read);
+        std::lock_guard<std::mutex> lock(mutex);
+        outcomes[i] = std::move(outcome);
+        finished.fetch_add(1);
+        changed.notify_all();
+      }
+    });
+
+  if (format == BatchFormat::kTable) std::cout << FitBatchTableHeader();
+  if (format == BatchFormat::kCsv) std::cout << FitBatchCsvHeader();
+  const auto started = std::chrono::steady_clock::now();
+  const bool terminal = isatty(2) != 0;
+  auto lastProgress = started;
+  bool progressShown = false;
+  int status = 0;
+  for (std::size_t written = 0; written < count;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait_for(lock, std::chrono::milliseconds(200),
+                       [&] { return outcomes[written].has_value(); });
+    }
+    for (; written < count; ++written) {
+      FitFileOutcome outcome;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!outcomes[written]) break;
+        outcome = std::move(*outcomes[written]);
+        outcomes[written].reset();
+      }
+      status = std::max(status, FitFileStatus(outcome));
+      std::cout << (format == BatchFormat::kJson  ? FitBatchJsonLine(outcome)
+                    : format == BatchFormat::kCsv ? FitBatchCsvRow(outcome)
+                                                  : FitBatchTableRow(outcome));
+    }
+    // A progress line once the run has taken a second, then every second (on a terminal, over
+    // itself).
+    const auto now = std::chrono::steady_clock::now();
+    if (now - started >= std::chrono::seconds(1) && now - lastProgress >= std::chrono::seconds(1)) {
+      lastProgress = now;
+      progressShown = true;
+      std::cerr << (terminal ? "\r" : "") << "velkid-cli fit: " << finished.load() << " of "
+                << count << " files" << (terminal ? "" : "\n") << std::flush;
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (progressShown && terminal)
+    std::cerr << "\rvelkid-cli fit: " << count << " of " << count << " files\n";
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "velkid-cli fit: cannot write the results to standard output\n";
+    return std::max(status, 1);
+  }
+  return status;
+}
+
+}  // namespace
+
 int RunFitCommand(const std::vector<std::string>& args) {
   FitRequest request;
   MeasuredReadOptions read;
-  bool json = false;
-  const std::string* file = nullptr;
+  bool json = false, csv = false;
+  std::vector<std::string> files;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool takesValue =
@@ -63,6 +175,8 @@ int RunFitCommand(const std::vector<std::string>& args) {
       return 0;
     } else if (arg == "--json") {
       json = true;
+    } else if (arg == "--csv") {
+      csv = true;
     } else if (arg == "--area" || arg == "--temperature") {
       double& target = arg == "--area" ? request.S : request.T;
       if (!ReadDouble(args[++i], target) || !(target > 0.0))
@@ -76,6 +190,10 @@ int RunFitCommand(const std::vector<std::string>& args) {
       if (!parameter) return Usage("--fix takes NAME=VALUE with NAME one of Jph Rs Rsh Jo n");
       if (!ReadDouble(assignment.substr(eq + 1), value))
         return Usage("--fix " + assignment + ": the value is not a finite number");
+      // Found here, before any data are read.
+      if (!HeldValueInRange(*parameter, value))
+        return Usage("--fix " + assignment + ": " + kFitParameterNames[FitIndex(*parameter)] +
+                     (*parameter == FitParameter::Rs ? " is 0 or more" : " is above 0"));
       request.fixed[FitIndex(*parameter)] = value;
     } else if (arg == "--convention") {
       read.convention = ConventionFromName(args[++i]);
@@ -83,15 +201,21 @@ int RunFitCommand(const std::vector<std::string>& args) {
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Usage("unknown option " + arg);
     } else {
-      if (file != nullptr) return Usage("one data file only");
-      file = &arg;
+      files.push_back(arg);
     }
   }
-  if (file == nullptr) return Usage("give the data file (or - for standard input)");
+  if (files.empty()) return Usage("give the data file (or - for standard input)");
+  if (json && csv) return Usage("--json or --csv, not both");
   read.areaCm2 = request.S;
   // Fewer points than the fit needs is a fault of the file, told with its name like the others.
   read.minimumPoints = 1;
   for (const std::optional<double>& held : request.fixed) read.minimumPoints += !held.has_value();
+  if (files.size() > 1 || csv)
+    return FitFiles(files, request, read,
+                    json  ? BatchFormat::kJson
+                    : csv ? BatchFormat::kCsv
+                          : BatchFormat::kTable);
+  const std::string* file = &files.front();
 
   try {
     request.curve = ReadMeasuredCurveFile(*file, read);

@@ -502,9 +502,7 @@ std::string RequestProblem(const FitRequest& request) {
     return "the temperature T must be a positive number";
   for (std::size_t k = 0; k < kFitParameterCount; ++k) {
     if (!request.fixed[k]) continue;
-    const double v = *request.fixed[k];
-    const bool fine = std::isfinite(v) && (k == kJph || (k == kRs ? v >= 0.0 : v > 0.0));
-    if (!fine)
+    if (!HeldValueInRange(static_cast<FitParameter>(k), *request.fixed[k]))
       return std::string("the held value of ") + kFitParameterNames[k] +
              (k == kJph  ? " must be a number"
               : k == kRs ? " must be 0 or more"
@@ -514,6 +512,11 @@ std::string RequestProblem(const FitRequest& request) {
 }
 
 }  // namespace
+
+bool HeldValueInRange(FitParameter parameter, double value) {
+  const std::size_t k = FitIndex(parameter);
+  return std::isfinite(value) && (k == kJph || (k == kRs ? value >= 0.0 : value > 0.0));
+}
 
 std::optional<FitParameter> FitParameterFromName(const std::string& name) {
   for (std::size_t k = 0; k < kFitParameterCount; ++k)
@@ -559,8 +562,10 @@ FitResult FitCurve(const FitRequest& request) {
     return Failed(result, FitStatus::kNotIdentifiable, "every measured current is 0");
   if (!(vHigh > vLow)) return Failed(result, FitStatus::kBadRequest, "all voltages are equal");
   problem.rsScaleOhm = (vHigh - vLow) / problem.currentScaleA;
-  result.measured = MeasuredCurveFigures(request.curve.points, request.S);
-  const std::optional<double>& roc = result.measured[static_cast<std::size_t>(ExactFigure::Roc)];
+  const MeasuredFigureSet measured = MeasureCurveFigures(request.curve.points, request.S);
+  result.measured = measured.value;
+  result.measuredError = measured.standardError;
+  const std::optional<double>& roc = measured.openCircuitSlopeOhm;
   problem.rsCeilingOhm = roc && *roc > 0.0 ? *roc : problem.rsScaleOhm;
 
   // The best of the grid's starts that converges; the next ones only when it does not.

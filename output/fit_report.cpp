@@ -1,5 +1,6 @@
 #include "output/fit_report.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "output/exact_table.h"
@@ -23,6 +24,15 @@ JsonValue MeasuredJson(const MeasuredFigures& figures) {
   return object;
 }
 
+// Standard errors in the window's units (a unit's scale may be negative; an error is not).
+JsonValue MeasuredErrorJson(const MeasuredFigures& errors) {
+  JsonValue object = JsonValue::Object();
+  for (std::size_t i = 0; i < kExactFigureCount; ++i)
+    object.Set(kFigureNames[i],
+               errors[i] ? JsonValue(std::abs(InWindowUnits(i, *errors[i]))) : nullptr);
+  return object;
+}
+
 JsonValue ModelJson(const ExactFigures& figures) {
   JsonValue object = JsonValue::Object();
   for (std::size_t i = 0; i < kExactFigureCount; ++i)
@@ -32,18 +42,24 @@ JsonValue ModelJson(const ExactFigures& figures) {
   return object;
 }
 
-std::string Number(double value, int digits = 6) {
+std::string Number(double value, int digits = 6) { return FitNumberText(value, digits); }
+
+std::string Padded(std::string text, std::size_t width) {
+  return PaddedLeft(std::move(text), width);
+}
+
+}  // namespace
+
+std::string FitNumberText(double value, int digits) {
   char text[40];
   std::snprintf(text, sizeof text, "%.*g", digits, value);
   return text;
 }
 
-std::string Padded(std::string text, std::size_t width) {
+std::string PaddedLeft(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
 }
-
-}  // namespace
 
 JsonValue FitJson(const FitResult& result) {
   JsonValue report = JsonValue::Object();
@@ -75,6 +91,7 @@ JsonValue FitJson(const FitResult& result) {
   report.Set("iterations", result.iterations);
   report.Set("convention", ConventionName(result.convention));
   report.Set("measured", MeasuredJson(result.measured));
+  report.Set("measured_stderr", MeasuredErrorJson(result.measuredError));
   report.Set("model", ModelJson(result.model));
   return report;
 }
@@ -111,12 +128,14 @@ std::string FitTable(const FitResult& result) {
   out += "\nrms residual " + Number(result.rmsA, 4) + " A, " + std::to_string(result.points) +
          " points, " + std::to_string(result.iterations) + " iterations, " +
          ConventionName(result.convention) + " convention in the file\n\n";
-  out += "figure       measured        model\n";
+  out += "figure       measured   std. error        model\n";
   for (std::size_t i = 0; i < kExactFigureCount; ++i) {
     const auto& measured = result.measured[i];
+    const auto& error = result.measuredError[i];
     const ExactValue& model = result.model.values[i];
     out += Padded(kFigureNames[i], 6) +
            Padded(measured ? Number(InWindowUnits(i, *measured)) : "-", 13) +
+           Padded(error ? Number(std::abs(InWindowUnits(i, *error)), 3) : "-", 13) +
            Padded(model.exists() ? Number(InWindowUnits(i, model.value)) : "-", 13) + "  " +
            kExactFigureUnits[i].unit + '\n';
   }
