@@ -23,33 +23,44 @@ namespace velkid {
 const char kFitUsage[] =
     "usage: velkid-cli fit [--area S] [--temperature T] [--fix NAME=VALUE]...\n"
     "                      [--convention load|generator] [--json | --csv] FILE|-...\n"
+    "       velkid-cli fit --joint|--joint-light [OPTIONS] FILE FILE...\n"
     "\n"
     "Fits the single-diode model to a measured I-V curve: Jph, Rs, Rsh, Jo and n by least\n"
     "squares on the current, with standard errors, 95 % intervals and their correlation, and the\n"
-    "curve's own figures (local fits near V = 0, I = 0 and the maximum power point, with their\n"
-    "standard errors) beside the fitted model's. FILE holds CSV, TSV or blank-separated columns\n"
+    "curve's own figures beside the fitted model's. The residuals are looked at first: outliers\n"
+    "are left out, and a spread that grows with the current or the slope, or a correlation along\n"
+    "the sweep, is accounted for in the intervals. An interval the data close on one side only\n"
+    "is one-sided (>= or <=). FILE holds CSV, TSV or blank-separated columns\n"
     "with a header (V or Voltage [V|mV], I or Current [A|mA|uA], or J [A/cm2|mA/cm2]) or, without\n"
     "one, volts and amperes; Velkid's saved listing is read as it is. '-' reads standard input.\n"
-    "Several files are fitted each on its own, on all cores, one row per file (a table, --csv,\n"
-    "or --json one object a line with its \"file\"); a file that fails gets its reason in its\n"
-    "row and the others go on; a progress line goes to standard error after a second.\n"
+    "The measured figures (local fits near V = 0, I = 0 and the maximum power point) come with\n"
+    "their standard errors. Several files without --joint are fitted each on its own, on all\n"
+    "cores, one row per file (a table, --csv, or --json one object a line with its \"file\"); a\n"
+    "file that fails gets its reason in its row and the others go on; a progress line goes to\n"
+    "standard error after a second.\n"
     "\n"
     "  --area S          the cell area in cm^2 (default 0.5)\n"
     "  --temperature T   the temperature in K (default 300)\n"
-    "  --fix NAME=VALUE  hold Jph, Rs, Rsh, Jo or n at VALUE (window units; Rs 0 or more, Rsh,\n"
-    "                    Jo and n above 0); a dark curve:\n"
+    "  --fix NAME=VALUE  hold Jph, Rs, Rsh, Jo or n at VALUE (window units; Rs >= 0, Rsh, Jo\n"
+    "                    and n > 0); a dark curve:\n"
     "                      velkid-cli fit --fix Jph=0 dark.csv\n"
+    "  --joint           fit every FILE as one data set: repeated sweeps of one device, the\n"
+    "                    same five parameters\n"
+    "  --joint-light     fit every FILE together with Rs, Rsh, Jo and n shared and a Jph of\n"
+    "                    its own for each (several light levels, dark curves among them)\n"
     "  --convention C    the file's sign convention, load (current negative under light, as\n"
     "                    Velkid) or generator (positive at short circuit); detected by default\n"
-    "  --json            print one JSON object: fit, stderr, ci95, correlation, rms, points,\n"
-    "                    iterations, convention, measured, measured_stderr, model (or error)\n"
+    "  --json            print one JSON object: fit, stderr, ci95 (an open end null), one_sided,\n"
+    "                    noise, correlation, rms, points, curves, jph_per_curve, iterations,\n"
+    "                    convention, measured, measured_stderr, model (or error and reason)\n"
     "                      velkid-cli fit --json --area 1 iv.csv\n"
     "  --csv             one CSV row per file: file, status, the values, their standard errors,\n"
     "                    rms, points, error\n"
     "                      velkid-cli fit --csv --area 1 curves/*.csv > fits.csv\n"
     "\n"
     "Exit status: 0 fitted, 1 the fit failed (no convergence, parameters not identifiable),\n"
-    "2 bad arguments, 3 unreadable data; with several files the largest of the files' statuses.\n";
+    "2 bad arguments, 3 unreadable data; with several files fitted each on its own, the largest\n"
+    "of the files' statuses.\n";
 
 namespace {
 
@@ -164,7 +175,8 @@ int RunFitCommand(const std::vector<std::string>& args) {
   FitRequest request;
   MeasuredReadOptions read;
   bool json = false, csv = false;
-  std::vector<std::string> files;
+  std::optional<FitRequest::Joint> joint;
+  std::vector<const std::string*> files;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool takesValue =
@@ -177,6 +189,8 @@ int RunFitCommand(const std::vector<std::string>& args) {
       json = true;
     } else if (arg == "--csv") {
       csv = true;
+    } else if (arg == "--joint" || arg == "--joint-light") {
+      joint = arg == "--joint" ? FitRequest::Joint::kSameParameters : FitRequest::Joint::kOwnJph;
     } else if (arg == "--area" || arg == "--temperature") {
       double& target = arg == "--area" ? request.S : request.T;
       if (!ReadDouble(args[++i], target) || !(target > 0.0))
@@ -190,10 +204,9 @@ int RunFitCommand(const std::vector<std::string>& args) {
       if (!parameter) return Usage("--fix takes NAME=VALUE with NAME one of Jph Rs Rsh Jo n");
       if (!ReadDouble(assignment.substr(eq + 1), value))
         return Usage("--fix " + assignment + ": the value is not a finite number");
-      // Found here, before any data are read.
       if (!HeldValueInRange(*parameter, value))
-        return Usage("--fix " + assignment + ": " + kFitParameterNames[FitIndex(*parameter)] +
-                     (*parameter == FitParameter::Rs ? " is 0 or more" : " is above 0"));
+        return Usage("--fix " + assignment + ": " +
+                     FitRefusalText({FitRefusalKind::kHeldOutOfRange, parameter, 0, 0}));
       request.fixed[FitIndex(*parameter)] = value;
     } else if (arg == "--convention") {
       read.convention = ConventionFromName(args[++i]);
@@ -201,24 +214,40 @@ int RunFitCommand(const std::vector<std::string>& args) {
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Usage("unknown option " + arg);
     } else {
-      files.push_back(arg);
+      files.push_back(&arg);
     }
   }
   if (files.empty()) return Usage("give the data file (or - for standard input)");
   if (json && csv) return Usage("--json or --csv, not both");
+  if (joint && csv) return Usage("--csv writes one row per file: not with --joint");
+  if (joint && files.size() < 2) return Usage("--joint and --joint-light fit two files or more");
+  if (const FitRefusal refusal = RequestRefusal(request.S, request.T, request.fixed);
+      refusal.kind != FitRefusalKind::kNone)
+    return Usage(FitRefusalText(refusal));
+  request.joint = joint.value_or(FitRequest::Joint::kSameParameters);
   read.areaCm2 = request.S;
   // Fewer points than the fit needs is a fault of the file, told with its name like the others.
   read.minimumPoints = 1;
   for (const std::optional<double>& held : request.fixed) read.minimumPoints += !held.has_value();
-  if (files.size() > 1 || csv)
-    return FitFiles(files, request, read,
+
+  if (!joint && (files.size() > 1 || csv)) {
+    std::vector<std::string> names;
+    for (const std::string* file : files) names.push_back(*file);
+    return FitFiles(names, request, read,
                     json  ? BatchFormat::kJson
                     : csv ? BatchFormat::kCsv
                           : BatchFormat::kTable);
-  const std::string* file = &files.front();
-
+  }
+  // A joint fit needs the parameters' count of points in all its files together.
+  if (joint) read.minimumPoints = 2;
   try {
-    request.curve = ReadMeasuredCurveFile(*file, read);
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      MeasuredCurve curve = ReadMeasuredCurveFile(*files[f], read);
+      if (f == 0)
+        request.curve = std::move(curve);
+      else
+        request.moreCurves.push_back(std::move(curve));
+    }
   } catch (const MeasuredDataError& error) {
     const std::string text = MeasuredProblemText(error.problem());
     std::cerr << "velkid-cli fit: " << text << '\n';
@@ -230,7 +259,9 @@ int RunFitCommand(const std::vector<std::string>& args) {
     return 3;
   }
   const FitResult result = FitCurve(request);
-  if (!result.Fitted()) std::cerr << "velkid-cli fit: " << *file << ": " << result.error << '\n';
+  if (!result.Fitted())
+    std::cerr << "velkid-cli fit: " << *files[0] << (files.size() > 1 ? " ..." : "") << ": "
+              << FitRefusalText(result.refusal) << '\n';
   std::cout << (json ? FitJson(result).Text() + '\n' : FitTable(result));
   return result.Fitted() ? 0 : 1;
 }

@@ -22,7 +22,7 @@ const char* StatusWord(const FitFileOutcome& outcome) {
 // The reason of a row that has no result, with its file.
 std::string Reason(const FitFileOutcome& outcome) {
   if (outcome.problem) return MeasuredProblemText(*outcome.problem);
-  return outcome.file + ": " + outcome.result.error;
+  return outcome.file + ": " + FitRefusalText(outcome.result.refusal);
 }
 
 std::string Quoted(const std::string& text) {
