@@ -7,7 +7,11 @@ import numpy.typing as npt
 import pandas as pd
 
 __version__: str
-__all__: list[str]
+__all__ = ["singlediode", "i_from_v", "v_from_i", "fit_single_diode", "SingleDiodeFit", "fit",
+           "FitResult", "FitError", "start", "Session", "StartResult", "FIGURES",
+           "SINGLEDIODE_COLUMNS", "PARAMETER_COLUMNS", "UNITS", "METHODS", "FIT_PARAMETERS",
+           "FIT_UNITS", "SINGLE_DIODE_FIT_PARAMETERS", "SINGLE_DIODE_FIT_UNITS", "BOLTZMANN",
+           "ELEMENTARY_CHARGE", "CODATA_BOLTZMANN", "CODATA_ELEMENTARY_CHARGE", "__version__"]
 
 PARAMETER_COLUMNS: tuple[str, ...]
 SINGLEDIODE_COLUMNS: tuple[str, ...]

@@ -12,7 +12,7 @@ from collections.abc import Mapping
 
 import numpy as np
 
-from . import _velkid
+from . import _velkid  # type: ignore[attr-defined]
 
 __version__ = _velkid.version
 
@@ -552,8 +552,8 @@ def _figures(values):
 
 class _FitBase:
     __slots__ = ()
-    _names = ()
-    _units = {}
+    _names: tuple = ()
+    _units: dict = {}
 
     def _set(self, fields):
         fields = dict(fields)
