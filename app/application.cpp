@@ -7,11 +7,14 @@
 #include <QPixmap>
 #include <QTranslator>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/app_icon.h"
 #include "app/form1.h"
 #include "app/help.h"
+#include "app/measured_fit_job.h"
 #include "app/window_dialogs.h"
 #include "model/arithmetic/fp_environment.h"
 #include "output/messages.h"
@@ -74,6 +77,13 @@ int RunApplication(int& argc, char** argv, const std::function<void(TForm1&)>& s
     QApplication::exec();
   } catch (const std::exception& error) {
     ShowErrorReport(error.what());
+  }
+  // A cancelled fit may still be in the middle of a long step. It only computes and writes
+  // nothing, so the process ends without waiting for it; the application's own teardown would
+  // have its thread post to objects that are gone.
+  if (MeasuredFitJob::AbandonedRunning() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(0);
   }
   return 0;
 }

@@ -167,8 +167,8 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent) : QMainWindow(parent), d
 }
 
 TForm1::~TForm1() {
-  // A fit still running is cancelled; its thread ends before the window goes.
-  delete fitJob_;
+  // A fit still running is cancelled and let go: the window does not wait for its thread.
+  if (fitJob_ != nullptr) fitJob_->Abandon();
 }
 
 void TForm1::CreateMenu() {
@@ -203,6 +203,12 @@ void TForm1::CreateMenu() {
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
+
+  fitProgressTimer_ = new QTimer(this);
+  fitProgressTimer_->setSingleShot(true);
+  connect(fitProgressTimer_, &QTimer::timeout, this, [this] {
+    if (fitProgress_ != nullptr) fitProgress_->show();
+  });
 
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -442,8 +448,11 @@ void TForm1::N4Click() {
   // A quick fit ends before the dialog shows. QProgressDialog shows itself only as its value
   // advances, and a fit has no value to give: the dialog is shown by a timer of its own.
   fitProgress_->setMinimumDuration(std::numeric_limits<int>::max());
-  QTimer::singleShot(kFitProgressDelayMs, fitProgress_, &QProgressDialog::show);
-  connect(fitProgress_, &QProgressDialog::canceled, fitJob_, &MeasuredFitJob::Cancel);
+  // The timer is stopped when the job ends: a dialog shown after a quick failure would lie over
+  // the error box and, being modal, take its keys and clicks.
+  fitProgressTimer_->start(kFitProgressDelayMs);
+  // キャンセル ends the job for the window at once; the fit's thread ends on its own.
+  connect(fitProgress_, &QProgressDialog::canceled, this, &TForm1::EndFitJob);
   N4->setEnabled(false);
   fitJob_->Start();
 }
@@ -485,13 +494,14 @@ void TForm1::MeasuredCurveFitted(const FitResult& result) {
 }
 
 void TForm1::EndFitJob() {
+  fitProgressTimer_->stop();
   if (fitProgress_ != nullptr) {
     fitProgress_->hide();
-    fitProgress_->deleteLater();
+    fitProgress_->deleteLater();  // EndFitJob may run in its canceled signal
     fitProgress_ = nullptr;
   }
-  // The job's thread has posted its last call; the job goes once that call has returned.
-  if (fitJob_ != nullptr) fitJob_->deleteLater();
+  // Finished or cancelled, the job goes once its thread has ended, without the window waiting.
+  if (fitJob_ != nullptr) fitJob_->Abandon();
   fitJob_ = nullptr;
   N4->setEnabled(true);
 }

@@ -22,6 +22,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
+class QTimer;
 
 namespace velkid {
 
@@ -147,6 +148,7 @@ class TForm1 : public QMainWindow, public RunObserver {
   std::optional<StartRecord> lastStart_;
   MeasuredFitJob* fitJob_ = nullptr;
   QProgressDialog* fitProgress_ = nullptr;
+  QTimer* fitProgressTimer_ = nullptr;  // shows fitProgress_ once a fit takes a while
   FitResultDialog* fitDialog_ = nullptr;
   QString measuredFile_;  // the last measured file read (full path)
   bool conventionDetected_ = true;

@@ -5,6 +5,8 @@
 
 namespace velkid {
 
+std::atomic<int> MeasuredFitJob::abandonedRunning_{0};
+
 MeasuredFitJob::MeasuredFitJob(std::string path, FitConditions conditions, QObject* parent)
     : QObject(parent), path_(std::move(path)), conditions_(conditions) {}
 
@@ -17,12 +19,36 @@ MeasuredFitJob::~MeasuredFitJob() {
 
 void MeasuredFitJob::Start() {
   thread_ = QThread::create([this] { Run(); });
+  // finished is emitted in the worker thread and the job lives in the window's: a queued call,
+  // made once the worker has returned from Run().
+  connect(thread_, &QThread::finished, this, &MeasuredFitJob::ThreadEnded);
   thread_->start();
+}
+
+void MeasuredFitJob::ThreadEnded() {
+  threadEnded_ = true;
+  if (!abandoned_) return;
+  abandonedRunning_.fetch_sub(1);
+  deleteLater();
+}
+
+void MeasuredFitJob::Abandon() {
+  if (abandoned_) return;
+  abandoned_ = true;
+  Cancel();
+  curveRead = nullptr;
+  fitted = nullptr;
+  setParent(nullptr);  // the job may outlive its window while the fit ends its step
+  if (thread_ == nullptr || threadEnded_) {
+    deleteLater();
+    return;
+  }
+  abandonedRunning_.fetch_add(1);
 }
 
 void MeasuredFitJob::Run() {
   // What the worker found goes to the job's thread as a queued call; once the job is gone, Qt
-  // drops the calls still queued for it.
+  // drops the calls still queued for it, and an abandoned job has no callbacks left to call.
   auto opened = std::make_shared<const MeasuredOpenResult>(OpenMeasuredFile(path_, conditions_.S));
   QMetaObject::invokeMethod(
       this,
@@ -30,7 +56,7 @@ void MeasuredFitJob::Run() {
         if (curveRead) curveRead(*opened);
       },
       Qt::QueuedConnection);
-  if (!opened->Read()) return;
+  if (!opened->Read() || cancel_.load(std::memory_order_relaxed)) return;
   auto result =
       std::make_shared<const FitResult>(FitMeasuredCurve(*opened->curve, conditions_, &cancel_));
   QMetaObject::invokeMethod(

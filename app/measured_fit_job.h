@@ -1,7 +1,11 @@
 // One measured file read and fitted in a thread of its own, so that the window never waits on a
 // large file or a slow fit. The window hears, in its own thread, when the file is read (or why
-// not) and when the fit ends; Cancel ends the fit at its next iteration. Destroying the job
-// cancels it and waits for its thread (the read itself is bounded: data/measured_curve.h).
+// not) and when the fit ends; Cancel ends the fit at its next iteration.
+//
+// The window never waits for the thread either: Abandon() cancels the job, stops its calls to
+// the window and leaves it to delete itself once its thread has ended, so キャンセル frees the
+// window at once however long the fit's current step takes. A job still running when the
+// application ends is left to the process's exit (it computes only; it writes nothing).
 #pragma once
 
 #include <QObject>
@@ -20,6 +24,8 @@ class MeasuredFitJob : public QObject {
   Q_OBJECT
  public:
   MeasuredFitJob(std::string path, FitConditions conditions, QObject* parent = nullptr);
+  // Waits for the thread: delete only a job that was never started or whose thread has ended;
+  // else Abandon() it.
   ~MeasuredFitJob() override;
 
   // Called in the job's own (the window's) thread. A file that does not read ends the job after
@@ -29,15 +35,26 @@ class MeasuredFitJob : public QObject {
 
   void Start();
   void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+  // Cancels the job and lets it go: no call reaches the window after this, and the job deletes
+  // itself once its thread has ended (at once when it never started).
+  void Abandon();
+
+  // Abandoned jobs whose thread has not ended yet, in the whole process.
+  static int AbandonedRunning() { return abandonedRunning_.load(); }
 
  private:
   // Runs in the worker thread.
   void Run();
+  // Runs in the job's thread once the worker's has ended.
+  void ThreadEnded();
 
   const std::string path_;
   const FitConditions conditions_;
   std::atomic<bool> cancel_{false};
   QThread* thread_ = nullptr;
+  bool abandoned_ = false;
+  bool threadEnded_ = false;
+  static std::atomic<int> abandonedRunning_;
 };
 
 }  // namespace velkid

@@ -79,9 +79,14 @@ int main(int argc, char** argv) {
   }
   const velkid::PlotRequest& request = *reading.request;
 
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen, whatever the environment names: the drawing program never shows a window. Qt takes
+  // the platform from the arguments before the environment.
+  char platformOption[] = "-platform";
+  char platform[] = "offscreen";
+  char* arguments[] = {argv[0], platformOption, platform, nullptr};
+  int count = 3;
   qInstallMessageHandler(ReportQtMessage);
-  QGuiApplication application(argc, argv);
+  QGuiApplication application(count, arguments);
   if (!velkid::IsWritableChartFormat(request.format)) {
     WriteStdout(velkid::WritableChartFormatNames().join(QLatin1Char(' ')).toUtf8());
     return kUnknownFormat;

@@ -30,10 +30,8 @@ double UnitThermalVoltageTemperature() {
 }
 const double kUnitVtTemperature = UnitThermalVoltageTemperature();
 
-// One parameter set. An infinite shunt is the largest double: its current, below 1e-307 A per
-// thermal voltage, vanishes beside every other term.
+// One parameter set. An infinite shunt is no shunt: the model takes it as such.
 CellParameters CellOf(double il, double i0, double rs, double rsh, double nNsVth) {
-  if (std::isinf(rsh)) rsh = std::numeric_limits<double>::max();
   return {1.0, il, rs, rsh, i0, nNsVth, kUnitVtTemperature};
 }
 

@@ -76,6 +76,7 @@ bool Less(const Mp& a, const Mp& b) { return mpfr_less_p(a.get(), b.get()) != 0;
 
 struct Terms {
   Mp I, dI, d2I;  // I(x) and its derivatives in x
+  Mp size;        // the sum of the magnitudes of I's terms: its rounding is a few units of it
 };
 
 // The model at the working precision; the same explicit parametrisation as the double solver.
@@ -97,7 +98,7 @@ class PreciseModel {
 
   Terms At(const Mp& x) const {
     // Jo = 0: no diode (and no 0·e^x, which is not a number where e^x leaves MPFR's range).
-    if (I0_.Sign() == 0) return {g_ * x - IL_, g_, Mp(bits_)};
+    if (I0_.Sign() == 0) return {g_ * x - IL_, g_, Mp(bits_), Abs(g_ * x) + Abs(IL_)};
     // One exponential a point: e^x − 1 from expm1 near 0, where it keeps its relative digits,
     // and from e^x elsewhere (|x| >= 1, where the subtraction takes at most two bits of the 64
     // spare ones).
@@ -110,9 +111,14 @@ class PreciseModel {
       mpfr_sub_ui(em1.get(), e.get(), 1, MPFR_RNDN);
     }
     const Mp diode = I0_ * e;
-    return {I0_ * em1 - IL_ + g_ * x, diode + g_, diode};
+    const Mp term = I0_ * em1, shunt = g_ * x;
+    return {term - IL_ + shunt, diode + g_, diode, Abs(term) + Abs(IL_) + Abs(shunt)};
   }
   Mp Voltage(const Mp& x, const Mp& I) const { return Vt_ * x + Rs_ * I; }
+  // The magnitude of V's terms at x, where I's are `currentSize`.
+  Mp VoltageSize(const Mp& x, const Mp& currentSize) const {
+    return Abs(Vt_ * x) + Rs_ * currentSize;
+  }
 
  private:
   mpfr_prec_t bits_;
@@ -125,14 +131,33 @@ constexpr int kSearchDoublings = 2180;
 
 struct Residual {
   Mp f, df;  // increasing in x at the root
+  Mp size;   // the magnitude of f's terms: f is good to a few units of it in the last place
 };
+
+enum class Solved { Root, Unsure, Failed };
+
+// A root is sure when the residual's rounding noise, over its slope, moves it by less than
+// 2^-72 of itself: the working precision then resolves it far beyond a double's last digit. A
+// residual whose terms cancel below the precision (light and diode currents equal to a thousand
+// bits) is noise near the root: the iteration stops anywhere in it, and two precisions that both
+// lack the bits may even agree on the same wrong root.
+bool Sure(const Residual& r, const Mp& x) {
+  const mpfr_prec_t bits = x.Bits();
+  Mp noise(bits), reach(bits);
+  mpfr_mul_2si(noise.get(), r.size.get(), -static_cast<long>(bits) + 3, MPFR_RNDN);
+  mpfr_mul_2si(reach.get(), Abs(x).get(), -72, MPFR_RNDN);
+  return !Less(reach * Abs(r.df), noise);
+}
 
 // The root of an increasing residual near the start x: a bracket by steps that double outward
 // from the start, then Newton's steps kept inside it, bisection where a step leaves it. The
 // start is the double root, good to far more than the first step, so the bracket takes a step
 // or two and Newton two or three. Every loop is bounded.
 template <class F>
-bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* upperBound) {
+Solved SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* upperBound) {
+  const auto settled = [&](const Mp& at) {
+    return Sure(residual(at), at) ? Solved::Root : Solved::Unsure;
+  };
   const mpfr_prec_t bits = x.Bits();
   Mp lo(bits), hi(bits);
   std::optional<Residual> atStart;  // the residual at x, for Newton's first step
@@ -140,8 +165,8 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
     lo = *lowerBound, hi = *upperBound;
   } else {
     Residual r0 = residual(x);
-    if (mpfr_nan_p(r0.f.get())) return false;  // +inf, an overflowed diode, lies above the root
-    if (r0.f.Sign() == 0) return true;
+    if (mpfr_nan_p(r0.f.get())) return Solved::Failed;  // +inf, an overflowed diode, lies above
+    if (r0.f.Sign() == 0) return Sure(r0, x) ? Solved::Root : Solved::Unsure;
     const bool above = r0.f.Sign() > 0;
     Mp step = (Abs(x) + Mp(bits, 1.0)) * Mp(bits, 0x1p-30);
     Mp inner = x;
@@ -149,7 +174,7 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
     for (int i = 0; i < kSearchDoublings && !found; ++i) {
       const Mp outer = above ? x - step : x + step;
       const Residual r = residual(outer);
-      if (mpfr_nan_p(r.f.get())) return false;
+      if (mpfr_nan_p(r.f.get())) return Solved::Failed;
       if ((r.f.Sign() > 0) != above || r.f.Sign() == 0) {
         (above ? lo : hi) = outer;
         (above ? hi : lo) = inner;
@@ -158,7 +183,7 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
       inner = outer;
       step = step * Mp(bits, 2.0);
     }
-    if (!found) return false;
+    if (!found) return Solved::Failed;
     atStart = std::move(r0);
   }
   // The root is resolved when the step, or the bracket, is below the working precision's last
@@ -178,8 +203,8 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
   for (int i = 0; i < 4 * static_cast<int>(bits) + 200; ++i) {
     const Residual r = atStart ? *atStart : residual(x);
     atStart.reset();
-    if (mpfr_nan_p(r.f.get())) return false;
-    if (r.f.Sign() == 0) return true;
+    if (mpfr_nan_p(r.f.get())) return Solved::Failed;
+    if (r.f.Sign() == 0) return Sure(r, x) ? Solved::Root : Solved::Unsure;
     (r.f.Sign() < 0 ? lo : hi) = x;
     Mp next = x - r.f / r.df;
     if (next.IsFinite()) {
@@ -188,7 +213,7 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
       const Mp scale = Abs(next) + Mp(bits, std::numeric_limits<double>::denorm_min());
       if (!Less(scale * resolution, Abs(next - x))) {
         if (Less(lo, next) && Less(next, hi)) x = next;
-        return true;
+        return settled(x);
       }
     }
     bool crawling = false;
@@ -205,12 +230,12 @@ bool SolveIncreasing(const F& residual, Mp& x, const Mp* lowerBound, const Mp* u
       const Mp scale = Abs(next) + Mp(bits, std::numeric_limits<double>::denorm_min());
       if (!Less(scale * resolution, hi - lo)) {
         x = next;
-        return true;
+        return settled(x);
       }
     }
     x = next;
   }
-  return false;
+  return Solved::Failed;
 }
 
 ExactValue Rounded(const Mp& v) {
@@ -231,18 +256,40 @@ std::span<ExactValue> ValuesOf(ExactValue& v) { return {&v, 1}; }
 // The first precision of a solve without an error bound, doubled until two agree.
 constexpr int kFirstUnknownBits = 256;
 
+template <class Result>
+bool AnyUnsure(Result& r) {
+  for (const ExactValue& v : ValuesOf(r))
+    if (v.gap == ExactGap::BeyondPrecision) return true;
+  return false;
+}
+
+// solve(bits), and again at twice the precision while a value is not sure at it (its root lies
+// in the residual's rounding noise: BeyondPrecision), up to kMaxPreciseBits; `bits` is updated.
+template <class Result, class Solve>
+Result Sure(int& bits, const Solve& solve) {
+  Result r = solve(bits);
+  while (AnyUnsure(r) && bits < kMaxPreciseBits) {
+    bits = std::min(2 * bits, kMaxPreciseBits);
+    r = solve(bits);
+  }
+  return r;
+}
+
 // solve(bits) at the precision that the bound asks for, or, with kUnknownBits, at 256 bits and
 // twice as many until two successive precisions round to the same doubles; where they still
-// differ at kMaxPreciseBits, the value is BeyondPrecision.
+// differ at kMaxPreciseBits, the value is BeyondPrecision. Either way a precision at which a
+// root is not sure is doubled first.
 template <class Result, class Solve>
 Result AtPrecision(int bits, const Solve& solve) {
   if (bits != kUnknownBits) {
     VELKID_CHECK(bits >= kMinPreciseBits && bits <= kMaxPreciseBits, "precision out of range");
-    return solve(bits);
+    return Sure<Result>(bits, solve);
   }
-  Result coarse = solve(kFirstUnknownBits);
-  for (int finer = 2 * kFirstUnknownBits;; finer *= 2) {
-    Result fine = solve(finer);
+  int coarseBits = kFirstUnknownBits;
+  Result coarse = Sure<Result>(coarseBits, solve);
+  if (coarseBits >= kMaxPreciseBits) return coarse;
+  for (int finer = 2 * coarseBits;; finer *= 2) {
+    Result fine = Sure<Result>(finer, solve);
     const std::span<ExactValue> f = ValuesOf(fine), c = ValuesOf(coarse);
     bool agree = true;
     for (std::size_t i = 0; i < f.size(); ++i) {
@@ -253,6 +300,21 @@ Result AtPrecision(int bits, const Solve& solve) {
     if (agree || finer >= kMaxPreciseBits) return fine;
     coarse = fine;
   }
+}
+
+// The gap of a root the solve did not give: not sure at this precision (BeyondPrecision, which
+// AtPrecision answers with a finer one), or not found.
+ExactGap GapOf(Solved s) {
+  return s == Solved::Unsure ? ExactGap::BeyondPrecision : ExactGap::NoConvergence;
+}
+
+// A value computed from a sure root, with the rounding noise of its own terms (`size`): it is
+// sure where that noise is below 2^-66 of it, else BeyondPrecision (a finer precision answers).
+ExactValue RoundedIfSure(const Mp& value, const Mp& size) {
+  Mp noise = size;
+  mpfr_mul_2si(noise.get(), size.get(), -static_cast<long>(size.Bits()) + 3 + 66, MPFR_RNDN);
+  if (Less(Abs(value), noise)) return {0.0, ExactGap::BeyondPrecision};
+  return Rounded(value);
 }
 
 ExactFigures FiguresAt(const CellParameters& cell, const ExactRootStarts& starts, int bits) {
@@ -266,11 +328,11 @@ ExactFigures FiguresAt(const CellParameters& cell, const ExactRootStarts& starts
   Mp xoc = m.Number(StartOf(starts.xoc));
   const auto current = [&m](const Mp& x) {
     Terms t = m.At(x);
-    return Residual{std::move(t.I), std::move(t.dI)};
+    return Residual{std::move(t.I), std::move(t.dI), std::move(t.size)};
   };
-  const bool openCircuit = SolveIncreasing(current, xoc, nullptr, nullptr);
-  if (!openCircuit) {
-    gap({F::Voc, F::Roc, F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, ExactGap::NoConvergence);
+  const Solved openCircuit = SolveIncreasing(current, xoc, nullptr, nullptr);
+  if (openCircuit != Solved::Root) {
+    gap({F::Voc, F::Roc, F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, GapOf(openCircuit));
   } else {
     out[F::Voc] = Rounded(m.Vt() * xoc);
     out[F::Roc] = Rounded(m.Rs() + m.Vt() / m.At(xoc).dI);
@@ -280,23 +342,31 @@ ExactFigures FiguresAt(const CellParameters& cell, const ExactRootStarts& starts
   Mp xsc = m.Number(0.0);
   const auto voltage = [&m](const Mp& x) {
     const Terms t = m.At(x);
-    return Residual{m.Voltage(x, t.I), m.Vt() + m.Rs() * t.dI};
+    return Residual{m.Voltage(x, t.I), m.Vt() + m.Rs() * t.dI, m.VoltageSize(x, t.size)};
   };
   if (m.Rs().Sign() != 0) {
     xsc = m.Number(StartOf(starts.xsc));
-    if (!SolveIncreasing(voltage, xsc, nullptr, nullptr)) {
-      gap({F::Isc, F::Rsc, F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, ExactGap::NoConvergence);
+    if (const Solved sc = SolveIncreasing(voltage, xsc, nullptr, nullptr); sc != Solved::Root) {
+      gap({F::Isc, F::Rsc, F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, GapOf(sc));
       return out;
     }
   }
   const Terms tsc = m.At(xsc);
-  out[F::Isc] = Rounded(tsc.I);
+  // At the root V = Vt·x + Rs·I = 0, so Isc is also −Vt·x/Rs, which moves with x by Vt/Rs where
+  // I(x) moves by I'(x) (and cancels, in a cell limited by its series resistance): the steadier.
+  const bool iscFromVoltage = m.Rs().Sign() != 0 && !Less(m.Rs() * tsc.dI, m.Vt());
+  const Mp isc = iscFromVoltage ? Neg(m.Vt() * xsc) / m.Rs() : tsc.I;
+  out[F::Isc] = iscFromVoltage ? Rounded(isc) : RoundedIfSure(isc, tsc.size);
   out[F::Rsc] = Rounded(m.Rs() + m.Vt() / tsc.dI);
   // The power figures need the open circuit's root, not its voltage as a double: Voc beyond the
   // double range still leaves FF and Imax finite.
-  if (!openCircuit) return out;
+  if (openCircuit != Solved::Root) return out;
   if (!(cell.Jph > 0.0)) {
     gap({F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, ExactGap::NoPower);
+    return out;
+  }
+  if (!out[F::Isc].exists()) {
+    gap({F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, out[F::Isc].gap);
     return out;
   }
 
@@ -307,20 +377,26 @@ ExactFigures FiguresAt(const CellParameters& cell, const ExactRootStarts& starts
     const Mp dV = m.Vt() + m.Rs() * t.dI;
     const Mp d2V = m.Rs() * t.d2I;
     const Mp two = m.Number(2.0);
-    return Residual{dV * t.I + V * t.dI, d2V * t.I + two * dV * t.dI + V * t.d2I};
+    return Residual{dV * t.I + V * t.dI, d2V * t.I + two * dV * t.dI + V * t.d2I,
+                    Abs(dV) * t.size + Abs(t.dI) * m.VoltageSize(x, t.size)};
   };
   Mp xmp = m.Number(StartOf(starts.xmp));
-  if (!SolveIncreasing(powerSlope, xmp, &xsc, &xoc)) {
-    gap({F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, ExactGap::NoConvergence);
+  if (const Solved mp = SolveIncreasing(powerSlope, xmp, &xsc, &xoc); mp != Solved::Root) {
+    gap({F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, GapOf(mp));
     return out;
   }
+  // At the root V' I + V I' = 0 with V' = Vt + Rs·I', so V = −I·(Vt/I' + Rs), and with
+  // V = Vt·x + Rs·I: I = −Vt·x/(Vt/I' + 2·Rs). Sums of positive terms, where I(x) and V(x)
+  // themselves are differences that cancel in a cell limited by its series resistance.
   const Terms tmp = m.At(xmp);
-  const Mp Vmax = m.Voltage(xmp, tmp.I);
-  const Mp Pmax = Neg(Vmax * tmp.I);
+  const Mp r = m.Vt() / tmp.dI;
+  const Mp Imax = Neg(m.Vt() * xmp) / (r + m.Number(2.0) * m.Rs());
+  const Mp Vmax = Neg(Imax) * (r + m.Rs());
+  const Mp Pmax = Neg(Vmax * Imax);
   out[F::Pmax] = Rounded(Pmax);
   out[F::Vmax] = Rounded(Vmax);
-  out[F::Imax] = Rounded(tmp.I);
-  out[F::FF] = Rounded(Pmax / (Neg(tsc.I) * (m.Vt() * xoc)));
+  out[F::Imax] = Rounded(Imax);
+  out[F::FF] = Rounded(Pmax / (Neg(isc) * (m.Vt() * xoc)));
   out[F::Eta] = Rounded(Pmax / (m.Number(kIncidentPower) * m.S()));
   return out;
 }
@@ -334,11 +410,17 @@ ExactValue CurrentAtPrecision(const CellParameters& cell, double V, double xStar
   } else {
     const auto voltage = [&m, &target](const Mp& at) {
       const Terms t = m.At(at);
-      return Residual{m.Voltage(at, t.I) - target, m.Vt() + m.Rs() * t.dI};
+      return Residual{m.Voltage(at, t.I) - target, m.Vt() + m.Rs() * t.dI,
+                      m.VoltageSize(at, t.size) + Abs(target)};
     };
-    if (!SolveIncreasing(voltage, x, nullptr, nullptr)) return {0.0, ExactGap::NoConvergence};
+    if (const Solved s = SolveIncreasing(voltage, x, nullptr, nullptr); s != Solved::Root)
+      return {0.0, GapOf(s)};
   }
-  return Rounded(m.At(x).I);
+  const Terms t = m.At(x);
+  // I(x), or (V − Vt·x)/Rs, whichever moves less with x (as for Isc).
+  if (m.Rs().Sign() != 0 && !Less(m.Rs() * t.dI, m.Vt()))
+    return RoundedIfSure((target - m.Vt() * x) / m.Rs(), (Abs(target) + Abs(m.Vt() * x)) / m.Rs());
+  return RoundedIfSure(t.I, t.size);
 }
 
 ExactValue VoltageAtPrecision(const CellParameters& cell, double I, double xStart, int bits) {
@@ -347,10 +429,11 @@ ExactValue VoltageAtPrecision(const CellParameters& cell, double I, double xStar
   Mp x = m.Number(StartOf(xStart));
   const auto current = [&m, &target](const Mp& at) {
     Terms t = m.At(at);
-    return Residual{t.I - target, std::move(t.dI)};
+    return Residual{t.I - target, std::move(t.dI), t.size + Abs(target)};
   };
-  if (!SolveIncreasing(current, x, nullptr, nullptr)) return {0.0, ExactGap::NoConvergence};
-  return Rounded(m.Voltage(x, target));
+  if (const Solved s = SolveIncreasing(current, x, nullptr, nullptr); s != Solved::Root)
+    return {0.0, GapOf(s)};
+  return RoundedIfSure(m.Voltage(x, target), m.VoltageSize(x, Abs(target)));
 }
 
 }  // namespace

@@ -174,8 +174,10 @@ double LambertW0OfExpTo(double L, int steps) {
 }
 
 ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
+  // An infinite shunt is no shunt (G = 0); every other parameter is finite.
+  const bool noShunt = cell.Rsh == std::numeric_limits<double>::infinity();
   for (double p : cell.Values()) {
-    if (!Finite(p)) {
+    if (!Finite(p) && !(noShunt && p == cell.Rsh)) {
       validity_ = ExactGap::OutOfRange;
       return;
     }
@@ -184,7 +186,8 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
     validity_ = ExactGap::Refused;
     return;
   }
-  if (!(cell.n > 0.0) || cell.Jo < 0.0) {
+  // Without a shunt and without a diode the current is −Jph·S at every voltage: no curve.
+  if (!(cell.n > 0.0) || cell.Jo < 0.0 || (noShunt && cell.Jo == 0.0)) {
     validity_ = ExactGap::NoForwardDiode;
     return;
   }
@@ -200,7 +203,7 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
   // The parameters are finite and give one curve, yet Jph·S, Jo·S, 1/Rsh, n·k·T/q or G·Vt may
   // lie beyond the doubles: the precise path, whose exponents reach far wider, takes the cell.
   constantsBeyondDoubles_ = !Finite(IL_) || !Finite(I0_) || !Finite(G_) || !Finite(Vt_) ||
-                            !(Vt_ > 0.0) || !Finite(GVt_) || !(GVt_ > 0.0);
+                            !(Vt_ > 0.0) || !Finite(GVt_) || (!noShunt && !(GVt_ > 0.0));
   // A product or quotient below the normal doubles has lost relative digits (Jo·S may even be 0
   // for a Jo above 0): the double model is no longer the model, and only the precise path, which
   // takes the inputs exactly, gives its figures.
@@ -208,7 +211,7 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
   // two constants below 2^-511 (Vt·x and I in dP/dx) falls into the denormals or to 0.
   auto lostDigits = [](double value) { return std::fabs(value) < kSmallestProductFactor; };
   constantsInexact_ = (cell.Jph != 0.0 && lostDigits(IL_)) || (cell.Jo != 0.0 && lostDigits(I0_)) ||
-                      lostDigits(G_) || lostDigits(Vt_) || lostDigits(GVt_);
+                      (!noShunt && (lostDigits(G_) || lostDigits(GVt_))) || lostDigits(Vt_);
   lnKCurrent_ = lnI0_ - (std::log(G_) + std::log(Vt_));
   lnKVoltage_ = std::log(Rs_) + lnI0_ - std::log(Vt_) - std::log1p(Rs_ * G_);
 }
@@ -242,14 +245,17 @@ double ExactModel::CurrentRoundingA(double x, const Terms& t) const {
 }
 
 // How far a root of I(x) = I (or of V(x) = V) found in double may lie from the true one: its own
-// last digit and twice, and the rounding of the residual over its slope.
-double ExactModel::RootErrorOfCurrent(double x, const Terms& t) const {
-  return kEps * std::fabs(x) + CurrentRoundingA(x, t) / t.dI;
+// last digit and twice, and the residual left there with its rounding, over the slope. (The
+// iteration may stop where the noise of the residual stops its steps from shrinking, which is not
+// always at the residual's root.)
+double ExactModel::RootErrorOfCurrent(double x, const Terms& t, double I) const {
+  return kEps * std::fabs(x) + (CurrentRoundingA(x, t) + std::fabs(t.I - I)) / t.dI;
 }
-double ExactModel::RootErrorOfVoltage(double x, const Terms& t) const {
+double ExactModel::RootErrorOfVoltage(double x, const Terms& t, double V) const {
   const double residualRounding =
       kEps * Vt_ * std::fabs(x) + Rs_ * (CurrentRoundingA(x, t) + kEps * std::fabs(t.I));
-  return kEps * std::fabs(x) + residualRounding / (Vt_ + Rs_ * t.dI);
+  const double residual = std::fabs(VoltageOfX(x, t.I) - V);
+  return kEps * std::fabs(x) + (residualRounding + residual) / (Vt_ + Rs_ * t.dI);
 }
 
 // The maximum power point at the double root x of dP/dx, with error bounds: Vmax and Imax move
@@ -264,7 +270,8 @@ ExactModel::MaxPower ExactModel::MaxPowerAt(double x) const {
   const double slopeNoise = std::fabs(dV) * currentError + std::fabs(t.dI) * voltageError +
                             kEps * (std::fabs(V) + Rs_ * std::fabs(I)) * t.dI +
                             kEps * (std::fabs(dV * I) + std::fabs(V * t.dI));
-  const double xError = kEps * std::fabs(x) + slopeNoise / std::fabs(d2P);
+  const double powerSlope = dV * I + V * t.dI;
+  const double xError = kEps * std::fabs(x) + (slopeNoise + std::fabs(powerSlope)) / std::fabs(d2P);
   const double P = -(V * I);
   return {{P, std::fabs(V) * currentError + std::fabs(I) * voltageError + kEps * P +
                   0.5 * std::fabs(d2P) * xError * xError},
@@ -375,7 +382,7 @@ ExactValue ExactModel::CurrentAt(double V) const {
   if (r.gap != ExactGap::None) return PreciseCurrentAt(cell_, V, kNoStart, kUnknownBits);
   const double I = t.I;
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
-  const double error = CurrentRoundingA(r.x, t) + t.dI * RootErrorOfVoltage(r.x, t);
+  const double error = CurrentRoundingA(r.x, t) + t.dI * RootErrorOfVoltage(r.x, t, V);
   if (!PointResolved(error, I))
     return PreciseCurrentAt(cell_, V, r.x, PreciseBitsFor(error / std::fabs(I)));
   return {I, ExactGap::None};
@@ -385,13 +392,17 @@ ExactValue ExactModel::VoltageAt(double I) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
   if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
+  // Without a shunt the current stays above −(Jph·S + Jo·S) at every voltage: below it (beyond
+  // the sum's rounding) no voltage has the current.
+  if (G_ == 0.0 && (I + IL_) + I0_ < -2.0 * kEps * (std::fabs(I) + IL_ + I0_))
+    return {0.0, ExactGap::OutOfRange};
   const Root r = SolveCurrent(I);
   if (r.gap != ExactGap::None) return PreciseVoltageAt(cell_, I, kNoStart, kUnknownBits);
   const double V = VoltageOfX(r.x, I);
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
   const Terms t = CurrentTerms(r.x);
   const double error =
-      Vt_ * RootErrorOfCurrent(r.x, t) + kEps * (Vt_ * std::fabs(r.x) + std::fabs(V));
+      Vt_ * RootErrorOfCurrent(r.x, t, I) + kEps * (Vt_ * std::fabs(r.x) + std::fabs(V));
   if (!PointResolved(error, V))
     return PreciseVoltageAt(cell_, I, r.x, PreciseBitsFor(error / std::fabs(V)));
   return {V, ExactGap::None};
@@ -450,10 +461,15 @@ ExactFigures ExactModel::Figures(Tier* tier) const {
   if (constantsBeyondDoubles_) return precise(ExactRootStarts{}, kUnknownBits);
   // The largest relative error bound of a figure given in double arithmetic; above
   // kFastRelative the figures are solved again in an arithmetic that this bound asks for.
+  // A bound that is not a number (an estimate that overflowed, or 0/0) is the worst of all: it
+  // says nothing, and the figures go to the precise path, which finds its precision itself.
   double worst = 0.0;
-  auto bound = [&worst](double error, double value) {
+  bool unbounded = false;
+  double mppCancellation = 0.0;
+  auto bound = [&worst, &unbounded](double error, double value) {
     const double relative = error == 0.0 ? 0.0 : error / std::fabs(value);
-    if (!(relative <= worst)) worst = relative;  // a NaN bound counts as the worst
+    if (std::isnan(relative)) unbounded = true;
+    if (relative > worst) worst = relative;
     return relative;
   };
   ExactRootStarts starts;
@@ -466,7 +482,7 @@ ExactFigures ExactModel::Figures(Tier* tier) const {
     set(F::Voc, Voc);
     vocRelative = 2.0 * kEps;  // Vt's three roundings and the product's
     const Terms t = CurrentTerms(oc.x);
-    const double xError = RootErrorOfCurrent(oc.x, t);
+    const double xError = RootErrorOfCurrent(oc.x, t, 0.0);
     const Bounded roc = SlopeAtRoot(DiodeAtRoot(oc.x, xError, t, 0.0, 0.0));
     set(F::Roc, roc.value);
     if (out[F::Roc].exists()) bound(roc.error, roc.value);
@@ -478,7 +494,7 @@ ExactFigures ExactModel::Figures(Tier* tier) const {
   if (sc.gap == ExactGap::None) {
     starts.xsc = sc.x;
     const Terms t = CurrentTerms(sc.x);
-    const double xError = RootErrorOfVoltage(sc.x, t);
+    const double xError = RootErrorOfVoltage(sc.x, t, 0.0);
     // The current at the root, and the same current as −Vt·x/Rs (V = Vt·x + Rs·I = 0 there),
     // which keeps its relative digits where the light and diode currents cancel in I(x).
     Bounded isc{t.I, CurrentRoundingA(sc.x, t) + t.dI * xError};
@@ -515,7 +531,18 @@ ExactFigures ExactModel::Figures(Tier* tier) const {
     const double pmaxRelative = bound(m.Pmax.error, m.Pmax.value);
     bound(m.Vmax.error, m.Vmax.value);
     bound(m.Imax.error, m.Imax.value);
-    worst = std::max(worst, pmaxRelative + iscRelative + vocRelative + kEps);  // FF
+    bound(pmaxRelative + iscRelative + vocRelative + kEps, 1.0);  // FF
+    // The maximum lies between the short and the open circuit with positive power: a double
+    // point outside that order is no root of dP/dx (its residual was noise), whatever its bound.
+    if (!(m.Pmax.value > 0.0 && m.Vmax.value > 0.0 && m.Vmax.value <= Voc && m.Imax.value < 0.0 &&
+          m.Imax.value >= Isc))
+      unbounded = true;
+    // The precise path takes I(x) at the maximum, a difference of terms up to those at the open
+    // circuit; the curve is convex in V, so |Imax| >= |Isc|/4 bounds the cancellation, whatever
+    // the double root of dP/dx was worth.
+    const Terms toc = CurrentTerms(oc.x);
+    mppCancellation =
+        CurrentRoundingA(std::max(std::fabs(oc.x), std::fabs(sc.x)), toc) / (0.25 * std::fabs(Isc));
   }
 
   // Where the constants lost digits in double arithmetic, its bounds say nothing. Where the light
@@ -525,7 +552,7 @@ ExactFigures ExactModel::Figures(Tier* tier) const {
   // then finds its precision itself, from the roots that were found. (Voc and Isc of a cell
   // without light are its origin, x = 0; Roc and Rsc, at most Rs + Rsh, leave the doubles only
   // with Rs or Rsh.)
-  if (constantsInexact_ || (IL_ > 0.0 && !out[F::Pmax].exists()))
+  if (constantsInexact_ || unbounded || (IL_ > 0.0 && !out[F::Pmax].exists()))
     return precise(starts, kUnknownBits);
   if (worst > kFastRelative) {
     // Double-double where its digits cover the bound, and the roots and figures stay in its
@@ -536,7 +563,9 @@ ExactFigures ExactModel::Figures(Tier* tier) const {
         return *dd;
       }
     }
-    return precise(starts, PreciseBitsFor(worst));
+    const int bits = PreciseBitsFor(worst);
+    return precise(starts, bits == kUnknownBits ? kUnknownBits
+                                                : std::max(bits, PreciseBitsFor(mppCancellation)));
   }
   return out;
 }

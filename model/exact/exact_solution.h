@@ -95,8 +95,9 @@ class ExactModel {
   };
   Terms CurrentTerms(double x) const;
   double CurrentRoundingA(double x, const Terms& t) const;
-  double RootErrorOfCurrent(double x, const Terms& t) const;
-  double RootErrorOfVoltage(double x, const Terms& t) const;
+  // The root's error bound, from the terms at x and the target current I (voltage V).
+  double RootErrorOfCurrent(double x, const Terms& t, double I) const;
+  double RootErrorOfVoltage(double x, const Terms& t, double V) const;
   Bounded DiodeAtRoot(double x, double xError, const Terms& t, double I, double currentError) const;
   Bounded SlopeAtRoot(const Bounded& diode) const;
   MaxPower MaxPowerAt(double x) const;

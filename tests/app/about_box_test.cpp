@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -65,6 +67,8 @@ class TestAboutBox : public QObject {
 
   void iconMatchesInstalledPicture();
   void iconUsesSixteenColours();
+  void themeIconsAreTheToolsPictures_data();
+  void themeIconsAreTheToolsPictures();
 
   void exitWithBoxOpenEndsApplication();
 };
@@ -221,6 +225,35 @@ void TestAboutBox::iconUsesSixteenColours() {
       ++opaque;
     }
   QVERIFY(opaque > 32 * 32 / 2);
+}
+
+// The icon theme's pictures are committed (app/icons/, installed as they are): each must be what
+// velkid_icon draws at its size, pixel for pixel, so that a change of the drawing renews them.
+void TestAboutBox::themeIconsAreTheToolsPictures_data() {
+  QTest::addColumn<int>("size");
+  for (const int size : {VELKID_ICON_SIZES})
+    QTest::newRow(qPrintable(QStringLiteral("%1x%1").arg(size))) << size;
+}
+
+void TestAboutBox::themeIconsAreTheToolsPictures() {
+  QFETCH(int, size);
+  const QString committedFile = QStringLiteral(VELKID_ICON_DIR "/%1x%1/velkid.png").arg(size);
+  const QImage committed(committedFile);
+  QVERIFY2(!committed.isNull(), qPrintable(committedFile));
+  QCOMPARE(committed.size(), QSize(size, size));
+
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString drawnFile = folder.filePath(QStringLiteral("velkid.png"));
+  QProcess tool;
+  tool.start(QStringLiteral(VELKID_ICON_TOOL), {drawnFile, QString::number(size)});
+  QVERIFY(tool.waitForFinished(30000));
+  QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(tool.exitCode(), 0);
+  const QImage drawn(drawnFile);
+  QVERIFY2(!drawn.isNull(), qPrintable(drawnFile));
+  QCOMPARE(drawn.convertToFormat(QImage::Format_ARGB32),
+           committed.convertToFormat(QImage::Format_ARGB32));
 }
 
 // Runs the message loop as the application does: closing the main window with File > Exit ends

@@ -4,22 +4,27 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "app/fit_dialog.h"
 #include "app/form1.h"
 #include "app/japanese_fonts.h"
+#include "app/measured_fit_job.h"
 #include "chart/chart.h"
 #include "model/exact/exact_solution.h"
 #include "test_support.h"
@@ -57,8 +62,40 @@ QByteArray LoadAmperes() {
   return CurveFile("V,I\n", [](double V, double I) { return Numbers(V, I); });
 }
 
+// Boxes that are really shown (modal, as in the application) and recorded. While one is open,
+// Return is pressed through its window, as a user's key comes in, once the progress dialog's
+// delay has passed; a box that did not close then is closed and noted.
+struct ShownBoxDialogs : RecordingDialogs {
+  int closedByReturn = 0, stuck = 0;
+  void ShowError(QWidget* owner, const QString& caption, const QString& text) override {
+    RecordingDialogs::ShowError(owner, caption, text);
+    QTimer::singleShot(1000, [this] {
+      const QList<QMessageBox*> open = ShownBoxes();
+      if (open.isEmpty()) return;
+      QTest::keyClick(open.front()->windowHandle(), Qt::Key_Return);
+      QTimer::singleShot(200, [this] {
+        const QList<QMessageBox*> left = ShownBoxes();
+        if (left.isEmpty()) return void(++closedByReturn);
+        ++stuck;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* progress = qobject_cast<QProgressDialog*>(w)) progress->cancel();
+        left.front()->done(QMessageBox::Ok);
+      });
+    });
+    velkid::WindowDialogs::ShowError(owner, caption, text);
+  }
+  static QList<QMessageBox*> ShownBoxes() {
+    QList<QMessageBox*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible())
+        shown << box;
+    return shown;
+  }
+};
+
+template <typename Dialogs = RecordingDialogs>
 struct Window {
-  RecordingDialogs dialogs;
+  Dialogs dialogs;
   TForm1 form{dialogs};
   QTemporaryDir folder;
   Window() { form.show(); }
@@ -99,6 +136,10 @@ class TestFitWindow : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() { velkid::testing::SilenceOffscreenPluginWarnings(); }
+  // A job let go while its fit still ran deletes itself once its thread has ended.
+  void cleanup() {
+    QVERIFY(QTest::qWaitFor([] { return velkid::MeasuredFitJob::AbandonedRunning() == 0; }, 60000));
+  }
 
   void openedCurveIsDrawnAsMarkersAndFitted_data();
   void openedCurveIsDrawnAsMarkersAndFitted();
@@ -108,6 +149,9 @@ class TestFitWindow : public QObject {
   void badFileIsNamedWithItsLineAndChangesNothing();
   void unidentifiableFitIsReportedNotShown();
   void cancelledFitShowsNoResult();
+  void failingFileShowsOneBoxThatClosesWithReturn_data();
+  void failingFileShowsOneBoxThatClosesWithReturn();
+  void closingWindowDoesNotWaitForFit();
   void areaOrTemperatureRefusedStartsNoFit_data();
   void areaOrTemperatureRefusedStartsNoFit();
   void cancelledOpenDialogDoesNothing();
@@ -131,7 +175,7 @@ void TestFitWindow::openedCurveIsDrawnAsMarkersAndFitted_data() {
 void TestFitWindow::openedCurveIsDrawnAsMarkersAndFitted() {
   QFETCH(QByteArray, text);
   QFETCH(QString, convention);
-  Window w;
+  Window<> w;
   const QString path = w.Write(QStringLiteral("cell.csv"), text);
   QVERIFY(w.Open(path));
   QVERIFY2(w.dialogs.boxes.isEmpty(), qPrintable(w.dialogs.boxes.value(0).text));
@@ -159,7 +203,7 @@ void TestFitWindow::openedCurveIsDrawnAsMarkersAndFitted() {
 }
 
 void TestFitWindow::dialogShowsEstimatesCorrelationAndFigures() {
-  Window w;
+  Window<> w;
   QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
   velkid::FitResultDialog* dialog = w.form.FitDialog();
   QVERIFY(dialog != nullptr);
@@ -196,7 +240,7 @@ void TestFitWindow::dialogShowsEstimatesCorrelationAndFigures() {
 }
 
 void TestFitWindow::applyFillsFieldsAndStartDrawsModelOverData() {
-  Window w;
+  Window<> w;
   QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
   QVERIFY(w.form.FitDialog() != nullptr);
   w.form.FitDialog()->ApplyButton->click();
@@ -244,7 +288,7 @@ void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing_data() {
 void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing() {
   QFETCH(QByteArray, text);
   QFETCH(QString, where);
-  Window w;
+  Window<> w;
   QVERIFY(w.Open(w.Write(QStringLiteral("good.csv"), LoadAmperes())));
   w.form.FitDialog()->hide();
   const QStringList fields = w.Fields();
@@ -270,7 +314,7 @@ void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing() {
 }
 
 void TestFitWindow::unidentifiableFitIsReportedNotShown() {
-  Window w;
+  Window<> w;
   QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
   QVERIFY(w.form.FitDialog()->isVisible());
   w.form.Edit3->setText(QStringLiteral("7"));  // not the fitted Rs
@@ -289,7 +333,7 @@ void TestFitWindow::unidentifiableFitIsReportedNotShown() {
 }
 
 void TestFitWindow::cancelledFitShowsNoResult() {
-  Window w;
+  Window<> w;
   // 100,000 points: more than a second of fitting, longer than the progress dialog's delay.
   const QString path =
       w.Write(QStringLiteral("large.csv"),
@@ -311,11 +355,59 @@ void TestFitWindow::cancelledFitShowsNoResult() {
       QTest::qWaitFor([&progress] { return progress.isNull() || progress->isVisible(); }, 5000));
   QVERIFY2(!progress.isNull() && w.form.FitRunning(), "the fit ended before it could be cancelled");
   cancel->click();
-  QVERIFY(QTest::qWaitFor([&w] { return !w.form.FitRunning(); }, 20000));
+  // The window is free at once: the fit's thread ends on its own.
+  QVERIFY(!w.form.FitRunning());
+  QVERIFY(w.form.N4->isEnabled());
+  QTest::qWait(100);
+  QVERIFY(progress.isNull() || !progress->isVisible());
   QVERIFY(w.dialogs.boxes.isEmpty());
   QVERIFY(w.form.FitDialog() == nullptr);
   QVERIFY(w.form.N4->isEnabled());
   QCOMPARE(w.Fields()[3], QStringLiteral("50000"));
+}
+
+void TestFitWindow::failingFileShowsOneBoxThatClosesWithReturn_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::newRow("a letter in a number") << QByteArray("V,I\n0,-0.005\n0.1,a\n0.2,-0.004\n");
+  QTest::newRow("no current column") << QByteArray("V,T\n0,1\n0.1,2\n");
+  // Read, then refused by the fit: no diode in a straight line.
+  QByteArray line = "V,I\n";
+  for (int k = 0; k < 40; ++k) line += Numbers(0.02 * k, -0.005 + 0.02 * k / 1000);
+  QTest::newRow("a fit without result") << line;
+}
+
+// A file that fails before the progress dialog's delay shows its error box alone: the dialog,
+// which would lie over the box and take its keys, never appears.
+void TestFitWindow::failingFileShowsOneBoxThatClosesWithReturn() {
+  QFETCH(QByteArray, text);
+  Window<ShownBoxDialogs> w;
+  QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+  QVERIFY(w.Open(w.Write(QStringLiteral("bad.csv"), text)));
+  QVERIFY(QTest::qWaitFor([&w] { return w.dialogs.closedByReturn + w.dialogs.stuck > 0; }, 5000));
+  QCOMPARE(w.dialogs.boxes.size(), 1);
+  QCOMPARE(w.dialogs.stuck, 0);
+  QCOMPARE(w.dialogs.closedByReturn, 1);
+  QTest::qWait(600);  // past the progress dialog's delay once more
+  for (QWidget* shown : QApplication::topLevelWidgets())
+    QVERIFY2(!shown->isVisible() || shown == &w.form, qPrintable(shown->objectName()));
+  QVERIFY(w.form.N4->isEnabled());
+}
+
+// Closing the window while a fit runs cancels the fit and does not wait for its thread.
+void TestFitWindow::closingWindowDoesNotWaitForFit() {
+  auto w = std::make_unique<Window<>>();
+  const QString path =
+      w->Write(QStringLiteral("large.csv"),
+               CurveFile(
+                   "V,I\n", [](double V, double I) { return Numbers(V, I); }, 100000));
+  w->dialogs.measuredAnswer = path;
+  w->form.N4->trigger();
+  QVERIFY(w->form.FitRunning());
+  QTest::qWait(300);  // the file read, the fit begun
+  w.reset();
+  // The window has gone while the cancelled fit's thread still ends its step.
+  QCOMPARE(velkid::MeasuredFitJob::AbandonedRunning(), 1);
+  QVERIFY(QTest::qWaitFor([] { return velkid::MeasuredFitJob::AbandonedRunning() == 0; }, 60000));
 }
 
 void TestFitWindow::areaOrTemperatureRefusedStartsNoFit_data() {
@@ -336,7 +428,7 @@ void TestFitWindow::areaOrTemperatureRefusedStartsNoFit() {
   QFETCH(int, field);
   QFETCH(QString, text);
   QFETCH(QString, named);
-  Window w;
+  Window<> w;
   (field == 1 ? w.form.Edit1 : w.form.Edit7)->setText(text);
   w.dialogs.measuredAnswer = w.Write(QStringLiteral("cell.csv"), LoadAmperes());
   w.form.N4->trigger();
@@ -347,7 +439,7 @@ void TestFitWindow::areaOrTemperatureRefusedStartsNoFit() {
 }
 
 void TestFitWindow::cancelledOpenDialogDoesNothing() {
-  Window w;
+  Window<> w;
   w.form.N4->trigger();
   QCOMPARE(w.dialogs.measuredDialogs.size(), 1);
   QVERIFY(!w.form.FitRunning());
@@ -355,7 +447,7 @@ void TestFitWindow::cancelledOpenDialogDoesNothing() {
 }
 
 void TestFitWindow::clearRemovesMarkers() {
-  Window w;
+  Window<> w;
   QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
   w.form.Button1->click();
   QVERIFY(!w.form.Chart1->MeasuredPoints().empty());  // START keeps them

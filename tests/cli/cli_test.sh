@@ -63,6 +63,11 @@ printf 'png 345 321\n0p+0 0p+0\n1p-1 -1p+2\n' | "${runner[@]}" "$plot_program" >
 check "drawing program exit" 0 $?
 check "drawing program's picture is a PNG" "89504e47" \
   "$(head -c 4 "$workdir/direct.png" | od -An -tx1 | tr -d ' \n')"
+# It draws offscreen whatever platform the environment names, without a display.
+printf 'png 345 321\n0p+0 0p+0\n' | env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+  "${runner[@]}" "$plot_program" >"$workdir/direct.png" 2>"$workdir/err"
+check "drawing program without a display exit" 0 $?
+check "drawing program without a display quiet" "" "$(cat "$workdir/err")"
 printf 'png 345 321\n0.5 1p+0\n' | "${runner[@]}" "$plot_program" >"$workdir/out" 2>"$workdir/err"
 check "drawing program refuses a bad request" 2 $?
 check "drawing program's refusal" \

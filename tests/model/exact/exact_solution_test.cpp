@@ -638,6 +638,126 @@ TEST(ExactEdges, WildParametersGiveNumbersOrReasonsNeverNaN) {
   EXPECT_GT(solved, 3000);  // the draw reaches real solving, not only refusals
 }
 
+// ---- Every magnitude the doubles allow. -----------------------------------------------------
+
+// The reference at `bits` and at twice as many, until two give the same doubles (the bisection's
+// signs are noise where the precision lacks the bits, so two precisions then disagree).
+std::optional<ReferenceFigures> SettledReference(const CellParameters& cell, mpfr_prec_t maxBits) {
+  std::optional<ReferenceFigures> coarse;
+  for (mpfr_prec_t bits = 256; bits <= maxBits; bits *= 2) {
+    const BigBits precision(bits);
+    const ReferenceFigures fine = Reference(cell).Figures();
+    if (coarse &&
+        std::equal(std::begin(fine.values), std::end(fine.values), std::begin(coarse->values),
+                   [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }))
+      return fine;
+    coarse = fine;
+  }
+  return std::nullopt;
+}
+
+// The physical order of the figures of a cell with light (model sign: the current is negative
+// under light): 0 <= Vmax <= Voc, Isc <= Imax <= 0, |Isc| <= Jph·S, Pmax >= 0, FF in [1/4, 1].
+::testing::AssertionResult PhysicalOrder(const ExactFigures& f, const CellParameters& c) {
+  using F = ExactFigure;
+  for (const ExactValue& v : f.values)
+    if (!v.exists()) return ::testing::AssertionSuccess();  // a gap is no wrong value
+  const double Voc = f[F::Voc].value, Isc = f[F::Isc].value, Vmax = f[F::Vmax].value,
+               Imax = f[F::Imax].value, Pmax = f[F::Pmax].value, FF = f[F::FF].value;
+  const double IL = c.Jph * c.S;
+  if (0.0 <= Vmax && Vmax <= Voc && Isc <= Imax && Imax <= 0.0 && -Isc <= IL && Pmax >= 0.0 &&
+      FF >= 0.25 * (1 - 1e-15) && FF <= 1.0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "Voc " << Voc << " Isc " << Isc << " Vmax " << Vmax
+                                       << " Imax " << Imax << " Pmax " << Pmax << " FF " << FF;
+}
+
+// Each parameter log-uniform over the whole double range (and the shunt sometimes infinite: no
+// shunt): every figure is a gap or in the physical order, and where a reference settles within
+// 2,048 bits, within a few units in the last place of it. The absurd cells that once gave wrong
+// values lead the rows: Rs 1e48 to 1e100 (Isc = Voc/Rs, 160 to 340 bits of cancellation),
+// Jo·S = 1e300 (a thousand bits).
+TEST(ExactMagnitudes, EveryMagnitudeGivesTheOrderAndTheReferenceOrNothing) {
+  const double unitT = 1.0 / (kBoltzmann / kElementaryCharge);
+  std::vector<CellParameters> cells = {
+      {1, 1, 1e48, 300, 1e-9, 1.6, unitT},
+      {1, 1, 1e52, 300, 1e-9, 1.6, unitT},
+      {1, 1, 1e55, 300, 1e-9, 1.6, unitT},
+      {1, 1, 1e100, 300, 1e-9, 1, 300},
+      {1, 1, 0.3, 300, 1e300, 1.6, unitT},
+      {1, 1, 0.3, std::numeric_limits<double>::infinity(), 1e-9, 1.6, unitT},
+  };
+  std::mt19937_64 random(20270103);
+  auto anyMagnitude = [&]() {
+    return std::pow(10.0, std::uniform_real_distribution<double>(-300.0, 300.0)(random));
+  };
+  for (int i = 0; i < 400; ++i) {
+    CellParameters c{
+        1, anyMagnitude(), anyMagnitude(), anyMagnitude(), anyMagnitude(), anyMagnitude(), unitT};
+    if (i % 8 == 0) c.Rsh = std::numeric_limits<double>::infinity();
+    if (i % 16 == 1) c.Rs = 0.0;
+    cells.push_back(c);
+  }
+  int compared = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const CellParameters& c = cells[i];
+    const ExactFigures got = ExactModel(c).Figures();
+    char label[256];
+    std::snprintf(label, sizeof label, "cell %zu (Jph %.17g Rs %.17g Rsh %.17g Jo %.17g n %.17g)",
+                  i, c.Jph, c.Rs, c.Rsh, c.Jo, c.n);
+    EXPECT_TRUE(PhysicalOrder(got, c)) << label;
+    // The reference: the first cells always, a sample of the draw (it costs up to seconds).
+    if (i >= 6 && i % 5 != 0) continue;
+    if (std::isinf(c.Rsh)) continue;  // the reference's shunt is finite
+    const std::optional<ReferenceFigures> want = SettledReference(c, 2048);
+    if (!want) continue;
+    ++compared;
+    for (std::size_t k = 0; k < kExactFigureCount; ++k) {
+      // (A reference beyond the doubles where Voc is a double is the reference's own failure:
+      // its bisection for the maximum left the bracket at a precision without the bits.)
+      if (!got.values[k].exists() || !std::isfinite(want->values[k])) continue;
+      EXPECT_LE(Ulps(got.values[k].value, want->values[k]), kFewUlps)
+          << label << " " << kNames[k] << ": got " << got.values[k].value << ", reference "
+          << want->values[k];
+    }
+  }
+  EXPECT_GE(compared, 40);
+}
+
+// An infinite shunt is no shunt: the current stays above −(Jph·S + Jo·S) at every voltage, down
+// to the most negative double, and no voltage has a current below it. (Taken as the largest
+// double instead, the shunt's current V/Rsh reached 5 % of the light at V = −1e307, and
+// −8.99e307 V "had" a current of −1.5 A.)
+TEST(ExactEdges, NoShuntHoldsTheCurrentAboveTheLightAtEveryVoltage) {
+  const double unitT = 1.0 / (kBoltzmann / kElementaryCharge);
+  const CellParameters cell{1, 1, 0.3, std::numeric_limits<double>::infinity(), 1e-9, 1.6, unitT};
+  const ExactModel model(cell);
+  ASSERT_EQ(model.Validity(), ExactGap::None);
+  const Reference reference(cell);
+  for (double V : {-1.797e308, -1e307, -1.0, 0.0, 20.0, 31.0, 40.0}) {
+    const ExactValue I = model.CurrentAt(V);
+    ASSERT_TRUE(I.exists()) << V;
+    EXPECT_TRUE(Near("I(V)", I.value, reference.CurrentAt(V))) << V;
+  }
+  for (double I : {-0.5, 0.0, 1.0}) {
+    const ExactValue V = model.VoltageAt(I);
+    ASSERT_TRUE(V.exists()) << I;
+    EXPECT_TRUE(Near("V(I)", V.value, reference.VoltageAt(I))) << I;
+  }
+  for (double I : {-1.5, -10.0, -1.000000001 * (1 + 1e-15)})
+    EXPECT_FALSE(model.VoltageAt(I).exists()) << I;
+  const ExactFigures f = model.Figures();
+  const ReferenceFigures want = reference.Figures();
+  for (std::size_t k = 0; k < kExactFigureCount; ++k) {
+    ASSERT_TRUE(f.values[k].exists()) << kNames[k];
+    EXPECT_LE(Ulps(f.values[k].value, want.values[k]), kFewUlps) << kNames[k];
+  }
+  // Without a diode as well, the current is −Jph·S at every voltage: no increasing curve.
+  EXPECT_EQ(
+      ExactModel({1, 1, 0.3, std::numeric_limits<double>::infinity(), 0, 1.6, unitT}).Validity(),
+      ExactGap::NoForwardDiode);
+}
+
 TEST(ExactEdges, RefusedParametersGiveNoCurve) {
   const ExactModel model({0, 0.01, 10, 50000, 1e-13, 1, 300});
   EXPECT_EQ(model.Validity(), ExactGap::Refused);
