@@ -18,7 +18,8 @@ pytest.importorskip("mypy")
 
 def mypy(*args):
     env = dict(os.environ, PYTHONPATH=str(PACKAGE_PARENT))
-    if args[0] == "mypy":
+    # An installed package is found as installed (py.typed); a build's folder through MYPYPATH.
+    if args[0] == "mypy" and PACKAGE_PARENT.name not in ("site-packages", "dist-packages"):
         env["MYPYPATH"] = str(PACKAGE_PARENT)
     config = ["--mypy-config-file" if args[0] == "mypy.stubtest" else "--config-file",
               str(HERE / "mypy.ini")]
