@@ -22,6 +22,7 @@
 #include "app/help.h"
 #include "app/japanese_fonts.h"
 #include "app/measured_fit_job.h"
+#include "app/measured_problem_text.h"
 #include "app/panel.h"
 #include "app/window_dialogs.h"
 #include "chart/chart.h"
@@ -459,9 +460,13 @@ void TForm1::N4Click() {
 
 void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
   if (!opened.Read()) {
-    // Nothing changes: the markers of an earlier file stay.
+    // Nothing changes: the markers of an earlier file stay. A read the user cancelled needs no
+    // message.
     EndFitJob();
-    ShowErrorReport(MeasuredReadFailureText(opened.file, opened.line, opened.reason));
+    if (opened.problem->kind != MeasuredProblemKind::kCancelled)
+      ShowErrorReport(
+          MeasuredReadFailureText(opened.file, opened.problem->line,
+                                  MeasuredProblemReasonText(*opened.problem).toStdString()));
     return;
   }
   // New data: the last file's result no longer belongs to what the chart shows.

@@ -1,12 +1,12 @@
 #include "cli/fit_command.h"
 
-#include <charconv>
-#include <cmath>
 #include <iostream>
 
+#include "data/decimal_number.h"
 #include "data/measured_curve.h"
 #include "fit/fit.h"
 #include "output/fit_report.h"
+#include "output/measured_problem_text.h"
 
 namespace velkid {
 
@@ -36,12 +36,9 @@ const char kFitUsage[] =
 
 namespace {
 
+// A number as a measured file's field reads (data/decimal_number.h): "+-1" is no number.
 bool ReadDouble(const std::string& text, double& value) {
-  const char* begin = text.data();
-  if (!text.empty() && text[0] == '+') ++begin;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(begin, end, value);
-  return begin != end && error == std::errc() && ptr == end && std::isfinite(value);
+  return ReadDecimal(text, value) == DecimalRead::kNumber;
 }
 
 int Usage(const std::string& problem) {
@@ -99,10 +96,11 @@ int RunFitCommand(const std::vector<std::string>& args) {
   try {
     request.curve = ReadMeasuredCurveFile(*file, read);
   } catch (const MeasuredDataError& error) {
-    std::cerr << "velkid-cli fit: " << error.what() << '\n';
+    const std::string text = MeasuredProblemText(error.problem());
+    std::cerr << "velkid-cli fit: " << text << '\n';
     if (json) {
       JsonValue report = JsonValue::Object();
-      report.Set("error", error.what());
+      report.Set("error", text);
       std::cout << report.Text() << '\n';
     }
     return 3;

@@ -39,6 +39,7 @@
 #include "model/scan/sweep.h"
 #include "output/exact_table.h"
 #include "output/figure_text.h"
+#include "output/measured_problem_text.h"
 #include "session/diode_batch.h"
 #include "session/run_result.h"
 #include "session/session.h"
@@ -478,9 +479,9 @@ velkid::MeasuredCurve CurveOf(const Array& V, const Array& I, double areaCm2,
   try {
     return velkid::MeasuredCurveFromPoints(std::move(points), "the points", read);
   } catch (const velkid::MeasuredDataError& error) {
-    throw py::value_error(error.line() > 0
-                              ? "point " + std::to_string(error.line() - 1) + ": " + error.reason()
-                              : error.reason());
+    const std::string reason = velkid::MeasuredProblemReason(error.problem());
+    throw py::value_error(
+        error.line() > 0 ? "point " + std::to_string(error.line() - 1) + ": " + reason : reason);
   }
 }
 

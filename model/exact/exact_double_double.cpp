@@ -120,7 +120,7 @@ class DdModel {
         I0_(TwoProd(c.Jo, c.S)),
         Rs_(D(c.Rs)),
         Vt_(TwoProd(c.n, kBoltzmann) * c.T / D(kElementaryCharge)),
-        g_(Vt_ / D(c.Rsh)),
+        g_(std::isinf(c.Rsh) ? D(0.0) : Vt_ / D(c.Rsh)),  // an infinite shunt is none
         S_(c.S) {}
 
   const Dd& Vt() const { return Vt_; }
@@ -129,9 +129,14 @@ class DdModel {
   // Every constant that is not 0 lies at or above 2^-500, where the low halves of products of
   // two of them stay normal doubles. (Large constants need no bound: a product that overflows
   // makes a Newton step that is not a number, and the double solve met the same magnitudes.)
+  // A shunt's G·Vt below that is taken where the diode's slope, at least Jo·S at the roots (all
+  // at x >= 0), exceeds it by 2^120 and it is itself normal: its products' low halves, even in
+  // the denormals, then lie below the last digits of every sum they enter (a shunt of 1e200 Ω).
   bool InRange() const {
-    for (const Dd& c : {IL_, I0_, Rs_, Vt_, g_})
+    for (const Dd& c : {IL_, I0_, Rs_, Vt_})
       if (c.hi != 0.0 && std::fabs(c.hi) < kSmallestConstant) return false;
+    if (g_.hi != 0.0 && std::fabs(g_.hi) < kSmallestConstant)
+      return g_.hi >= std::numeric_limits<double>::min() && g_.hi < 0x1p-120 * I0_.hi;
     return true;
   }
 

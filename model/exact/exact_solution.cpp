@@ -35,6 +35,8 @@ constexpr double kFastRelative = 16.0 * kEps;
 constexpr double kPointRelative = 1e-12;
 constexpr double kPointAbsolute = 1e-15;
 constexpr double kSmallestProductFactor = 0x1p-511;  // its square is the smallest normal
+// A few roundings of a term in the denormals, each at most half of the smallest denormal.
+constexpr double kDenormalRounding = 0x1p-1070;
 // A root that double arithmetic did not find, for the precise path to search.
 constexpr double kNoStart = std::numeric_limits<double>::quiet_NaN();
 
@@ -208,10 +210,16 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
   // for a Jo above 0): the double model is no longer the model, and only the precise path, which
   // takes the inputs exactly, gives its figures.
   // Nor do the bounds hold near the denormals: they count relative roundings, and the product of
-  // two constants below 2^-511 (Vt·x and I in dP/dx) falls into the denormals or to 0.
+  // two constants below 2^-511 (Vt·x and I in dP/dx) falls into the denormals or to 0. The
+  // shunt's conductance enters only as G·Vt·x, a term of I beside Jph·S and the diode (whose
+  // roundings carry an absolute floor for a term in the denormals): it only has to be normal
+  // itself, and a shunt of 1e200 Ω is solved like one of 1e4 Ω.
   auto lostDigits = [](double value) { return std::fabs(value) < kSmallestProductFactor; };
+  auto denormal = [](double value) {
+    return std::fabs(value) < std::numeric_limits<double>::min();
+  };
   constantsInexact_ = (cell.Jph != 0.0 && lostDigits(IL_)) || (cell.Jo != 0.0 && lostDigits(I0_)) ||
-                      (!noShunt && (lostDigits(G_) || lostDigits(GVt_))) || lostDigits(Vt_);
+                      lostDigits(Vt_) || (!noShunt && (denormal(G_) || denormal(GVt_)));
   lnKCurrent_ = lnI0_ - (std::log(G_) + std::log(Vt_));
   lnKVoltage_ = std::log(Rs_) + lnI0_ - std::log(Vt_) - std::log1p(Rs_ * G_);
 }
@@ -241,7 +249,7 @@ ExactModel::Terms ExactModel::CurrentTerms(double x) const {
 
 // The rounding of I(x) at a given double x, A: a unit in the last digit of each term.
 double ExactModel::CurrentRoundingA(double x, const Terms& t) const {
-  return kEps * (2.0 * t.d2I + std::fabs(IL_) + I0_ + GVt_ * std::fabs(x));
+  return kEps * (2.0 * t.d2I + std::fabs(IL_) + I0_ + GVt_ * std::fabs(x)) + kDenormalRounding;
 }
 
 // How far a root of I(x) = I (or of V(x) = V) found in double may lie from the true one: its own

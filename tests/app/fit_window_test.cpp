@@ -279,7 +279,7 @@ void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing_data() {
       << QByteArray("V,I\n0.1,-0.005\n0.1,-0.004\n0.1,-0.003\n") << "ファイル: ";
   QTest::newRow("empty") << QByteArray() << "ファイル: ";
   // A named pipe would hold the reading up for good: refused before it is opened.
-  QTest::newRow("named pipe") << QByteArray("fifo") << "regular file";
+  QTest::newRow("named pipe") << QByteArray("fifo") << "通常のファイルではありません";
   QTest::newRow("no more points than parameters")
       << QByteArray("V,I\n0,-0.005\n0.1,-0.005\n0.2,-0.005\n0.4,-0.004\n0.6,0.001\n")
       << "ファイル: ";

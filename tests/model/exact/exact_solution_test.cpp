@@ -363,6 +363,21 @@ std::vector<TierRow> TierRows() {
       // Constants just above 2^-511, where double arithmetic keeps its bounds but double-double's
       // low halves of their products fall into the denormals.
       {"constants above 2^-511", {1, 1e-152, 1e4, 50, 2e-154, 3.9e-151, 300}, T::Precise},
+      // A module without a shunt, and with one of 1e200 Ω (G·Vt far below 2^-500, yet the
+      // diode's slope 2^120 above it): Rsc, Rs + Vt/(Jo·S·e^x), moves with x's last digits.
+      {"module no shunt",
+       {1, 10.86935181066533, 0.7629625738538367, std::numeric_limits<double>::infinity(),
+        1.5905610715904644e-10, 1.6165659890104336, 1.0 / (kBoltzmann / kElementaryCharge)},
+       T::DoubleDouble},
+      {"module shunt 1e200",
+       {1, 10.86935181066533, 0.7629625738538367, 1e200, 1.5905610715904644e-10, 1.6165659890104336,
+        1.0 / (kBoltzmann / kElementaryCharge)},
+       T::DoubleDouble},
+      // The same shunt where the diode's slope does not exceed it by 2^120: MPFR.
+      {"module shunt 1e200 Jo 1e-300",
+       {1, 10.86935181066533, 0.7629625738538367, 1e200, 1e-300, 1.6165659890104336,
+        1.0 / (kBoltzmann / kElementaryCharge)},
+       T::Precise},
   };
 }
 
