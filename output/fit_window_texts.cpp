@@ -1,5 +1,6 @@
 #include "output/fit_window_texts.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "output/exact_table.h"
@@ -34,9 +35,26 @@ std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult
       row.interval = kNone;
       continue;
     }
-    row.plusMinus = "± " + Digits(e.standardError, 3);
-    row.interval = "[" + Digits(e.low, 5) + ", " + Digits(e.high, 5) + "]";
+    row.plusMinus = std::isfinite(e.standardError) ? "± " + Digits(e.standardError, 3) : kNone;
+    row.interval = e.low && e.high ? "[" + Digits(*e.low, 5) + ", " + Digits(*e.high, 5) + "]"
+                   : e.low         ? "≥ " + Digits(*e.low, 5)
+                   : e.high        ? "≤ " + Digits(*e.high, 5)
+                                   : "決まらない";
     row.intervalKind = e.profiled ? "プロファイル" : "線形";
+    switch (e.determination) {
+      case FitDetermination::kTwoSided:
+        break;
+      case FitDetermination::kBoundedBelow:
+      case FitDetermination::kBoundedAbove:
+        row.intervalKind += "・片側";
+        break;
+      case FitDetermination::kOnBound:
+        row.intervalKind += "・境界 (0) 上";
+        break;
+      case FitDetermination::kUndetermined:
+        row.intervalKind += "・データから決まらない";
+        break;
+    }
   }
   return rows;
 }
@@ -71,7 +89,69 @@ std::string FitSummaryText(const FitResult& result, bool conventionDetected) {
          " 点、反復 " + std::to_string(result.iterations) + " 回\n電流の符号: " +
          (load ? "負荷の向き (光の下で負、Velkid と同じ)"
                : "発電の向き (短絡で正、向きを変えて読み込み)") +
-         (conventionDetected ? "、データから判定" : "、指定どおり");
+         (conventionDetected ? "、データから判定" : "、指定どおり") + "\n" +
+         FitNoiseSummaryText(result.noise);
+}
+
+std::string FitNoiseSummaryText(const FitNoise& noise) {
+  std::string text = "残差の雑音: ";
+  text += noise.correlated
+              ? "掃引に沿って相関あり (1 次の自己相関 " + Digits(noise.lagOneCorrelation, 3) +
+                    "、AR(1) 係数 " + Digits(noise.ar1, 3) + ")"
+              : "独立 (1 次の自己相関 " + Digits(noise.lagOneCorrelation, 3) + ")";
+  if (noise.spreadGrowsWithCurrent || noise.voltageError)
+    text += std::string("、ばらつきは") +
+            (noise.spreadGrowsWithCurrent && noise.voltageError ? "電流と傾き (電圧の誤差) "
+             : noise.spreadGrowsWithCurrent                     ? "電流 "
+                                                                : "傾き (電圧の誤差) ") +
+            "とともに増加";
+  else
+    text += "、ばらつきは一定";
+  if (!noise.outlierLines.empty())
+    text += "、外れ値 " + std::to_string(noise.outlierLines.size()) + " 点を除外";
+  static constexpr const char* kMethods[] = {"最小二乗法", "重み付き最小二乗法 (有効分散)",
+                                             "AR(1) 一般化最小二乗法",
+                                             "重み付き AR(1) 一般化最小二乗法"};
+  return text + "\n区間の求め方: " + kMethods[static_cast<int>(noise.method)];
+}
+
+std::string FitRefusalJapanese(const FitRefusal& refusal) {
+  switch (refusal.kind) {
+    case FitRefusalKind::kNone:
+      return std::string();
+    case FitRefusalKind::kAreaNotPositive:
+      return "面積 S は正の数でなければなりません";
+    case FitRefusalKind::kTemperatureNotPositive:
+      return "温度 T は正の数でなければなりません";
+    case FitRefusalKind::kHeldOutOfRange: {
+      const FitParameter p = refusal.parameter.value_or(FitParameter::Jph);
+      return std::string("固定する ") + kFitParameterNames[FitIndex(p)] + " の値は" +
+             (p == FitParameter::Jph  ? "数でなければなりません"
+              : p == FitParameter::Rs ? " 0 以上でなければなりません"
+                                      : " 0 より大きくなければなりません");
+    }
+    case FitRefusalKind::kEveryParameterHeld:
+      return "すべてのパラメータが固定されています";
+    case FitRefusalKind::kAllVoltagesEqual:
+      return "すべての電圧が同じです";
+    case FitRefusalKind::kTooFewPoints:
+      return std::to_string(refusal.points) + " 点に対してパラメータが " +
+             std::to_string(refusal.needed - 1) + " 個あります。少なくとも " +
+             std::to_string(refusal.needed) + " 点が必要です";
+    case FitRefusalKind::kEveryCurrentZero:
+      return "測定電流がすべて 0 です";
+    case FitRefusalKind::kNoDiode:
+      return "測定点にダイオードの特性が見えません。開放電圧まで測定するか、Jo と n を固定して"
+             "ください";
+    case FitRefusalKind::kNoConvergence:
+      return "最小二乗法が収束しませんでした。分かっているパラメータ (n、良いセルなら Rsh) を"
+             "固定するか、より広い範囲を測定してください";
+    case FitRefusalKind::kNoCurveAtOptimum:
+      return "解の位置でモデルの曲線がありません。分かっているパラメータを固定してください";
+    case FitRefusalKind::kCancelled:
+      return "中止しました";
+  }
+  return std::string();
 }
 
 std::string FitFailureText(const FitResult& result) {
@@ -95,7 +175,7 @@ std::string FitFailureText(const FitResult& result) {
       status = "フィッティングを中止しました。";
       break;
   }
-  return status + "\n(" + result.error + ")";
+  return status + "\n(" + FitRefusalJapanese(result.refusal) + ")";
 }
 
 std::string MeasuredReadFailureText(const std::string& file, std::size_t line,

@@ -19,7 +19,9 @@ inline constexpr char kFitProgressText[] = "フィッティング中です…";
 inline constexpr char kFitCancelCaption[] = "キャンセル";
 
 // One parameter's row: name, value, ± (the standard error, or 固定 for a held one), the 95 %
-// interval, its kind ("線形" from the Jacobian, "プロファイル" the profile likelihood) and unit.
+// interval ("≥ 1800" or "≤ …" one-sided, "決まらない" open), its kind ("線形" from the
+// covariance, "プロファイル" the profile; "・片側" one-sided, "・境界 (0) 上" on the bound
+// Rs = 0) and unit.
 struct FitParameterRow {
   std::string name, value, plusMinus, interval, intervalKind, unit;
 };
@@ -36,11 +38,16 @@ struct FitFigureRow {
 };
 std::vector<FitFigureRow> FitFigureRows(const FitResult& result);
 
-// The RMS residual, the points used, the iterations and the sign convention found in the file.
+// The RMS residual, the points used, the iterations, the sign convention found in the file and
+// the noise (FitNoiseSummaryText).
 std::string FitSummaryText(const FitResult& result, bool conventionDetected);
 
-// Why a fit gives no result (the status in Japanese, the fit's own reason after it).
+// Why a fit gives no result (the status in Japanese, the fit's reason after it).
 std::string FitFailureText(const FitResult& result);
+// The fit's reason alone, in Japanese.
+std::string FitRefusalJapanese(const FitRefusal& refusal);
+// The noise the residuals showed and the interval method, in Japanese (two lines).
+std::string FitNoiseSummaryText(const FitNoise& noise);
 
 // A file that does not read: the file named, and its line where there is one.
 std::string MeasuredReadFailureText(const std::string& file, std::size_t line,

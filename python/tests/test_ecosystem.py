@@ -65,6 +65,21 @@ def test_fit_single_diode_is_the_window_fit_in_other_units():
     assert low < si.nNsVth < high and si.stderr["nNsVth"] > 0
 
 
+def test_one_sided_marks_come_through_as_the_fit_reports_them():
+    # No shunt to speak of under the noise: Rsh is bounded below only, in both units.
+    v, i = curve((8.0, 5e-10, 0.3, 1e9, 1.6), noise=2e-3)
+    si = velkid.fit_single_diode(v, i)
+    window = velkid.fit(v, i, 1.0, 300.0)
+    assert si.determination["resistance_shunt"] == window.determination["Rsh"] == "bounded_below"
+    assert si.ci95["resistance_shunt"][1] is None
+    assert si.ci95["resistance_shunt"][0] == pytest.approx(window.ci95["Rsh"][0], rel=1e-6)
+    assert si.determination["photocurrent"] == "two_sided"
+    assert si.to_frame()["resistance_shunt_high"] == np.inf
+    assert "bounded_below" in si._repr_html_()
+    again = pickle.loads(pickle.dumps(si))
+    assert again.ci95 == si.ci95 and again.determination == si.determination
+
+
 def test_n_per_cell_uses_the_codata_constants():
     v, i = curve(MODULE)
     result = velkid.fit_single_diode(v, i, cells_in_series=60, temperature=298.15)

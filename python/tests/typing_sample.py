@@ -21,7 +21,7 @@ def fitted(v: npt.NDArray[np.float64], i: npt.NDArray[np.float64]) -> float:
     result: velkid.SingleDiodeFit = velkid.fit_single_diode(v, i, cells_in_series=60,
                                                             temperature=298.15)
     low, high = result.ci95["nNsVth"]
-    assert result.n is not None
+    assert result.n is not None and low is not None and high is not None
     return result.nNsVth + result.n + high - low
 
 

@@ -97,9 +97,10 @@ class FitError(RuntimeError):
 class _FitBase:
     values: Mapping[str, float]
     stderr: Mapping[str, float]
-    ci95: Mapping[str, tuple[float, float]]
+    ci95: Mapping[str, tuple[float | None, float | None]]
     profiled: Mapping[str, bool]
     fixed: Mapping[str, bool]
+    determination: Mapping[str, str]
     correlation: npt.NDArray[np.float64]
     rms: float
     points: int
@@ -115,7 +116,7 @@ class FitResult(_FitBase):
 class SingleDiodeFit(_FitBase):
     n: float | None
     n_stderr: float | None
-    n_ci95: tuple[float, float] | None
+    n_ci95: tuple[float | None, float | None] | None
     def __init__(self, fields: Mapping[str, Any]) -> None: ...
     @property
     def photocurrent(self) -> float: ...

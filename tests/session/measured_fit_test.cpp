@@ -109,7 +109,7 @@ TEST(FittedTextsTest, StartReadsBackTheFittedCell) {
     curve.points.push_back({V, model.CurrentAt(V).value, static_cast<std::size_t>(k + 2)});
   }
   const FitResult result = FitMeasuredCurve(curve, FitConditions{0.5, 300.0}, nullptr);
-  ASSERT_TRUE(result.Fitted()) << result.error;
+  ASSERT_TRUE(result.Fitted()) << static_cast<int>(result.refusal.kind);
   const ParameterTexts texts = FittedParameterTexts(result);
   const auto values = cell.Values();
   for (std::size_t i = 0; i < texts.size(); ++i) {
