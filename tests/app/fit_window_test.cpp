@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/edit.h"
 #include "app/fit_dialog.h"
 #include "app/form1.h"
 #include "app/japanese_fonts.h"
@@ -114,7 +115,7 @@ struct Window {
   }
   QStringList Fields() const {
     QStringList texts;
-    for (QLineEdit* e :
+    for (velkid::TEdit* e :
          {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6, form.Edit7})
       texts << e->text();
     return texts;
