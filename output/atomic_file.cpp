@@ -306,7 +306,7 @@ class TemporaryFile {
 
 // Puts the written bytes on the disk; a file system that has no such step (EINVAL) counts as
 // done, any other failure (EIO, ENOSPC) means the text may not be there.
-bool SyncFile(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
+bool SyncFile(int fd) { return SaveSystemCallsInUse().fsync(fd) == 0 || errno == EINVAL; }
 
 // Writes all bytes, going on after a short write; false on the first error.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -320,6 +320,11 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+SaveSystemCalls& SaveSystemCallsInUse() {
+  static SaveSystemCalls calls{::fsync};
+  return calls;
+}
 
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
   auto cannotCreate = [&] { return Error(FormatMessage(kMsgCannotCreate, QuotedPart(fileName))); };
