@@ -7,6 +7,7 @@ namespace velkid {
 
 namespace {
 
+// The texts are marked where they stand (QT_TRANSLATE_NOOP), so that lupdate collects them.
 QString Tr(const char* text) { return QCoreApplication::translate("MeasuredProblem", text); }
 
 // The system's own words for an errno, as the C library gives them.
@@ -24,7 +25,9 @@ QString MeasuredProblemReasonText(const MeasuredProblem& p) {
       return QCoreApplication::translate("MeasuredProblem", "ファイルを開けません (%1)")
           .arg(SystemReason(p.errorNumber));
     case MeasuredProblemKind::kNotRegularFile:
-      return Tr("通常のファイルではありません (フォルダ、名前付きパイプ、デバイスは読めません)");
+      return Tr(QT_TRANSLATE_NOOP(
+          "MeasuredProblem",
+          "通常のファイルではありません (フォルダ、名前付きパイプ、デバイスは読めません)"));
     case MeasuredProblemKind::kCannotRead:
       return QCoreApplication::translate("MeasuredProblem", "ファイルを読めません (%1)")
           .arg(SystemReason(p.errorNumber));
@@ -34,22 +37,26 @@ QString MeasuredProblemReasonText(const MeasuredProblem& p) {
                                          "ファイルではありません")
           .arg(p.count);
     case MeasuredProblemKind::kCancelled:
-      return Tr("読み込みを中止しました");
+      return Tr(QT_TRANSLATE_NOOP("MeasuredProblem", "読み込みを中止しました"));
     case MeasuredProblemKind::kTooLarge:
       return QCoreApplication::translate("MeasuredProblem",
                                          "%1 MiB を超えています。測定データはそこまでです")
           .arg(p.count >> 20);
     case MeasuredProblemKind::kNotText:
-      return Tr("0 のバイトを含んでいます。UTF-8 または UTF-16 のテキストではありません");
+      return Tr(QT_TRANSLATE_NOOP(
+          "MeasuredProblem",
+          "0 のバイトを含んでいます。UTF-8 または UTF-16 のテキストではありません"));
     case MeasuredProblemKind::kBadUtf16:
-      return Tr("UTF-16 のテキストとして正しくありません (奇数の長さ、または対のないサロゲート)");
+      return Tr(QT_TRANSLATE_NOOP(
+          "MeasuredProblem",
+          "UTF-16 のテキストとして正しくありません (奇数の長さ、または対のないサロゲート)"));
     case MeasuredProblemKind::kLineTooLong:
       return QCoreApplication::translate("MeasuredProblem", "%1 バイトを超える行があります")
           .arg(p.count);
     case MeasuredProblemKind::kBatchAnswer:
-      return Tr(
-          "velkid-cli batch の出力は点の数であって点ではありません。"
-          "リストを保存して、それを読んでください");
+      return Tr(QT_TRANSLATE_NOOP("MeasuredProblem",
+                                  "velkid-cli batch の出力は点の数であって点ではありません。"
+                                  "リストを保存して、それを読んでください"));
     case MeasuredProblemKind::kNotANumber:
       return QCoreApplication::translate("MeasuredProblem", "%1 列目の \"%2\" は数ではありません")
           .arg(field, text);
@@ -61,18 +68,22 @@ QString MeasuredProblemReasonText(const MeasuredProblem& p) {
                                          "%1 列目の \"%2\" は倍精度の範囲を超えています")
           .arg(field, text);
     case MeasuredProblemKind::kScaledOutOfRange:
-      return Tr("単位を換算すると倍精度の範囲を超える値があります");
+      return Tr(
+          QT_TRANSLATE_NOOP("MeasuredProblem", "単位を換算すると倍精度の範囲を超える値があります"));
     case MeasuredProblemKind::kOneColumn:
-      return Tr("列が 1 つしかありません。電圧と電流の 2 列が必要です");
+      return Tr(QT_TRANSLATE_NOOP("MeasuredProblem",
+                                  "列が 1 つしかありません。電圧と電流の 2 列が必要です"));
     case MeasuredProblemKind::kUnknownUnit:
       return QCoreApplication::translate("MeasuredProblem",
                                          "列 \"%1\" の単位がわかりません。使える単位は V, mV; A, "
                                          "mA, uA; A/cm2, mA/cm2 です (m はミリ、M はメガ)")
           .arg(text);
     case MeasuredProblemKind::kNoVoltageColumn:
-      return Tr("見出しに電圧の列 (V または Voltage) がありません");
+      return Tr(
+          QT_TRANSLATE_NOOP("MeasuredProblem", "見出しに電圧の列 (V または Voltage) がありません"));
     case MeasuredProblemKind::kNoCurrentColumn:
-      return Tr("見出しに電流の列 (I, Current または J) がありません");
+      return Tr(QT_TRANSLATE_NOOP("MeasuredProblem",
+                                  "見出しに電流の列 (I, Current または J) がありません"));
     case MeasuredProblemKind::kTooFewFields:
       return QCoreApplication::translate("MeasuredProblem", "%1 列必要なところ %2 列しかありません")
           .arg(p.needed)
@@ -91,11 +102,12 @@ QString MeasuredProblemReasonText(const MeasuredProblem& p) {
           .arg(p.count)
           .arg(p.needed);
     case MeasuredProblemKind::kEqualVoltages:
-      return Tr("すべての電圧が同じです。2 つ以上の電圧が必要です");
+      return Tr(
+          QT_TRANSLATE_NOOP("MeasuredProblem", "すべての電圧が同じです。2 つ以上の電圧が必要です"));
     case MeasuredProblemKind::kNotFiniteValue:
-      return Tr("有限の数でない値があります");
+      return Tr(QT_TRANSLATE_NOOP("MeasuredProblem", "有限の数でない値があります"));
   }
-  return Tr("ファイルを読めません");
+  return Tr(QT_TRANSLATE_NOOP("MeasuredProblem", "ファイルを読めません"));
 }
 
 }  // namespace velkid

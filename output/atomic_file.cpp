@@ -327,7 +327,7 @@ SaveSystemCalls& SaveSystemCallsInUse() {
 }
 
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
-  auto cannotCreate = [&] { return Error(FormatMessage(kMsgCannotCreate, QuotedPart(fileName))); };
+  auto cannotCreate = [&] { return Error(kMsgCannotCreate, QuotedPart(fileName)); };
   // A name that is not well-formed UTF-8 or that the system would cut short (a NUL byte) would
   // create some other file than the one asked for: refuse it. So is one the system would refuse
   // as too long (PATH_MAX with its NUL), before any copy of it is made.

@@ -1,7 +1,8 @@
-// The fit as the window shows it, in Japanese: the rows of the dialog フィッティング結果 and
-// the messages of a file that does not read or a fit that fails. Numbers are written to the
-// digits a person compares (values 6, standard errors 3, interval ends 5 significant digits);
-// the fields get the full values (session/measured_fit.h FittedParameterTexts). No Qt here.
+// The fit as the window shows it, in its language (Japanese the source): the rows of the dialog
+// フィッティング結果 and the messages of a file that does not read or a fit that fails. Numbers are
+// written to the digits a person compares (values 6, standard errors 3, interval ends 5 significant
+// digits); the fields get the full values (session/measured_fit.h FittedParameterTexts). No Qt
+// here.
 #pragma once
 
 #include <array>
@@ -10,13 +11,16 @@
 #include <vector>
 
 #include "fit/fit.h"
+#include "output/wording.h"
 
 namespace velkid {
 
-inline constexpr char kFitDialogTitle[] = "フィッティング結果";
-inline constexpr char kFitApplyCaption[] = "パラメータ欄に入れる";
-inline constexpr char kFitProgressText[] = "フィッティング中です…";
-inline constexpr char kFitCancelCaption[] = "キャンセル";
+// The texts are worded in the window's language (output/wording.h) under this context.
+inline constexpr char kFitContext[] = "FitWindow";
+inline constexpr char kFitDialogTitle[] = VELKID_TEXT("FitWindow", "フィッティング結果");
+inline constexpr char kFitApplyCaption[] = VELKID_TEXT("FitWindow", "パラメータ欄に入れる");
+inline constexpr char kFitProgressText[] = VELKID_TEXT("FitWindow", "フィッティング中です…");
+inline constexpr char kFitCancelCaption[] = VELKID_TEXT("FitWindow", "キャンセル");
 
 // One parameter's row: name, value, ± (the standard error, or 固定 for a held one), the 95 %
 // interval ("≥ 1800" or "≤ …" one-sided, "決まらない" open), its kind ("線形" from the
