@@ -20,6 +20,9 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 SOURCE_GLOBS = ["app/*.cpp", "app/*.h", "chart/*.cpp", "output/*.cpp", "output/*.h"]
+# Qt's own classes (QLineEdit::tr for the edit's context menu): their source texts are Qt's
+# English, worded in Japanese by Qt's own translation (qtbase_ja), not Japanese texts of ours.
+QT_CONTEXT = re.compile(r"^Q[A-Z]\w*$")
 
 
 def messages(ts_path):
@@ -64,7 +67,7 @@ def main():
     golden_path = os.path.join(root, "tests", "i18n", "japanese_texts.txt")
     with open(golden_path, encoding="utf-8") as f:
         golden = [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
-    now = sorted(golden_line(c, s) for c, s in found)
+    now = sorted(golden_line(c, s) for c, s in found if not QT_CONTEXT.match(c))
     if sorted(golden) != now:
         for line in sorted(set(golden) - set(now)):
             failures.append(f"golden Japanese text no longer in the window: {line!r}")
@@ -80,6 +83,11 @@ def main():
             continue
         if placeholders(source) != placeholders(english):
             failures.append(f"placeholders differ: {context}: {source!r} -> {english!r}")
+        if QT_CONTEXT.match(context):
+            if english != source:
+                failures.append(f"Qt's own text changed: {context}: {source!r} -> {english!r}")
+            finished += 1
+            continue
         if re.search(r"\(&\w\)|&\w", source) and not re.search(r"&\w", english):
             failures.append(f"mnemonic lost: {context}: {source!r} -> {english!r}")
         if re.search(r"[\u3000-\u9fff\uff01-\uff5e]", english):
