@@ -124,14 +124,14 @@ TEST(LiteralProgress, ReportsAfterASecondThenEveryTenSecondsThenEveryMinute) {
   std::chrono::steady_clock::time_point now{};
   std::ostringstream out;
   LiteralProgress progress(out, std::int64_t{1} << 40, [&] { return now; });
-  const std::vector<std::int64_t> reportsMs = {
-      0,     999,   1000,  10999,  11000,  20000,  30500,   40499,   40500,  50500,
-      60499, 60500, 70500, 120499, 120500, 180500, 3599000, 3659000, 3718999};
+  const std::vector<std::int64_t> reportsMs = {0,      999,    1000,   10999,   11000,   20000,
+                                               30000,  39999,  40000,  50000,   60000,   70000,
+                                               119999, 120000, 180000, 3599000, 3659000, 3718999};
   // The reports at which a line is due: 1 s; 10 s after it, and after each line under a minute
-  // (11, 21 -> late at 30.5, 40.5, 50.5, 60.5); from 60.5 s on a minute after each line (120.5,
-  // 180.5; late at 3599, then 3659 (1 h 0 min), with the next due at 3719).
-  const std::vector<std::int64_t> linesMs = {1000,  11000,  30500,  40500,   50500,
-                                             60500, 120500, 180500, 3599000, 3659000};
+  // (11, 21 -> late at 30, 40, 50, 60); from the line at exactly a minute on, a minute after each
+  // line (120, 180; late at 3599, then 3659 (1 h 0 min), with the next due at 3719).
+  const std::vector<std::int64_t> linesMs = {1000,  11000,  30000,  40000,   50000,
+                                             60000, 120000, 180000, 3599000, 3659000};
   std::string expected;
   for (std::size_t i = 0; i < reportsMs.size(); ++i) {
     now = std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(reportsMs[i]);

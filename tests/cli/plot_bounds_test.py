@@ -62,7 +62,7 @@ with open(os.path.join(work, "picture.jpg"), "wb") as f:
 HANG = "sleep 1000 2>/dev/null &\necho $$ $! >{pids}\nwait\n"
 CLOSED_THEN_HANG = "exec >&-\nsleep 1000 2>/dev/null &\necho $$ $! >{pids}\nwait\n"
 TRICKLE = "echo $$ >{pids}\nwhile :; do printf x; sleep 1; done\n"
-ENDLESS = "exec cat /dev/zero\n"
+ENDLESS = "exec cat /dev/zero\n"  # its process number is the shell's
 LEAVES_HOLDER = "sleep 1000 2>/dev/null &\necho $$ $! >{pids}\ncat {work}/picture.png\n"
 LEAVES_SESSION = "setsid sleep 1000 2>/dev/null &\necho $! >{pids}\ncat {work}/picture.png\n"
 
@@ -95,7 +95,7 @@ CASES = [
     ("closes its output and hangs", CLOSED_THEN_HANG, "png", timed_out, TIME_LIMIT_S,
      TIME_LIMIT_S + 10, True),
     ("writes a byte a second", TRICKLE, "png", timed_out, TIME_LIMIT_S, TIME_LIMIT_S + 10, True),
-    ("writes without end", ENDLESS, "png", overlong, 0, 10, False),
+    ("writes without end", "echo $$ >{pids}\n" + ENDLESS, "png", overlong, 0, 10, True),
     ("leaves a child holding its output", LEAVES_HOLDER, "png", None, 0, 10, True),
     ("leaves a process of another session holding its output", LEAVES_SESSION, "png", None, 0,
      10, False),
@@ -233,8 +233,9 @@ def run_case(case):
 
 
 def peak_memory_of_endless_writer():
-    """velkid-cli's peak memory against a program that writes without end (its own process)."""
-    root, copy, drawing, pids = stage("memory", ENDLESS)
+    """velkid-cli's peak memory against a program that writes without end (its own process,
+    under the watchdog)."""
+    root, copy, drawing, pids = stage("memory", "echo $$ >{pids}\n" + ENDLESS)
     target = os.path.join(root, "out", "iv.png")
     child = os.fork()
     if child == 0:
@@ -242,7 +243,24 @@ def peak_memory_of_endless_writer():
         os.dup2(quiet, 1)
         os.dup2(quiet, 2)
         os.execv(copy, [copy, "--plot", target])
+    start, ended, ran_away = time.monotonic(), threading.Event(), []
+
+    def watch():
+        while not ended.wait(0.05):
+            elapsed = time.monotonic() - start
+            if elapsed > WATCHDOG_S or rss_kb(child) > WATCHDOG_RSS_KB:
+                ran_away.append(f"{elapsed:.1f} s, {rss_kb(child)} kB")
+                os.kill(child, signal.SIGKILL)
+                end_all(pids)
+                return
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
     _, status, usage = os.wait4(child, 0)
+    ended.set()
+    watcher.join()
+    end_all(pids)
+    check("writes without end: memory", not ran_away, f"velkid-cli ran away ({ran_away})")
     return os.waitstatus_to_exitcode(status), usage.ru_maxrss
 
 
