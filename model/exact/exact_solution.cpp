@@ -378,7 +378,9 @@ bool ExactModel::PointResolved(double error, double value) const {
          (error <= kPointRelative * std::fabs(value) || error <= kPointAbsolute);
 }
 
-ExactValue ExactModel::CurrentAt(double V) const {
+ExactValue ExactModel::CurrentAt(double V) const { return CurrentWithin(V, 0.0); }
+
+ExactValue ExactModel::CurrentWithin(double V, double toleranceA) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
   // (The curve of a cell whose constants leave the doubles is not solved: a dozen precise
@@ -391,7 +393,9 @@ ExactValue ExactModel::CurrentAt(double V) const {
   const double I = t.I;
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
   const double error = CurrentRoundingA(r.x, t) + t.dI * RootErrorOfVoltage(r.x, t, V);
-  if (!PointResolved(error, I))
+  // Constants that lost digits leave the bound itself unsure: only the precise path is.
+  const bool closeEnough = !constantsInexact_ && error <= toleranceA;
+  if (!PointResolved(error, I) && !closeEnough)
     return PreciseCurrentAt(cell_, V, r.x, PreciseBitsFor(error / std::fabs(I)));
   return {I, ExactGap::None};
 }
