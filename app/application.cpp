@@ -2,18 +2,17 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QPixmap>
-#include <QTranslator>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "app/app_icon.h"
 #include "app/form1.h"
 #include "app/help.h"
+#include "app/language.h"
 #include "app/measured_fit_job.h"
 #include "app/window_dialogs.h"
 #include "model/arithmetic/fp_environment.h"
@@ -27,9 +26,15 @@ WindowDialogs& Dialogs() {
   return dialogs;
 }
 
-void ShowErrorReport(const char* message) {
+void ShowErrorReport(const std::string& message) {
   Dialogs().ShowError(QApplication::activeWindow(), ApplicationTitle(),
                       QString::fromStdString(ErrorReportText(message)));
+}
+
+// The message of an escaped error in the window's language.
+std::string WordedMessage(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const Error*>(&error)) return own->WordedMessage();
+  return Word(kMessagesContext, error.what());
 }
 
 // Qt's event dispatch is the message loop: an error escaping a handler is reported here and
@@ -43,7 +48,7 @@ class TApplication : public QApplication {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
       InstallFpEnvironment();
-      ShowErrorReport(error.what());
+      ShowErrorReport(WordedMessage(error));
       return false;
     }
   }
@@ -59,14 +64,14 @@ int RunApplication(int& argc, char** argv, const std::function<void(TForm1&)>& s
   try {
     InstallFpEnvironment();
     QGuiApplication::setDesktopFileName(QStringLiteral("velkid"));
-    // Qt's own dialogs and boxes (file dialog, button texts) read Japanese like the rest.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_ja"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-      QApplication::installTranslator(&qtTranslator);
-    // Qt's own texts that follow the locale (the type names of files in the Save As dialog)
-    // are Japanese like every other text.
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    QString languageError;
+    const std::optional<Language> language =
+        StartLanguage(QCoreApplication::arguments(), &languageError);
+    if (!language) {
+      std::fprintf(stderr, "Velkid: %s\n", qPrintable(languageError));
+      return 2;
+    }
+    SetLanguage(*language);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ApplicationIconImage())));
 
     TForm1 form1(Dialogs());
@@ -76,7 +81,7 @@ int RunApplication(int& argc, char** argv, const std::function<void(TForm1&)>& s
     if (shown) shown(form1);
     QApplication::exec();
   } catch (const std::exception& error) {
-    ShowErrorReport(error.what());
+    ShowErrorReport(WordedMessage(error));
   }
   // A cancelled fit may still be in the middle of a long step. It only computes and writes
   // nothing, so the process ends without waiting for it; the application's own teardown would

@@ -1,6 +1,7 @@
 #include "app/exact_window.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,31 +11,19 @@
 #include <algorithm>
 
 #include "app/japanese_fonts.h"
+#include "app/language.h"
 #include "model/scan/run.h"
 #include "output/exact_table.h"
 
 namespace velkid {
 namespace {
 
-constexpr char kTitle[] = "厳密解との比較";
-constexpr char kNoStart[] = "START がまだ押されていません。";
-constexpr char kNoParameters[] = "パラメータが読めなかったため、厳密解もありません。";
 constexpr int kPlacementGap = 8;      // pixels between the two windows
 constexpr int kMinPlacedWidth = 320;  // narrower than this the table is of no use
 constexpr int kMinPlacedHeight = 200;
 constexpr int kScanColumn = 2;
 constexpr int kExactColumn = 3;
 constexpr int kTextColumnMaxWidth = 190;  // pixels; longer texts wrap
-constexpr char kCurveOption[] = "厳密解の曲線をグラフに重ねて表示する (青の破線)";
-// %1 and %2: the model's q and k, written as the table writes its numbers.
-constexpr char kNote[] =
-    "厳密解: 同じ単一ダイオードモデル (q = %1, k = %2) を Lambert W 関数と"
-    "ニュートン法で解いた値 (有効数字 15 桁)。差 = スキャン − 厳密解。";
-
-QString NoteText() {
-  return QString::fromUtf8(kNote).arg(QString::fromStdString(ExactNumberText(kElementaryCharge)),
-                                      QString::fromStdString(ExactNumberText(kBoltzmann)));
-}
 
 QString ParametersText(const CellParameters& c) {
   auto n = [](double v) { return QString::fromStdString(ExactNumberText(v)); };
@@ -86,7 +75,6 @@ ExactComparisonWindow::ExactComparisonWindow(QWidget* parent) : QDialog(parent) 
   setObjectName(QStringLiteral("ExactComparison"));
   // A separate window does not take its parent's font: it gets the main window's own.
   setFont(WindowFont());
-  setWindowTitle(QString::fromUtf8(kTitle));
   setModal(false);
 
   StatusLabel = new QLabel(this);
@@ -99,12 +87,8 @@ ExactComparisonWindow::ExactComparisonWindow(QWidget* parent) : QDialog(parent) 
   ParameterLabel->setObjectName(QStringLiteral("ParameterLabel"));
   ParameterLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  const auto headers = ComparisonHeaders(TableLanguage::Japanese);
   Table = new QTableWidget(static_cast<int>(kComparisonRowCount), 6, this);
   Table->setObjectName(QStringLiteral("Table"));
-  QStringList titles;
-  for (const char* h : headers) titles << QString::fromUtf8(h);
-  Table->setHorizontalHeaderLabels(titles);
   Table->verticalHeader()->hide();
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -118,15 +102,16 @@ ExactComparisonWindow::ExactComparisonWindow(QWidget* parent) : QDialog(parent) 
   ChordLabel->setWordWrap(true);
   ChordLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  auto* note = new QLabel(NoteText(), this);
-  note->setWordWrap(true);
+  NoteLabel = new QLabel(this);
+  NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
+  NoteLabel->setWordWrap(true);
 
-  CurveOption = new QCheckBox(QString::fromUtf8(kCurveOption), this);
+  CurveOption = new QCheckBox(this);
   CurveOption->setObjectName(QStringLiteral("CurveOption"));
   CurveOption->setChecked(false);
   connect(CurveOption, &QCheckBox::toggled, this, &ExactComparisonWindow::CurveOptionChanged);
 
-  CloseButton = new QPushButton(QStringLiteral("閉じる"), this);
+  CloseButton = new QPushButton(this);
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::hide);
 
@@ -139,17 +124,38 @@ ExactComparisonWindow::ExactComparisonWindow(QWidget* parent) : QDialog(parent) 
   layout->addWidget(ParameterLabel);
   layout->addWidget(Table);
   layout->addWidget(ChordLabel);
-  layout->addWidget(note);
+  layout->addWidget(NoteLabel);
   layout->addLayout(buttons);
 
-  ShowRecord(std::nullopt);
+  Retranslate();
   resize(700, 450);
 }
 
+void ExactComparisonWindow::Retranslate() {
+  setWindowTitle(tr("厳密解との比較"));
+  QStringList titles;
+  for (const char* h : ComparisonHeaders(CurrentTableLanguage())) titles << QString::fromUtf8(h);
+  Table->setHorizontalHeaderLabels(titles);
+  // %1 and %2: the model's q and k, written as the table writes its numbers.
+  NoteLabel->setText(tr("厳密解: 同じ単一ダイオードモデル (q = %1, k = %2) を Lambert W 関数と"
+                        "ニュートン法で解いた値 (有効数字 15 桁)。差 = スキャン − 厳密解。")
+                         .arg(QString::fromStdString(ExactNumberText(kElementaryCharge)),
+                              QString::fromStdString(ExactNumberText(kBoltzmann))));
+  CurveOption->setText(tr("厳密解の曲線をグラフに重ねて表示する (青の破線)"));
+  CloseButton->setText(tr("閉じる"));
+  ShowRecord(shown_);
+}
+
+void ExactComparisonWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) Retranslate();
+  QDialog::changeEvent(event);
+}
+
 void ExactComparisonWindow::ShowRecord(const std::optional<StartRecord>& record) {
+  if (&record != &shown_) shown_ = record;
   if (!record) {
     StatusLabel->hide();
-    ParameterLabel->setText(QString::fromUtf8(kNoStart));
+    ParameterLabel->setText(tr("START がまだ押されていません。"));
     ChordLabel->clear();
     Table->clearContents();
     return;
@@ -161,13 +167,13 @@ void ExactComparisonWindow::ShowRecord(const std::optional<StartRecord>& record)
     ParameterLabel->setText(ParametersText(*record->cell));
     exact = ExactModel(*record->cell).Figures();
   } else {
-    ParameterLabel->setText(QString::fromUtf8(kNoParameters));
+    ParameterLabel->setText(tr("パラメータが読めなかったため、厳密解もありません。"));
     for (ExactValue& v : exact.values) v.gap = ExactGap::Refused;
   }
   ChordLabel->setText(record->scan.empty ? QString()
                                          : QString::fromStdString(ChordPointsText(
-                                               record->chordPoints, TableLanguage::Japanese)));
-  auto rows = CompareWithScan(record->scan, exact, record->chords, TableLanguage::Japanese);
+                                               record->chordPoints, CurrentTableLanguage())));
+  auto rows = CompareWithScan(record->scan, exact, record->chords, CurrentTableLanguage());
   // Parameters that did not read have no exact figures to speak of; the header says why.
   if (!record->cell)
     for (ExactComparisonRow& row : rows) row.exact.assign(1, '-');

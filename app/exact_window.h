@@ -22,7 +22,7 @@ namespace velkid {
 
 // What the last START (or the CLEAR after it) left for the comparison.
 struct StartRecord {
-  ScanColumn scan;                     // in Japanese
+  ScanColumn scan;                     // in the window's language
   std::optional<CellParameters> cell;  // the parameters, when START read all seven texts
   ExactChords chords;                  // the exact chords through the scan's chord points
   ChordPairs chordPoints;              // those points (none held after CLEAR)
@@ -47,11 +47,20 @@ class ExactComparisonWindow : public QDialog {
   QLabel* ParameterLabel;  // the parameters the exact figures are solved for
   QTableWidget* Table;
   QLabel* ChordLabel;  // the listed points the chords run through
+  QLabel* NoteLabel;   // what the exact figures are
   QCheckBox* CurveOption;
   QPushButton* CloseButton;
 
  signals:
   void CurveOptionChanged(bool shown);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // Every text in the window's language, the record shown included.
+  void Retranslate();
+  std::optional<StartRecord> shown_;
 };
 
 }  // namespace velkid

@@ -1,5 +1,6 @@
 #include "app/fit_dialog.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,13 +15,9 @@
 namespace velkid {
 namespace {
 
-QTableWidget* CreateTable(QWidget* parent, const char* name, int rows,
-                          std::initializer_list<const char*> headers) {
-  auto* table = new QTableWidget(rows, static_cast<int>(headers.size()), parent);
+QTableWidget* CreateTable(QWidget* parent, const char* name, int rows, int columns) {
+  auto* table = new QTableWidget(rows, columns, parent);
   table->setObjectName(QLatin1String(name));
-  QStringList titles;
-  for (const char* h : headers) titles << QString::fromUtf8(h);
-  table->setHorizontalHeaderLabels(titles);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::ContiguousSelection);
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -54,15 +51,16 @@ void FillRow(QTableWidget* table, int row, std::initializer_list<std::string> ce
   }
 }
 
-QLabel* Heading(QWidget* parent, const char* text) {
-  return new QLabel(QString::fromUtf8(text), parent);
+QLabel* Heading(QWidget* parent, const char* name) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QLatin1String(name));
+  return label;
 }
 
 }  // namespace
 
 FitResultDialog::FitResultDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FitResult"));
-  setWindowTitle(QString::fromUtf8(kFitDialogTitle));
   setModal(false);
   setFont(WindowFont());
 
@@ -70,41 +68,43 @@ FitResultDialog::FitResultDialog(QWidget* parent) : QDialog(parent) {
   FileLabel->setObjectName(QStringLiteral("FileLabel"));
   FileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  ParameterTable = CreateTable(this, "ParameterTable", static_cast<int>(kFitParameterCount),
-                               {"パラメータ", "値", "標準誤差", "95 % 区間", "区間", "単位"});
+  ParameterTable = CreateTable(this, "ParameterTable", static_cast<int>(kFitParameterCount), 6);
   ParameterTable->verticalHeader()->hide();
 
   CorrelationTable = CreateTable(this, "CorrelationTable", static_cast<int>(kFitParameterCount),
-                                 {"Jph", "Rs", "Rsh", "Jo", "n"});
-  QStringList rowTitles;
-  for (const char* name : kFitParameterNames) rowTitles << QString::fromLatin1(name);
-  CorrelationTable->setVerticalHeaderLabels(rowTitles);
+                                 static_cast<int>(kFitParameterCount));
+  QStringList names;
+  for (const char* name : kFitParameterNames) names << QString::fromLatin1(name);
+  CorrelationTable->setHorizontalHeaderLabels(names);
+  CorrelationTable->setVerticalHeaderLabels(names);
 
   SummaryLabel = new QLabel(this);
   SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
   SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  FigureTable = CreateTable(this, "FigureTable", static_cast<int>(kExactFigureCount),
-                            {"特性値", "単位", "測定データ", "モデル"});
+  FigureTable = CreateTable(this, "FigureTable", static_cast<int>(kExactFigureCount), 4);
   FigureTable->verticalHeader()->hide();
 
-  ApplyButton = new QPushButton(QString::fromUtf8(kFitApplyCaption), this);
+  ApplyButton = new QPushButton(this);
   ApplyButton->setObjectName(QStringLiteral("ApplyButton"));
   ApplyButton->setAutoDefault(false);
   connect(ApplyButton, &QPushButton::clicked, this, &FitResultDialog::ApplyRequested);
-  CloseButton = new QPushButton(QStringLiteral("閉じる"), this);
+  CloseButton = new QPushButton(this);
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
   CloseButton->setAutoDefault(false);
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::hide);
 
   auto* figures = new QVBoxLayout;
-  figures->addWidget(Heading(this, "特性値 (測定データとフィットしたモデル)"));
+  FigureHeading = Heading(this, "FigureHeading");
+  figures->addWidget(FigureHeading);
   figures->addWidget(FigureTable);
   figures->addStretch();
   auto* left = new QVBoxLayout;
-  left->addWidget(Heading(this, "パラメータ (S と T は固定)"));
+  ParameterHeading = Heading(this, "ParameterHeading");
+  left->addWidget(ParameterHeading);
   left->addWidget(ParameterTable);
-  left->addWidget(Heading(this, "推定値の相関"));
+  CorrelationHeading = Heading(this, "CorrelationHeading");
+  left->addWidget(CorrelationHeading);
   left->addWidget(CorrelationTable);
   left->addStretch();
   auto* tables = new QHBoxLayout;
@@ -120,11 +120,32 @@ FitResultDialog::FitResultDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(tables);
   layout->addWidget(SummaryLabel);
   layout->addLayout(buttons);
+  Retranslate();
+}
+
+void FitResultDialog::Retranslate() {
+  setWindowTitle(QString::fromStdString(Word(kFitContext, kFitDialogTitle)));
+  ParameterTable->setHorizontalHeaderLabels(
+      {tr("パラメータ"), tr("値"), tr("標準誤差"), tr("95 % 区間"), tr("区間"), tr("単位")});
+  FigureTable->setHorizontalHeaderLabels(
+      {tr("特性値"), tr("単位"), tr("測定データ"), tr("モデル")});
+  FigureHeading->setText(tr("特性値 (測定データとフィットしたモデル)"));
+  ParameterHeading->setText(tr("パラメータ (S と T は固定)"));
+  CorrelationHeading->setText(tr("推定値の相関"));
+  ApplyButton->setText(QString::fromStdString(Word(kFitContext, kFitApplyCaption)));
+  CloseButton->setText(tr("閉じる"));
+  if (shown_) ShowResult(shown_->result, shown_->conventionDetected, shown_->file);
+}
+
+void FitResultDialog::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) Retranslate();
+  QDialog::changeEvent(event);
 }
 
 void FitResultDialog::ShowResult(const FitResult& result, bool conventionDetected,
                                  const QString& file) {
-  FileLabel->setText(QStringLiteral("測定データ: ") + file);
+  if (!shown_ || &result != &shown_->result) shown_ = Shown{result, conventionDetected, file};
+  FileLabel->setText(tr("測定データ: %1").arg(file));
   const auto parameters = FitParameterRows(result);
   for (int r = 0; r < static_cast<int>(parameters.size()); ++r) {
     const FitParameterRow& p = parameters[static_cast<std::size_t>(r)];

@@ -1,11 +1,12 @@
 // The modeless dialog フィッティング結果: the fitted parameters with their ± and 95 % intervals,
 // the correlation of the estimates, the RMS residual and the sign convention, the measured
 // curve's figures beside the fitted model's, and the button that puts the fitted parameters into
-// the seven fields. All its texts come from output/fit_window_texts.h.
+// the seven fields. Its texts: tr() here and output/fit_window_texts.h.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 #include "fit/fit.h"
 
@@ -30,9 +31,25 @@ class FitResultDialog : public QDialog {
   QTableWidget* FigureTable;
   QPushButton* ApplyButton;
   QPushButton* CloseButton;
+  QLabel* ParameterHeading;
+  QLabel* CorrelationHeading;
+  QLabel* FigureHeading;
 
  signals:
   void ApplyRequested();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // Every text in the window's language, the result shown included.
+  void Retranslate();
+  struct Shown {
+    FitResult result;
+    bool conventionDetected;
+    QString file;
+  };
+  std::optional<Shown> shown_;
 };
 
 }  // namespace velkid

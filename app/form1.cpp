@@ -1,7 +1,9 @@
 #include "app/form1.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -21,7 +23,9 @@
 #include "app/fit_dialog.h"
 #include "app/help.h"
 #include "app/japanese_fonts.h"
+#include "app/language.h"
 #include "app/measured_fit_job.h"
+#include "app/measured_problem_text.h"
 #include "app/panel.h"
 #include "app/window_dialogs.h"
 #include "chart/chart.h"
@@ -36,14 +40,20 @@
 namespace velkid {
 namespace {
 
-constexpr char kSaveFilter[] =
-    "ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt";
+// The texts of the window's own catalogue context (tr() of TForm1).
+constexpr char kFormContext[] = "velkid::TForm1";
+
+QString Translated(const char* source) { return QCoreApplication::translate(kFormContext, source); }
+
+constexpr char kSaveFilter[] = QT_TRANSLATE_NOOP(
+    "velkid::TForm1", "ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt");
 
 // A fit that ends sooner shows no progress dialog.
 constexpr int kFitProgressDelayMs = 400;
 
-constexpr char kPictureFilter[] =
-    "PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg|JPEG 画像(*.jpg;*.jpeg)|*.jpg;*.jpeg";
+constexpr char kPictureFilter[] = QT_TRANSLATE_NOOP(
+    "velkid::TForm1",
+    "PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg|JPEG 画像(*.jpg;*.jpeg)|*.jpg;*.jpeg");
 
 // The formats of kPictureFilter's entries, in its order.
 const ChartImageFormat& PictureEntryFormat(int filterIndex) {
@@ -60,7 +70,8 @@ const ChartImageFormat& PictureEntryFormat(int filterIndex) {
 
 enum class Face { Gothic, Mincho };
 
-// A label of the design: it sizes itself to its text in its font.
+// A label of the design: it sizes itself to its text in its font. The text is a source text of
+// the catalogue (TForm1's context, the title's its own), worded at every change of language.
 struct LabelDesign {
   const char* name;
   int left, top;
@@ -84,7 +95,7 @@ constexpr LabelDesign kParameterLabels[] = {
     {"Label3", 8, 72, "Rs  =", 15, false, Face::Gothic},
     {"Label4", 8, 96, "Rsh =", 15, false, Face::Gothic},
     {"Label5", 8, 120, "Jo  =", 15, false, Face::Gothic},
-    {"Label6", 16, 144, "ｎ  =", 15, false, Face::Gothic},
+    {"Label6", 16, 144, QT_TRANSLATE_NOOP("velkid::TForm1", "ｎ  ="), 15, false, Face::Gothic},
     {"Label7", 16, 168, "T  =", 15, false, Face::Gothic},
     {"Label8", 160, 24, "[cm^2]", 12, false, Face::Gothic},
     {"Label9", 160, 48, "[A/cm^2]", 12, false, Face::Gothic},
@@ -115,8 +126,13 @@ constexpr LabelDesign kResultLabelDesigns[] = {
     {"Label31", 160, 224, ResultLabelOf(Figure::Rsc).unit, 12, false, Face::Gothic},
 };
 
+QString LabelText(const LabelDesign& design) {
+  return design.text == kWindowTitle ? QCoreApplication::translate(kWindowContext, kWindowTitle)
+                                     : Translated(design.text);
+}
+
 QLabel* CreateLabel(QWidget* parent, const LabelDesign& design) {
-  auto* label = new QLabel(QString::fromUtf8(design.text), parent);
+  auto* label = new QLabel(LabelText(design), parent);
   label->setObjectName(QLatin1String(design.name));
   if (design.pixels != 12 || design.bold || design.face != Face::Gothic)
     label->setFont(PixelFont(design.face == Face::Mincho ? MinchoFamily() : GothicFamily(),
@@ -129,6 +145,18 @@ QLabel* CreateLabel(QWidget* parent, const LabelDesign& design) {
 template <std::size_t N>
 void CreateLabels(QWidget* parent, const LabelDesign (&designs)[N]) {
   for (const LabelDesign& design : designs) CreateLabel(parent, design);
+}
+
+// The labels' texts in the window's language, each sized to its text again.
+template <std::size_t N>
+void RetranslateLabels(QWidget* parent, const LabelDesign (&designs)[N]) {
+  for (const LabelDesign& design : designs) {
+    auto* label =
+        parent->findChild<QLabel*>(QLatin1String(design.name), Qt::FindDirectChildrenOnly);
+    if (label == nullptr) continue;
+    label->setText(LabelText(design));
+    label->adjustSize();
+  }
 }
 
 TEdit* CreateEdit(QWidget* parent, int number, int left, int top) {
@@ -155,10 +183,10 @@ QPushButton* CreateButton(QWidget* parent, const char* name, const char* caption
 
 TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QString::fromUtf8(kWindowCaption));
   setFont(WindowFont());
   CreateMenu();
   CreateControls();
+  Retranslate();
   SetTabOrder();
   move(kDesignLeft, kDesignTop);
   resize(kDesignWidth, kDesignHeight);
@@ -176,25 +204,41 @@ void TForm1::CreateMenu() {
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   setMenuBar(MainMenu1);
 
-  N1 = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
+  // The captions come with Retranslate().
+  N1 = MainMenu1->addMenu(QString());
   N1->setObjectName(QStringLiteral("N1"));
-  N4 = N1->addAction(QStringLiteral("測定データを開く(&O)..."));
+  N4 = N1->addAction(QString());
   N4->setObjectName(QStringLiteral("N4"));
-  N2 = N1->addAction(QStringLiteral("名前を付けて保存(&A)"));
+  N2 = N1->addAction(QString());
   N2->setObjectName(QStringLiteral("N2"));
-  N3 = N1->addAction(QStringLiteral("グラフを画像で保存(&I)..."));
+  N3 = N1->addAction(QString());
   N3->setObjectName(QStringLiteral("N3"));
-  Exit1 = N1->addAction(QStringLiteral("終了(&X)"));
+  Exit1 = N1->addAction(QString());
   Exit1->setObjectName(QStringLiteral("Exit1"));
 
-  Analysis1 = MainMenu1->addMenu(QStringLiteral("解析(&A)"));
+  Analysis1 = MainMenu1->addMenu(QString());
   Analysis1->setObjectName(QStringLiteral("Analysis1"));
-  Comparison1 = Analysis1->addAction(QStringLiteral("厳密解との比較(&R)..."));
+  Comparison1 = Analysis1->addAction(QString());
   Comparison1->setObjectName(QStringLiteral("Comparison1"));
 
-  Help1 = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
+  // Each language names itself, so that a person who reads only one finds it.
+  Language1 = MainMenu1->addMenu(QString());
+  Language1->setObjectName(QStringLiteral("Language1"));
+  auto* languages = new QActionGroup(this);
+  Japanese1 = Language1->addAction(QStringLiteral("日本語"));
+  Japanese1->setObjectName(QStringLiteral("Japanese1"));
+  English1 = Language1->addAction(QStringLiteral("English"));
+  English1->setObjectName(QStringLiteral("English1"));
+  for (QAction* choice : {Japanese1, English1}) {
+    choice->setCheckable(true);
+    languages->addAction(choice);
+  }
+  connect(Japanese1, &QAction::triggered, this, [] { ChooseLanguage(Language::Japanese); });
+  connect(English1, &QAction::triggered, this, [] { ChooseLanguage(Language::English); });
+
+  Help1 = MainMenu1->addMenu(QString());
   Help1->setObjectName(QStringLiteral("Help1"));
-  About1 = Help1->addAction(QString::fromUtf8(kAboutTitle));
+  About1 = Help1->addAction(QString());
   About1->setObjectName(QStringLiteral("About1"));
 
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
@@ -212,14 +256,53 @@ void TForm1::CreateMenu() {
 
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-  SaveDialog1->Filter = QString::fromUtf8(kSaveFilter);
   SaveDialog1->FilterIndex = 2;
   SaveDialog1->DefaultExt = QStringLiteral("TXT");
 
   SaveDialog2 = new TSaveDialog(this);
   SaveDialog2->setObjectName(QStringLiteral("SaveDialog2"));
-  SaveDialog2->Filter = QString::fromUtf8(kPictureFilter);
   SaveDialog2->FilterIndex = 1;
+}
+
+void TForm1::ChooseLanguage(Language language) {
+  SaveLanguage(language);
+  if (language != CurrentLanguage()) SetLanguage(language);
+}
+
+void TForm1::Retranslate() {
+  setWindowTitle(QString::fromStdString(WordedWindowCaption()));
+  N1->setTitle(tr("ファイル(&F)"));
+  N4->setText(tr("測定データを開く(&O)..."));
+  N2->setText(tr("名前を付けて保存(&A)"));
+  N3->setText(tr("グラフを画像で保存(&I)..."));
+  Exit1->setText(tr("終了(&X)"));
+  Analysis1->setTitle(tr("解析(&A)"));
+  Comparison1->setText(tr("厳密解との比較(&R)..."));
+  Language1->setTitle(tr("言語 Language(&L)"));
+  (CurrentLanguage() == Language::English ? English1 : Japanese1)->setChecked(true);
+  Help1->setTitle(tr("ヘルプ(&H)"));
+  About1->setText(QCoreApplication::translate(kWindowContext, kAboutTitle));
+  SaveDialog1->Filter = Translated(kSaveFilter);
+  SaveDialog2->Filter = Translated(kPictureFilter);
+  GroupBox1->setTitle(tr("パラメータ"));
+  GroupBox2->setTitle(tr("結果"));
+  QWidget* client = centralWidget();
+  RetranslateLabels(client, kWindowLabels);
+  RetranslateLabels(GroupBox1, kParameterLabels);
+  RetranslateLabels(GroupBox2, kResultLabelDesigns);
+  if (!Chart1->MeasuredPoints().empty())
+    Chart1->SetMeasuredPoints(Chart1->MeasuredPoints(), MeasuredNote());
+  Chart1->update();
+  // The comparison's scan column is worded again from what START left.
+  if (lastStart_ && lastRun_) {
+    lastStart_->scan = clearedSinceStart_ ? ClearedScanColumn(CurrentTableLanguage())
+                                          : ScanColumnOf(*lastRun_, CurrentTableLanguage());
+    RefreshComparison();
+  }
+}
+
+QString TForm1::MeasuredNote() const {
+  return tr("測定: %1 (%2 点)").arg(QFileInfo(measuredFile_).fileName()).arg(measuredPoints_);
 }
 
 // Controls are created bottom to top: later siblings lie in front, so the parameter edits cover
@@ -238,7 +321,7 @@ void TForm1::CreateControls() {
   Panel1->SetBevels(TPanel::Bevel::Raised, TPanel::Bevel::None);
   Panel1->setGeometry(312, 40, 361, 337);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("パラメータ"), client);
+  GroupBox1 = new QGroupBox(client);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   GroupBox1->setGeometry(48, 72, 225, 201);
   CreateLabels(GroupBox1, kParameterLabels);
@@ -246,7 +329,7 @@ void TForm1::CreateControls() {
   for (int number = 1; number <= 7; ++number)
     edits_[number] = CreateEdit(client, number, 96, 96 + 24 * (number - 1));
 
-  GroupBox2 = new QGroupBox(QStringLiteral("結果"), client);
+  GroupBox2 = new QGroupBox(client);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   GroupBox2->setGeometry(48, 288, 225, 249);
   CreateLabels(GroupBox2, kResultLabelDesigns);
@@ -317,7 +400,9 @@ void TForm1::Button1Click() {
 
 void TForm1::RecordStart(const RunResult& run) {
   StartRecord record;
-  record.scan = ScanColumnOf(run, TableLanguage::Japanese);
+  record.scan = ScanColumnOf(run, CurrentTableLanguage());
+  lastRun_ = run;
+  clearedSinceStart_ = false;
   if (run.parametersRead) {
     record.cell = ParametersOf(session_.Fields());
     record.chords = ExactChordsOf(run, *record.cell);
@@ -385,7 +470,7 @@ void TForm1::N3Click() {
   const std::optional<ChartImageFormat> named = ChartImageFormatOf(fileName);
   if (named && IsReadOnlyImageFormat(*named)) {
     ShowErrorReport(ErrorReportText(
-        FormatMessage(kMsgPictureFormatNotWritable,
+        FormatMessage(Word(kMessagesContext, kMsgPictureFormatNotWritable).c_str(),
                       QString::fromStdString(named->Name()).toUpper().toStdString())));
     return;
   }
@@ -395,7 +480,7 @@ void TForm1::N3Click() {
     // screen's scale (twice as many each way at a device pixel ratio of 2).
     SaveChartImage(fileName, Chart1->Scene(), Chart1->size(), format, Chart1->devicePixelRatioF());
   } catch (const Error& error) {
-    ShowErrorReport(ErrorReportText(error.message()));
+    ShowErrorReport(ErrorReportText(error.WordedMessage()));
   }
 }
 
@@ -409,7 +494,8 @@ void TForm1::Button2Click() {
   if (Chart1->HasExactCurve()) Chart1->SetExactCurve({});
   // The comparison has no scan left to show; the exact side stays that of the last parameters.
   if (lastStart_) {
-    lastStart_->scan = ClearedScanColumn(TableLanguage::Japanese);
+    lastStart_->scan = ClearedScanColumn(CurrentTableLanguage());
+    clearedSinceStart_ = true;
     lastStart_->chords = {};
     lastStart_->chordPoints = {};
     RefreshComparison();
@@ -437,10 +523,10 @@ void TForm1::N4Click() {
 
   fitProgress_ = new QProgressDialog(this);
   fitProgress_->setObjectName(QStringLiteral("FitProgress"));
-  fitProgress_->setWindowTitle(QString::fromUtf8(kFitDialogTitle));
-  fitProgress_->setLabelText(QString::fromUtf8(kFitProgressText) + QLatin1Char('\n') +
-                             QFileInfo(path).fileName());
-  fitProgress_->setCancelButtonText(QString::fromUtf8(kFitCancelCaption));
+  fitProgress_->setWindowTitle(QString::fromStdString(Word(kFitContext, kFitDialogTitle)));
+  fitProgress_->setLabelText(QString::fromStdString(Word(kFitContext, kFitProgressText)) +
+                             QLatin1Char('\n') + QFileInfo(path).fileName());
+  fitProgress_->setCancelButtonText(QString::fromStdString(Word(kFitContext, kFitCancelCaption)));
   fitProgress_->setRange(0, 0);  // no measure of progress: a busy bar
   fitProgress_->setWindowModality(Qt::WindowModal);
   fitProgress_->setAutoClose(false);
@@ -459,9 +545,13 @@ void TForm1::N4Click() {
 
 void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
   if (!opened.Read()) {
-    // Nothing changes: the markers of an earlier file stay.
+    // Nothing changes: the markers of an earlier file stay. A read the user cancelled needs no
+    // message.
     EndFitJob();
-    ShowErrorReport(MeasuredReadFailureText(opened.file, opened.line, opened.reason));
+    if (opened.problem->kind != MeasuredProblemKind::kCancelled)
+      ShowErrorReport(
+          MeasuredReadFailureText(opened.file, opened.problem->line,
+                                  MeasuredProblemReasonText(*opened.problem).toStdString()));
     return;
   }
   // New data: the last file's result no longer belongs to what the chart shows.
@@ -469,10 +559,8 @@ void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
   if (fitDialog_ != nullptr) fitDialog_->hide();
   measuredFile_ = QString::fromStdString(opened.file);
   conventionDetected_ = opened.curve->conventionDetected;
-  Chart1->SetMeasuredPoints(MeasuredPlotPoints(*opened.curve),
-                            QStringLiteral("測定: %1 (%2 点)")
-                                .arg(QFileInfo(measuredFile_).fileName())
-                                .arg(opened.curve->points.size()));
+  measuredPoints_ = opened.curve->points.size();
+  Chart1->SetMeasuredPoints(MeasuredPlotPoints(*opened.curve), MeasuredNote());
 }
 
 void TForm1::MeasuredCurveFitted(const FitResult& result) {
@@ -600,6 +688,7 @@ void TForm1::ExpOverflowReported() {
 void TForm1::changeEvent(QEvent* event) {
   // The user changed the regional settings: the number texts follow the new separators.
   if (event->type() == QEvent::LocaleChange) SetCurrentSeparators(ReadLocaleSeparators());
+  if (event->type() == QEvent::LanguageChange) Retranslate();
   QMainWindow::changeEvent(event);
 }
 

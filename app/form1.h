@@ -11,6 +11,7 @@
 
 #include "app/edit.h"
 #include "app/exact_window.h"
+#include "app/language.h"
 #include "session/measured_fit.h"
 #include "session/session.h"
 
@@ -78,6 +79,9 @@ class TForm1 : public QMainWindow, public RunObserver {
   QPushButton* Button2;
   QMenu* Analysis1;
   QAction* Comparison1;
+  QMenu* Language1;  // 言語 Language: one item per language, each in its own words
+  QAction* Japanese1;
+  QAction* English1;
   QMenu* Help1;
   QAction* About1;
   TChart* Chart1;
@@ -111,6 +115,10 @@ class TForm1 : public QMainWindow, public RunObserver {
 
  private:
   void CreateControls();
+  // Every text of the window in the language now installed (app/language.h).
+  void Retranslate();
+  static void ChooseLanguage(Language language);
+  QString MeasuredNote() const;
   void CreateMenu();
   void SetTabOrder();
   void SetStartTexts();
@@ -146,11 +154,14 @@ class TForm1 : public QMainWindow, public RunObserver {
   Session session_;
   ExactComparisonWindow* comparison_ = nullptr;
   std::optional<StartRecord> lastStart_;
+  std::optional<RunResult> lastRun_;  // the START lastStart_ records, worded again at a switch
+  bool clearedSinceStart_ = false;
   MeasuredFitJob* fitJob_ = nullptr;
   QProgressDialog* fitProgress_ = nullptr;
   QTimer* fitProgressTimer_ = nullptr;  // shows fitProgress_ once a fit takes a while
   FitResultDialog* fitDialog_ = nullptr;
   QString measuredFile_;  // the last measured file read (full path)
+  std::size_t measuredPoints_ = 0;
   bool conventionDetected_ = true;
   std::optional<FitResult> lastFit_;
 };

@@ -1,5 +1,7 @@
 #include "app/help.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,7 +33,6 @@ TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("AboutBox"));
-  setWindowTitle(QString::fromUtf8(kAboutTitle));
   setFont(WindowFont());
   setFixedSize(298, 209);
   setModal(false);
@@ -49,7 +50,7 @@ TAboutBox::TAboutBox(QWidget* parent)
   ProgramIcon->setPixmap(QPixmap::fromImage(ApplicationIconImage()));
   ProgramIcon->setScaledContents(true);  // the 32 × 32 picture stretched over the area
 
-  ProductName = CreateLabel(Panel1, "ProductName", QString::fromUtf8(kWindowCaption), 88, 16);
+  ProductName = CreateLabel(Panel1, "ProductName", QString(), 88, 16);
   Version = CreateLabel(Panel1, "Version", QString::fromUtf8(kVersionText), 88, 40);
   Copyright = CreateLabel(Panel1, "Copyright",
                           QStringLiteral("Copyright (C) 2026 Velkid developers"), 8, 80);
@@ -65,6 +66,18 @@ TAboutBox::TAboutBox(QWidget* parent)
   OKButton->setDefault(true);
   connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
   OKButton->setFocus();
+  Retranslate();
+}
+
+void TAboutBox::Retranslate() {
+  setWindowTitle(QCoreApplication::translate(kWindowContext, kAboutTitle));
+  ProductName->setText(QString::fromStdString(WordedWindowCaption()));
+  ProductName->adjustSize();
+}
+
+void TAboutBox::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) Retranslate();
+  QDialog::changeEvent(event);
 }
 
 void TAboutBox::Present() {

@@ -34,8 +34,11 @@ class TAboutBox : public QDialog {
  protected:
   // The box has no cancel button: Escape does not close it.
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // The caption and the product name in the window's language.
+  void Retranslate();
   bool placed_ = false;
 };
 

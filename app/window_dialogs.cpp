@@ -39,7 +39,7 @@ class FileTypesByName : public QAbstractFileIconProvider {
 
   QString type(const QFileInfo& info) const override {
     // Qt's Japanese translation has no word for a folder.
-    if (info.isDir()) return QStringLiteral("フォルダー");
+    if (info.isDir()) return QCoreApplication::translate("velkid::WindowDialogs", "フォルダー");
     if (!info.isFile()) return QAbstractFileIconProvider::type(info);  // no file is read
     const QMimeType type = TypeOf(info);
     return type.comment().isEmpty() ? type.name() : type.comment();
@@ -131,11 +131,12 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* owner, QFileDialog::Optio
 
 std::unique_ptr<QFileDialog> CreateMeasuredFileDialog(QWidget* owner, const QString& lastFile) {
   auto dialog = CreateFileDialog(owner, {});
-  dialog->setWindowTitle(QStringLiteral("測定データを開く"));
+  dialog->setWindowTitle(QCoreApplication::translate("velkid::WindowDialogs", "測定データを開く"));
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setNameFilters({QStringLiteral("測定データ (*.csv *.tsv *.txt *.dat)"),
-                          QStringLiteral("すべてのファイル (*)")});
+  dialog->setNameFilters(
+      {QCoreApplication::translate("velkid::WindowDialogs", "測定データ (*.csv *.tsv *.txt *.dat)"),
+       QCoreApplication::translate("velkid::WindowDialogs", "すべてのファイル (*)")});
   if (!lastFile.isEmpty()) dialog->selectFile(lastFile);
   return dialog;
 }

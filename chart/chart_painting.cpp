@@ -1,5 +1,6 @@
 #include "chart/chart_painting.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLineF>
@@ -16,13 +17,18 @@ namespace velkid {
 
 namespace {
 
-const QString kTitle = QString::fromUtf8(kWindowTitle);
+// The chart's texts, in the window's language at each painting.
+QString TitleText() { return QCoreApplication::translate(kWindowContext, kWindowTitle); }
 // The axis titles carry leading blanks and are centred on their axis, so the visible words sit
 // toward the far end: the current title near the top, the voltage title near the right.
 constexpr int kLeftAxisTitleBlanks = 49;
 constexpr int kBottomAxisTitleBlanks = 58;
-const QString kLeftAxisTitle = QString(kLeftAxisTitleBlanks, u' ') + QStringLiteral("電流[mA]");
-const QString kBottomAxisTitle = QString(kBottomAxisTitleBlanks, u' ') + QStringLiteral("電圧[V]");
+QString LeftAxisTitle() {
+  return QString(kLeftAxisTitleBlanks, u' ') + QCoreApplication::translate("Chart", "電流[mA]");
+}
+QString BottomAxisTitle() {
+  return QString(kBottomAxisTitleBlanks, u' ') + QCoreApplication::translate("Chart", "電圧[V]");
+}
 
 // 9 points at 96 pixels per inch.
 constexpr int kChartFontPixels = 12;
@@ -95,9 +101,10 @@ ChartLayout LayOutChart(QSize size, const ChartScene& scene, const QFontMetrics&
 void PaintBorderAndTitle(ChartCanvas& canvas, QSize size, const QFont& titleFont) {
   canvas.FrameRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
   const QFontMetrics titleMetrics(titleFont);
-  canvas.Text(QPoint(plot::TitleLeft(size.width(), titleMetrics.horizontalAdvance(kTitle)),
+  const QString title = TitleText();
+  canvas.Text(QPoint(plot::TitleLeft(size.width(), titleMetrics.horizontalAdvance(title)),
                      plot::kTitleTop + titleMetrics.ascent()),
-              kTitle, titleFont, Qt::blue);
+              title, titleFont, Qt::blue);
 }
 
 // Dotted grid at every label, inside the plot frame: single pixels on and off, from the top and
@@ -166,11 +173,11 @@ int PaintValueLabels(ChartCanvas& canvas, const ChartLayout& layout, const QFont
 void PaintBottomAxisTitle(ChartCanvas& canvas, const ChartLayout& layout, const QFont& axisFont,
                           const QFontMetrics& axisMetrics) {
   const plot::PixelRect& plot = layout.plot;
-  DrawBlankingText(
-      canvas, axisFont, axisMetrics,
-      (plot.left + plot.right) / 2 - axisMetrics.horizontalAdvance(kBottomAxisTitle) / 2,
-      layout.bottomLabelTop + axisMetrics.height() + plot::kLabelGap, kBottomAxisTitle,
-      axisMetrics.horizontalAdvance(kBottomAxisTitle.left(kBottomAxisTitleBlanks)));
+  const QString title = BottomAxisTitle();
+  DrawBlankingText(canvas, axisFont, axisMetrics,
+                   (plot.left + plot.right) / 2 - axisMetrics.horizontalAdvance(title) / 2,
+                   layout.bottomLabelTop + axisMetrics.height() + plot::kLabelGap, title,
+                   axisMetrics.horizontalAdvance(title.left(kBottomAxisTitleBlanks)));
 }
 
 // The axis lines, two pixels wide (columns axisX - 1 .. axisX, rows axisY - 1 .. axisY), with
@@ -205,7 +212,7 @@ void PaintLeftAxisTitle(ChartCanvas& canvas, const ChartLayout& layout, const QF
   canvas.UpwardText(
       QPoint(plot::LeftAxisTitleRight(layout.plot, leftLabelsLeft) - axisMetrics.descent() + 1,
              (layout.plot.top + layout.plot.bottom) / 2),
-      -axisMetrics.horizontalAdvance(kLeftAxisTitle) / 2, kLeftAxisTitle, axisFont, Qt::black);
+      -axisMetrics.horizontalAdvance(LeftAxisTitle()) / 2, LeftAxisTitle(), axisFont, Qt::black);
 }
 
 // The segments of a line through the points in x order, cut at the axis ranges, in pixels.

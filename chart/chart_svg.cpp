@@ -1,5 +1,6 @@
 #include "chart/chart_svg.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QStringList>
 #include <algorithm>
@@ -157,7 +158,7 @@ class SvgCanvas : public ChartCanvas {
                       "<title>%3</title>\n")
                       .arg(size_.width())
                       .arg(size_.height())
-                      .arg(Escaped(QString::fromUtf8(kWindowTitle)));
+                      .arg(Escaped(QCoreApplication::translate(kWindowContext, kWindowTitle)));
     if (!clips_.empty()) {
       svg += QLatin1String("<defs>\n");
       for (const auto& [rect, id] : clips_)

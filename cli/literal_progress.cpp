@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include "model/scan/exhaustive_steps.h"
 
@@ -68,12 +69,12 @@ std::string ProgressLine(std::int64_t steps, std::optional<std::int64_t> totalSt
   return line;
 }
 
-LiteralProgress::LiteralProgress(std::ostream& out, std::optional<std::int64_t> totalSteps)
-    : out_(out), totalSteps_(totalSteps), start_(std::chrono::steady_clock::now()) {}
+LiteralProgress::LiteralProgress(std::ostream& out, std::optional<std::int64_t> totalSteps,
+                                 Clock clock)
+    : out_(out), totalSteps_(totalSteps), clock_(std::move(clock)), start_(clock_()) {}
 
 void LiteralProgress::Stepped(std::int64_t steps, double V) {
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double elapsed = std::chrono::duration<double>(clock_() - start_).count();
   if (elapsed < nextReportSeconds_) return;
   out_ << ProgressLine(steps, totalSteps_, V, elapsed) << std::endl;
   nextReportSeconds_ = elapsed + (elapsed < 60 ? 10.0 : 60.0);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -28,15 +29,19 @@ std::string ProgressLine(std::int64_t steps, std::optional<std::int64_t> totalSt
                          double elapsedSeconds);
 
 // Writes the progress line once the scan has run for a second, then every 10 seconds for the
-// first minute and every minute after.
+// first minute and every minute after. The time is the clock's (the steady clock's unless a
+// test gives another), from when the progress was made.
 class LiteralProgress : public ScanProgress {
  public:
-  LiteralProgress(std::ostream& out, std::optional<std::int64_t> totalSteps);
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  LiteralProgress(std::ostream& out, std::optional<std::int64_t> totalSteps,
+                  Clock clock = std::chrono::steady_clock::now);
   void Stepped(std::int64_t steps, double V) override;
 
  private:
   std::ostream& out_;
   std::optional<std::int64_t> totalSteps_;
+  Clock clock_;
   std::chrono::steady_clock::time_point start_;
   double nextReportSeconds_ = 1.0;
 };

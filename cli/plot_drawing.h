@@ -16,8 +16,9 @@ struct PlotDrawing {
   enum class Outcome {
     kDrawn,     // the picture is in `picture`
     kNotDrawn,  // the program could not make the picture: a write error, as a failed save
-    kFailed,    // the program could not be run, ended abnormally or knows no such format:
-                // `problem` says which
+    kFailed,    // the program could not be run, ended abnormally, knows no such format, ran
+                // out of time or room, or handed back no picture of the format: `problem` says
+                // which
   };
   Outcome outcome = Outcome::kFailed;
   std::string picture;
@@ -29,7 +30,13 @@ struct PlotDrawing {
 // program cannot learn where it lies.
 std::string PlotProgramPath(std::string& problem);
 
-// Runs the drawing program on the request and collects the picture it writes.
+// Runs the drawing program on the request and collects the picture it writes, within bounds:
+// the program has 30 s (the largest picture takes under a second) and may hand back at most
+// MaxPlotPictureBytes(request) (plot_request.h); past either it is ended with its whole process
+// group, and the drawing fails. The picture is taken once the program has ended, whatever it
+// left holding its output, and only when its bytes are a file of the format asked for
+// (CheckPictureBytes, chart_image_format.h). The ending signals that reach velkid-cli meanwhile
+// end the program's group too.
 PlotDrawing DrawPlot(const PlotRequest& request);
 
 }  // namespace velkid

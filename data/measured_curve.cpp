@@ -1,12 +1,17 @@
 #include "data/measured_curve.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iostream>
 #include <istream>
+
+#include "data/bounded_read.h"
+#include "data/decimal_number.h"
+#include "data/text_encoding.h"
 
 namespace velkid {
 
@@ -63,28 +68,14 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
-enum class NumberRead { kNumber, kNotNumber, kNotFinite, kOutOfRange };
+[[noreturn]] void Refuse(MeasuredProblem problem) { throw MeasuredDataError(std::move(problem)); }
 
-// A decimal number with the point as its separator ("1.5e-3", "+2", "-.5"); NaN and infinity
-// are refused as such.
-NumberRead ReadNumber(std::string_view text, double& value) {
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits.front() == '+') return NumberRead::kNotNumber;
-  const char* end = digits.data() + digits.size();
-  const auto [ptr, error] = std::from_chars(digits.data(), end, value, std::chars_format::general);
-  if (ptr != end) return NumberRead::kNotNumber;
-  if (error == std::errc::result_out_of_range) {
-    // from_chars says so for an underflow too: a denormal or zero is a number all the same.
-    const bool tiny = digits.find_first_of("eE") != std::string_view::npos &&
-                      digits.find("e-") != std::string_view::npos;
-    if (!tiny) return NumberRead::kOutOfRange;
-    value = 0.0;
-    return NumberRead::kNumber;
-  }
-  if (error != std::errc()) return NumberRead::kNotNumber;
-  if (!std::isfinite(value)) return NumberRead::kNotFinite;
-  return NumberRead::kNumber;
+MeasuredProblem Problem(MeasuredProblemKind kind, const std::string& source, std::size_t line = 0) {
+  MeasuredProblem problem;
+  problem.kind = kind;
+  problem.source = source;
+  problem.line = line;
+  return problem;
 }
 
 std::string Lower(std::string_view s) {
@@ -102,7 +93,22 @@ struct Column {
   bool known = true;   // the unit was understood
 };
 
-// "V", "Voltage (mV)", "I [uA]", "J (mA/cm^2)" ...; any other name is no column of ours.
+// The scale of a unit to its base, with the prefix read exactly as written (m milli; u, µ or μ
+// micro; no prefix) and the base letter in either case: "mV" -> 1e-3, "uA" -> 1e-6, "V" -> 1;
+// "MV" (mega), "kV" or anything else -> none.
+std::optional<double> UnitScale(std::string_view unit, char base) {
+  if (unit.empty()) return std::nullopt;
+  const char last = unit.back();
+  if (last != base && last != base - 'A' + 'a') return std::nullopt;
+  const std::string_view prefix = unit.substr(0, unit.size() - 1);
+  if (prefix.empty()) return 1.0;
+  if (prefix == "m") return 1e-3;
+  if (prefix == "u" || prefix == "\xC2\xB5" || prefix == "\xCE\xBC") return 1e-6;
+  return std::nullopt;
+}
+
+// "V", "Voltage (mV)", "I [uA]", "J (mA/cm^2)" ...; any other name is no column of ours. The
+// names are read in any case, the units as UnitScale says.
 Column ColumnOf(std::string_view field) {
   field = Unquote(field);
   std::string_view name = field, unit;
@@ -113,36 +119,27 @@ Column ColumnOf(std::string_view field) {
     name = Trim(field.substr(0, open));
     unit = Trim(field.substr(open + 1, end == std::string_view::npos ? end : end - open - 1));
   }
-  const std::string n = Lower(name), u = Lower(unit);
+  const std::string n = Lower(name);
   Column column;
+  std::optional<double> scale = 1.0;
   if (n == "v" || n == "voltage") {
     column.kind = ColumnKind::kVoltage;
-    if (u == "mv")
-      column.scale = 1e-3;
-    else
-      column.known = u.empty() || u == "v";
+    if (!unit.empty()) scale = UnitScale(unit, 'V');
   } else if (n == "i" || n == "current") {
     column.kind = ColumnKind::kCurrent;
-    if (u == "ma")
-      column.scale = 1e-3;
-    else if (u == "ua" ||
-             u == "\xC2\xB5"
-                  "a" ||
-             u == "\xCE\xBC"
-                  "a")
-      column.scale = 1e-6;
-    else
-      column.known = u.empty() || u == "a";
+    if (!unit.empty()) scale = UnitScale(unit, 'A');
   } else if (n == "j") {
     column.kind = ColumnKind::kDensity;
-    const std::string per = u.substr(0, u.find('/'));
-    const std::string area = u.find('/') == std::string::npos ? "" : u.substr(u.find('/') + 1);
-    const bool cm2 = area == "cm2" || area == "cm^2" || area == "cm\xC2\xB2";
-    if (per == "ma" && cm2)
-      column.scale = 1e-3;
-    else
-      column.known = u.empty() || (per == "a" && cm2);
+    if (!unit.empty()) {
+      const std::size_t slash = unit.find('/');
+      const std::string_view area =
+          slash == std::string_view::npos ? std::string_view() : unit.substr(slash + 1);
+      const bool cm2 = area == "cm2" || area == "cm^2" || area == "cm\xC2\xB2";
+      scale = cm2 ? UnitScale(unit.substr(0, slash), 'A') : std::nullopt;
+    }
   }
+  column.known = scale.has_value();
+  column.scale = scale.value_or(1.0);
   return column;
 }
 
@@ -150,10 +147,9 @@ bool IsBatchWord(std::string_view field) {
   return field == "start" || field == "clear" || field == "save" || field == "bad";
 }
 
-// Velkid's saved listing: "<V>     <I>" with exactly five blanks, every line ended by CR LF.
-bool IsVelkidListingLine(std::string_view rawLine) {
-  if (rawLine.size() < 2 || rawLine.back() != '\r') return false;
-  const std::string_view line = rawLine.substr(0, rawLine.size() - 1);
+// Velkid's saved listing's line, its line end taken off: "<V>     <I>", two texts with exactly
+// five blanks between them and nothing else.
+bool HasListingShape(std::string_view line) {
   const std::size_t gap = line.find("     ");
   if (gap == 0 || gap == std::string_view::npos) return false;
   const std::string_view left = line.substr(0, gap), right = line.substr(gap + 5);
@@ -161,15 +157,44 @@ bool IsVelkidListingLine(std::string_view rawLine) {
          right.find_first_of(" \t,") == std::string_view::npos;
 }
 
-const char* NumberProblem(NumberRead read) {
+MeasuredProblemKind NumberProblem(DecimalRead read) {
   switch (read) {
-    case NumberRead::kNotFinite:
-      return "NaN or infinity";
-    case NumberRead::kOutOfRange:
-      return "a number beyond the double range";
+    case DecimalRead::kNotFinite:
+      return MeasuredProblemKind::kNotFinite;
+    case DecimalRead::kOutOfRange:
+      return MeasuredProblemKind::kOutOfRange;
     default:
-      return "not a number";
+      return MeasuredProblemKind::kNotANumber;
   }
+}
+
+MeasuredProblem FieldProblem(DecimalRead read, const std::string& source, std::size_t line,
+                             std::size_t field, std::string_view text) {
+  MeasuredProblem problem = Problem(NumberProblem(read), source, line);
+  problem.field = field + 1;
+  problem.text = std::string(text.substr(0, 40));
+  return problem;
+}
+
+// The bytes as UTF-8 text: UTF-16 decoded, a UTF-8 byte-order mark skipped; a zero byte in
+// anything else is no text.
+std::string DecodedText(std::string_view bytes, const std::string& source) {
+  const TextEncoding encoding = DetectEncoding(bytes);
+  if (encoding != TextEncoding::kUtf8) {
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    if (b0 == 0xFF || b0 == 0xFE) bytes.remove_prefix(2);
+    std::string text;
+    if (!Utf16ToUtf8(bytes, encoding == TextEncoding::kUtf16BigEndian, text))
+      Refuse(Problem(MeasuredProblemKind::kBadUtf16, source));
+    if (text.find('\0') != std::string::npos)
+      Refuse(Problem(MeasuredProblemKind::kNotText, source));
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    return text;
+  }
+  if (bytes.find('\0') != std::string_view::npos)
+    Refuse(Problem(MeasuredProblemKind::kNotText, source));
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  return std::string(bytes);
 }
 
 }  // namespace
@@ -183,19 +208,6 @@ std::optional<CurrentConvention> ConventionFromName(std::string_view name) {
   if (name == "generator") return CurrentConvention::kGenerator;
   return std::nullopt;
 }
-
-// "FILE:LINE: reason", appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm) on
-// `":" + std::to_string(line)` wherever the constructor is inlined.
-static std::string DataErrorMessage(const std::string& source, std::size_t line,
-                                    const std::string& reason) {
-  std::string message = source;
-  if (line > 0) message.append(":").append(std::to_string(line));
-  return message.append(": ").append(reason);
-}
-
-MeasuredDataError::MeasuredDataError(const std::string& source, std::size_t line,
-                                     const std::string& reason)
-    : std::runtime_error(DataErrorMessage(source, line, reason)), line_(line), reason_(reason) {}
 
 CurrentConvention DetectConvention(const std::vector<MeasuredPoint>& points) {
   if (points.empty()) return CurrentConvention::kLoad;
@@ -214,15 +226,16 @@ namespace {
 // convention: raw holds the points as they came, in volts and amperes.
 void SetCurvePoints(MeasuredCurve& curve, std::vector<MeasuredPoint> raw,
                     const MeasuredReadOptions& options) {
-  if (raw.size() < options.minimumPoints)
-    throw MeasuredDataError(curve.source, 0,
-                            std::to_string(raw.size()) + " point" + (raw.size() == 1 ? "" : "s") +
-                                " where at least " + std::to_string(options.minimumPoints) +
-                                " are needed");
+  if (raw.size() < options.minimumPoints) {
+    MeasuredProblem problem = Problem(MeasuredProblemKind::kTooFewPoints, curve.source);
+    problem.count = raw.size();
+    problem.needed = options.minimumPoints;
+    Refuse(std::move(problem));
+  }
   const auto [lowest, highest] = std::minmax_element(
       raw.begin(), raw.end(), [](const auto& a, const auto& b) { return a.V < b.V; });
   if (!raw.empty() && lowest->V == highest->V)
-    throw MeasuredDataError(curve.source, 0, "all voltages are equal; a curve needs two or more");
+    Refuse(Problem(MeasuredProblemKind::kEqualVoltages, curve.source));
 
   curve.conventionDetected = !options.convention.has_value();
   curve.fileConvention = options.convention ? *options.convention : DetectConvention(raw);
@@ -231,133 +244,145 @@ void SetCurvePoints(MeasuredCurve& curve, std::vector<MeasuredPoint> raw,
   curve.points = std::move(raw);
 }
 
+// The next line of text from at, its end (LF, CR LF or a lone CR) taken off; at moves past it.
+std::string_view NextLine(std::string_view text, std::size_t& at) {
+  const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+  const std::string_view line = text.substr(at, end - at);
+  at = end;
+  if (at < text.size() && text[at] == '\r') ++at;
+  if (at < text.size() && text[at] == '\n' && (at == end || text[at - 1] == '\r')) ++at;
+  return line;
+}
+
+// The header's columns: where V and I are and their scales to volts and amperes.
+struct Columns {
+  std::size_t voltageField = 0, currentField = 1;
+  double voltageScale = 1.0, currentScale = 1.0;
+};
+
+Columns HeaderColumns(const std::vector<std::string_view>& fields, MeasuredCurve& curve,
+                      const MeasuredReadOptions& options, std::size_t lineNumber) {
+  std::optional<std::size_t> voltageField, currentField;
+  Columns columns;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Column column = ColumnOf(fields[i]);
+    if (column.kind == ColumnKind::kNone) continue;
+    if (!column.known) {
+      MeasuredProblem problem =
+          Problem(MeasuredProblemKind::kUnknownUnit, curve.source, lineNumber);
+      problem.field = i + 1;
+      problem.text = std::string(Unquote(fields[i]).substr(0, 40));
+      Refuse(std::move(problem));
+    }
+    if (column.kind == ColumnKind::kVoltage && !voltageField) {
+      voltageField = i;
+      columns.voltageScale = column.scale;
+    } else if (column.kind != ColumnKind::kVoltage && !currentField) {
+      currentField = i;
+      columns.currentScale = column.scale;
+      if (column.kind == ColumnKind::kDensity) {
+        curve.currentDensity = true;
+        columns.currentScale *= options.areaCm2;
+      }
+    }
+  }
+  if (!voltageField)
+    Refuse(Problem(MeasuredProblemKind::kNoVoltageColumn, curve.source, lineNumber));
+  if (!currentField)
+    Refuse(Problem(MeasuredProblemKind::kNoCurrentColumn, curve.source, lineNumber));
+  columns.voltageField = *voltageField;
+  columns.currentField = *currentField;
+  return columns;
+}
+
 }  // namespace
 
-MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& source,
-                                const MeasuredReadOptions& options) {
-  // The whole text, read in blocks up to the limit.
-  std::string text;
-  char block[1 << 16];
-  while (in) {
-    in.read(block, sizeof block);
-    text.append(block, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxMeasuredBytes)
-      throw MeasuredDataError(source, 0,
-                              "larger than " + std::to_string(kMaxMeasuredBytes >> 20) +
-                                  " MiB, the most a measured curve may take");
+MeasuredCurve ReadMeasuredCurveText(std::string_view bytes, const std::string& source,
+                                    const MeasuredReadOptions& options) {
+  if (bytes.size() > kMaxMeasuredBytes) {
+    MeasuredProblem problem = Problem(MeasuredProblemKind::kTooLarge, source);
+    problem.count = kMaxMeasuredBytes;
+    Refuse(std::move(problem));
   }
-  if (in.bad()) throw MeasuredDataError(source, 0, "cannot be read");
+  const std::string text = DecodedText(bytes, source);
 
   MeasuredCurve curve;
   curve.source = source;
-  std::optional<std::size_t> voltageField, currentField;
-  double voltageScale = 1.0, currentScale = 1.0;
-  bool columnsKnown = false;
-  bool listing = true;  // every data line so far has the listing's shape
+  std::optional<Columns> columns;
+  // Headerless: the line of the first point when it has the listing's shape.
+  std::size_t listingLine = 0;
   std::vector<MeasuredPoint> raw;
 
   std::size_t lineNumber = 0;
   for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view rawLine(text.data() + at, end - at);
-    at = end + 1;
+    const std::string_view rawLine = NextLine(text, at);
     ++lineNumber;
-    if (rawLine.size() > kMaxMeasuredLineBytes)
-      throw MeasuredDataError(
-          source, lineNumber,
-          "a line longer than " + std::to_string(kMaxMeasuredLineBytes) + " bytes");
-    std::string_view line = Trim(rawLine);
-    if (lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line = Trim(line.substr(3));
+    if (rawLine.size() > kMaxMeasuredLineBytes) {
+      MeasuredProblem problem = Problem(MeasuredProblemKind::kLineTooLong, source, lineNumber);
+      problem.count = kMaxMeasuredLineBytes;
+      Refuse(std::move(problem));
+    }
+    const std::string_view line = Trim(rawLine);
     if (line.empty() || line.front() == '#') continue;
     const std::vector<std::string_view> fields = Fields(line);
 
-    if (!columnsKnown) {
-      columnsKnown = true;
+    if (!columns) {
       if (IsBatchWord(fields.front()))
-        throw MeasuredDataError(source, lineNumber,
-                                "a velkid-cli batch answer holds the counts of the points, not "
-                                "the points; save the listing and read that");
-      std::vector<std::size_t> numeric;
+        Refuse(Problem(MeasuredProblemKind::kBatchAnswer, source, lineNumber));
+      bool allNumbers = true;
       for (std::size_t i = 0; i < fields.size(); ++i) {
         double value = 0.0;
-        const NumberRead read = ReadNumber(fields[i], value);
-        if (read == NumberRead::kNumber)
-          numeric.push_back(i);
-        else if (read != NumberRead::kNotNumber)
-          throw MeasuredDataError(
-              source, lineNumber,
-              std::string(NumberProblem(read)) + " in field " + std::to_string(i + 1));
+        const DecimalRead read = ReadDecimal(fields[i], value);
+        if (read == DecimalRead::kNotNumber)
+          allNumbers = false;
+        else if (read != DecimalRead::kNumber)
+          Refuse(FieldProblem(read, source, lineNumber, i, fields[i]));
       }
-      if (numeric.size() == fields.size()) {
-        // No header: the first two numeric columns, volts and amperes.
-        if (numeric.size() < 2)
-          throw MeasuredDataError(source, lineNumber,
-                                  "one column only; a curve needs a voltage and a current");
-        voltageField = numeric[0];
-        currentField = numeric[1];
-      } else {
-        listing = false;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-          const Column column = ColumnOf(fields[i]);
-          if (column.kind == ColumnKind::kNone) continue;
-          if (!column.known)
-            throw MeasuredDataError(source, lineNumber,
-                                    "the unit of column \"" + std::string(Unquote(fields[i])) +
-                                        "\" is none of V, mV; A, mA, uA; A/cm2, mA/cm2");
-          if (column.kind == ColumnKind::kVoltage && !voltageField) {
-            voltageField = i;
-            voltageScale = column.scale;
-          } else if (column.kind != ColumnKind::kVoltage && !currentField) {
-            currentField = i;
-            currentScale = column.scale;
-            if (column.kind == ColumnKind::kDensity) {
-              curve.currentDensity = true;
-              currentScale *= options.areaCm2;
-            }
-          }
-        }
-        if (!voltageField)
-          throw MeasuredDataError(source, lineNumber,
-                                  "the header names no voltage column (V or Voltage)");
-        if (!currentField)
-          throw MeasuredDataError(source, lineNumber,
-                                  "the header names no current column (I, Current or J)");
+      if (!allNumbers) {
+        columns = HeaderColumns(fields, curve, options, lineNumber);
         curve.layout = MeasuredLayout::kHeader;
         continue;
       }
+      // No header: the first two numeric columns, volts and amperes (or the listing's mA).
+      if (fields.size() < 2) Refuse(Problem(MeasuredProblemKind::kOneColumn, source, lineNumber));
+      columns = Columns{};
+      if (HasListingShape(rawLine)) listingLine = lineNumber;
+    } else if (listingLine > 0 && !HasListingShape(rawLine)) {
+      // Milliamperes or amperes: the file does not say.
+      MeasuredProblem problem = Problem(MeasuredProblemKind::kAmbiguousListing, source, lineNumber);
+      problem.count = listingLine;
+      Refuse(std::move(problem));
     }
 
-    const std::size_t needed = std::max(*voltageField, *currentField) + 1;
-    if (fields.size() < needed)
-      throw MeasuredDataError(source, lineNumber,
-                              std::to_string(fields.size()) + " field" +
-                                  (fields.size() == 1 ? "" : "s") + " where " +
-                                  std::to_string(needed) + " are needed");
+    const std::size_t needed = std::max(columns->voltageField, columns->currentField) + 1;
+    if (fields.size() < needed) {
+      MeasuredProblem problem = Problem(MeasuredProblemKind::kTooFewFields, source, lineNumber);
+      problem.count = fields.size();
+      problem.needed = needed;
+      Refuse(std::move(problem));
+    }
     MeasuredPoint point;
     point.line = lineNumber;
     const std::array<std::pair<std::size_t, double*>, 2> wanted = {
-        {{*voltageField, &point.V}, {*currentField, &point.I}}};
+        {{columns->voltageField, &point.V}, {columns->currentField, &point.I}}};
     for (const auto& [field, value] : wanted) {
-      const NumberRead read = ReadNumber(fields[field], *value);
-      if (read != NumberRead::kNumber)
-        throw MeasuredDataError(source, lineNumber,
-                                std::string(NumberProblem(read)) + " in field " +
-                                    std::to_string(field + 1) + ": \"" +
-                                    std::string(fields[field].substr(0, 40)) + "\"");
+      const DecimalRead read = ReadDecimal(fields[field], *value);
+      if (read != DecimalRead::kNumber)
+        Refuse(FieldProblem(read, source, lineNumber, field, fields[field]));
     }
-    point.V *= voltageScale;
-    point.I *= currentScale;
+    point.V *= columns->voltageScale;
+    point.I *= columns->currentScale;
     if (!std::isfinite(point.I) || !std::isfinite(point.V))
-      throw MeasuredDataError(source, lineNumber, "a value beyond the double range after scaling");
-    if (raw.size() == kMaxMeasuredPoints)
-      throw MeasuredDataError(source, lineNumber,
-                              "more than " + std::to_string(kMaxMeasuredPoints) + " points");
-    if (listing && (fields.size() != 2 || !IsVelkidListingLine(rawLine))) listing = false;
+      Refuse(Problem(MeasuredProblemKind::kScaledOutOfRange, source, lineNumber));
+    if (raw.size() == kMaxMeasuredPoints) {
+      MeasuredProblem problem = Problem(MeasuredProblemKind::kTooManyPoints, source, lineNumber);
+      problem.count = kMaxMeasuredPoints;
+      Refuse(std::move(problem));
+    }
     raw.push_back(point);
   }
 
-  if (listing && !raw.empty()) {
+  if (listingLine > 0) {
     // Velkid's own listing gives its currents in mA.
     curve.layout = MeasuredLayout::kVelkidListing;
     for (MeasuredPoint& p : raw) p.I *= 1e-3;
@@ -366,14 +391,29 @@ MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& source,
   return curve;
 }
 
+MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& source,
+                                const MeasuredReadOptions& options) {
+  // The whole text, read in blocks up to the limit.
+  std::string text;
+  char block[1 << 16];
+  while (in && text.size() <= kMaxMeasuredBytes) {
+    in.read(block, sizeof block);
+    text.append(block, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) Refuse(Problem(MeasuredProblemKind::kCannotRead, source));
+  return ReadMeasuredCurveText(text, source, options);
+}
+
 MeasuredCurve MeasuredCurveFromPoints(std::vector<MeasuredPoint> points, const std::string& source,
                                       const MeasuredReadOptions& options) {
-  if (points.size() > kMaxMeasuredPoints)
-    throw MeasuredDataError(source, 0,
-                            "more than " + std::to_string(kMaxMeasuredPoints) + " points");
+  if (points.size() > kMaxMeasuredPoints) {
+    MeasuredProblem problem = Problem(MeasuredProblemKind::kTooManyPoints, source);
+    problem.count = kMaxMeasuredPoints;
+    Refuse(std::move(problem));
+  }
   for (const MeasuredPoint& p : points)
     if (!std::isfinite(p.V) || !std::isfinite(p.I))
-      throw MeasuredDataError(source, p.line, "a value that is not a finite number");
+      Refuse(Problem(MeasuredProblemKind::kNotFiniteValue, source, p.line));
   MeasuredCurve curve;
   curve.source = source;
   SetCurvePoints(curve, std::move(points), options);
@@ -381,10 +421,39 @@ MeasuredCurve MeasuredCurveFromPoints(std::vector<MeasuredPoint> points, const s
 }
 
 MeasuredCurve ReadMeasuredCurveFile(const std::string& path, const MeasuredReadOptions& options) {
-  if (path == "-") return ReadMeasuredCurve(std::cin, "-", options);
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw MeasuredDataError(path, 0, "cannot be opened");
-  return ReadMeasuredCurve(file, path, options);
+  // Opened without waiting (a named pipe's open would wait for a writer); standard input is
+  // polled as it is.
+  const bool standardInput = path == "-";
+  const int fd =
+      standardInput ? 0 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    MeasuredProblem problem = Problem(MeasuredProblemKind::kCannotOpen, path);
+    problem.errorNumber = errno;
+    Refuse(std::move(problem));
+  }
+  BoundedReadLimits limits;
+  limits.maxBytes = kMaxMeasuredBytes;
+  limits.stall = options.stall;
+  limits.cancel = options.cancel;
+  const BoundedRead read = ReadAllBounded(fd, limits);
+  if (!standardInput) close(fd);
+  MeasuredProblem problem = Problem(MeasuredProblemKind::kCannotRead, path);
+  switch (read.end) {
+    case BoundedReadEnd::kComplete:
+    case BoundedReadEnd::kTooLarge:  // refused by the text's reading, as a stream's is
+      return ReadMeasuredCurveText(read.text, path, options);
+    case BoundedReadEnd::kStalled:
+      problem.kind = MeasuredProblemKind::kStalled;
+      problem.count = static_cast<std::size_t>(options.stall.count());
+      break;
+    case BoundedReadEnd::kCancelled:
+      problem.kind = MeasuredProblemKind::kCancelled;
+      break;
+    case BoundedReadEnd::kFailed:
+      problem.errorNumber = read.errorNumber;
+      break;
+  }
+  Refuse(std::move(problem));
 }
 
 }  // namespace velkid

@@ -1,13 +1,23 @@
 // A measured I-V curve read from a text file: CSV, TSV or whitespace-separated columns.
 //
 // Columns. A header line names them: V or Voltage, I or Current, or J (a current density,
-// multiplied by the area), each optionally with its unit in brackets or parentheses:
+// multiplied by the area), in any letter case, each optionally with its unit in brackets or
+// parentheses:
 //   V [V], V (mV); I [A], I (mA), I [uA] or I [µA]; J [A/cm2], J (mA/cm^2)
-// ("Voltage (mV),Current (mA)" reads millivolts and milliamperes). Without a header the first
-// two numeric columns are V in volts and I in amperes, with one exception: Velkid's own saved
-// listing ("<V>     <I in mA>", five blanks, CR LF) is recognised by exactly that shape and read
-// in its milliamperes. The decimal separator is the point; lines starting with '#' and blank
-// lines are skipped. Points may come in any order, with duplicates, swept either way.
+// ("Voltage (mV),Current (mA)" reads millivolts and milliamperes). A unit's prefix is exact:
+// m is milli and u, µ or μ micro; "MV" or "MA" (mega) and any other prefix are refused, never
+// read as milli. Without a header the first two numeric columns are V in volts and I in
+// amperes, with one exception: Velkid's own saved listing, lines of "<V>     <I in mA>" (two
+// numbers, exactly five blanks between them, nothing else), is recognised by that shape whatever
+// its line ends (CR LF as saved, LF or CR after an editor) and read in its milliamperes. A
+// headerless file whose first line has the listing's shape and a later line not is ambiguous
+// and refused (a header naming the units reads it). Numbers read as data/decimal_number.h says.
+// Lines starting with '#' and blank lines are skipped. Points may come in any order, with
+// duplicates, swept either way.
+//
+// Text. UTF-8 (a byte-order mark is skipped) or ASCII; UTF-16 in either byte order, with a
+// byte-order mark or recognised by its zero bytes, is read as the same text. Any other file
+// holding a zero byte is refused as not text.
 //
 // Convention. The points come back in Velkid's convention, the load convention: the current is
 // negative under light at 0 V and rises with the voltage. A file in the generator convention
@@ -15,18 +25,25 @@
 // of its current and turned round; the caller may say which one the file uses instead.
 //
 // Limits. A file of more than kMaxMeasuredBytes bytes, a line longer than kMaxMeasuredLineBytes,
-// or more than kMaxMeasuredPoints points is refused without reading on, so any file is read in
-// bounded time and memory. Nothing is ever written.
+// or more than kMaxMeasuredPoints points is refused without reading on; a source that gives no
+// byte for MeasuredReadOptions::stall (a named pipe without a writer, a device whose read
+// blocks) is refused, and a read can be cancelled; so any file is read in bounded time and
+// memory. Nothing is ever written.
 //
-// No Qt here: the window and velkid-cli read through the same code.
+// Outcomes. A file that does not read throws MeasuredDataError holding a MeasuredProblem: the
+// kind, the file, the line and what the kind needs (field, text, counts, errno). The faces word
+// it (output/measured_problem_text.h in English, the window in Japanese). No Qt here.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <exception>
 #include <iosfwd>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velkid {
@@ -68,27 +85,70 @@ struct MeasuredReadOptions {
   double areaCm2 = 0.5;                         // for a current-density column, cm^2
   std::optional<CurrentConvention> convention;  // none: detected from the data
   std::size_t minimumPoints = 2;                // fewer is an error (the fit asks for its own)
+  std::chrono::milliseconds stall{5000};        // a source silent this long is refused
+  const std::atomic<bool>* cancel = nullptr;    // a file's read stops when it is set
 };
 
-// A file that cannot be read as a curve. what() is the whole message, "FILE:LINE: reason" (or
-// "FILE: reason" for the file as a whole, line() == 0).
-class MeasuredDataError : public std::runtime_error {
+// Why a file, or points handed over, cannot be read as a curve. The members a kind uses are
+// named beside it; the others stay 0 or empty.
+enum class MeasuredProblemKind {
+  kCannotOpen,        // errorNumber
+  kNotRegularFile,    // a folder, a named pipe or a device, where only a regular file will do
+  kCannotRead,        // errorNumber
+  kStalled,           // count: the milliseconds waited without a byte
+  kCancelled,         // the caller cancelled the read
+  kTooLarge,          // count: the most bytes a curve may take
+  kNotText,           // a zero byte in a file that is not UTF-16
+  kBadUtf16,          // UTF-16 of an odd length or with a lone surrogate
+  kLineTooLong,       // line; count: the most bytes of a line
+  kBatchAnswer,       // line: a velkid-cli batch answer, counts and no points
+  kNotANumber,        // line, field, text
+  kNotFinite,         // line, field, text: NaN or infinity
+  kOutOfRange,        // line, field, text: beyond the double range
+  kScaledOutOfRange,  // line: beyond the double range once in volts and amperes
+  kOneColumn,         // line
+  kUnknownUnit,       // line, text: the column's header field
+  kNoVoltageColumn,   // line
+  kNoCurrentColumn,   // line
+  kTooFewFields,      // line; count: the fields, needed: the fields the columns need
+  kAmbiguousListing,  // line: out of the listing's shape; count: the first line, in its shape
+  kTooManyPoints,     // line; count: the most points
+  kTooFewPoints,      // count: the points; needed: the fewest the caller takes
+  kEqualVoltages,     // every point at one voltage
+  kNotFiniteValue,    // line: a point handed over whose V or I is not a finite number
+};
+
+struct MeasuredProblem {
+  MeasuredProblemKind kind = MeasuredProblemKind::kCannotRead;
+  std::string source;     // the file name as given ("-" for standard input)
+  std::size_t line = 0;   // 1-based; 0 for the file as a whole
+  std::size_t field = 0;  // 1-based
+  std::string text;       // the field's text (its first 40 bytes) or the column's header
+  std::size_t count = 0;
+  std::size_t needed = 0;
+  int errorNumber = 0;
+};
+
+class MeasuredDataError : public std::exception {
  public:
-  MeasuredDataError(const std::string& source, std::size_t line, const std::string& reason);
-  std::size_t line() const { return line_; }
-  const std::string& reason() const { return reason_; }
+  explicit MeasuredDataError(MeasuredProblem problem) : problem_(std::move(problem)) {}
+  const MeasuredProblem& problem() const { return problem_; }
+  std::size_t line() const { return problem_.line; }
+  // A fixed text: the faces word problem().
+  const char* what() const noexcept override { return "measured data that cannot be read"; }
 
  private:
-  std::size_t line_;
-  std::string reason_;
+  MeasuredProblem problem_;
 };
 
-// Reads the curve; throws MeasuredDataError for: a file that cannot be opened or is too large,
-// a field that is not a number, NaN or infinity, a header without a voltage or current column or
-// with a unit it does not know, fewer points than options.minimumPoints, all voltages equal.
+// Reads the curve from a stream (its stall and cancel are not looked at: a stream cannot be
+// polled); throws MeasuredDataError.
 MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& source,
                                 const MeasuredReadOptions& options = {});
-// The file at path, or standard input for "-".
+// The text of a file as read, decoded and checked.
+MeasuredCurve ReadMeasuredCurveText(std::string_view bytes, const std::string& source,
+                                    const MeasuredReadOptions& options = {});
+// The file at path, or standard input for "-", read within options.stall and options.cancel.
 MeasuredCurve ReadMeasuredCurveFile(const std::string& path,
                                     const MeasuredReadOptions& options = {});
 

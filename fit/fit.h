@@ -1,27 +1,25 @@
-// Fitting the single-diode model to a measured curve: S and T given, Jph, Rs, Rsh, Jo and n
-// fitted (any of them may be held at a value), with standard errors, 95 % intervals and the
-// correlation of the estimates.
+// Fitting the single-diode model to measured curves: S and T given, Jph, Rs, Rsh, Jo and n
+// fitted (any of them may be held at a value), with standard errors, 95 % intervals (one-sided
+// where the data bound a parameter on one side only), the correlation of the estimates, and the
+// noise the residuals show.
 //
 // The residual is the current: the exact model's current at each measured voltage
-// (ExactModel::CurrentAt) minus the measured current, unweighted. Source-measure units set or
-// read the voltage far more precisely than the current they measure, so the error lies in the
-// current; the model's current at a given voltage is exact to a few ulps, so the fit never sees
-// solver noise. The least squares run in Eigen's Levenberg-Marquardt (a trust-region method),
-// on Jph, Rs, the shunt's conductance 1/Rsh and the logarithms of Jo and n: a step that would
-// leave the physical region (Rs < 0, 1/Rsh <= 0) reaches no curve and is refused as any step
-// that raises the residual is, and Jo, n > 0 always; so the model stays physical without
-// bounds in the solver.
+// (ExactModel::CurrentAt) minus the measured current. The least squares run in Eigen's
+// Levenberg-Marquardt on Jph, Rs, the shunt's conductance 1/Rsh and the logarithms of Jo and n; a
+// step that would leave the physical region (Rs < 0, 1/Rsh <= 0) is refused like a step that
+// raises the residual, so the model stays physical without bounds in the solver.
 //
-// The uncertainties come from the Jacobian at the optimum in the natural parameters, scaled by
-// the residual variance s^2 = SSR / (N - p). Where the linear 95 % interval of a positive
-// parameter is poor (its half width above a fifth of the value, as for Jo on a short curve) it
-// is replaced by the profile-likelihood interval: the values where the refitted SSR rises by the
-// F(1, N - p) quantile times s^2. A fit that does not converge, or whose parameters the data do
-// not determine (a singular Jacobian, or a profile interval without an end), is an error,
-// never a result.
+// The noise is looked at before its variance is trusted (fit/fit_noise.cpp): gross outliers are
+// flagged and left out, a spread that grows with the current or with the curve's slope (an error
+// in the voltage reading) gives effective-variance weights, and a correlation along the sweep (a
+// lamp's drift) an AR(1) error model fitted by generalised least squares. The intervals come from
+// the covariance of that estimator; where the linear interval of a parameter is poor, from the
+// profile of the (weighted, whitened) sum of squares, and an end the profile never reaches is
+// open. A best fit on a physical bound (Rs = 0) is reported on the bound.
 //
-// No Qt here. Cancelling: the request's cancel flag is read before every iteration; the window
-// sets it from another thread.
+// No Qt and no texts here: outcomes are kinds and numbers that the faces word. Cancelling: the
+// request's cancel flag is read before every iteration and within every long evaluation; the
+// window and Python set it from another thread.
 #pragma once
 
 #include <array>
@@ -55,7 +53,13 @@ struct FitRequest {
   // A value held fixed, in the window's units (A/cm^2, Ohm, Ohm, A/cm^2, 1); a dark curve holds
   // Jph = 0.
   std::array<std::optional<double>, kFitParameterCount> fixed;
-  MeasuredCurve curve;  // the points in the load convention, V and A
+  MeasuredCurve curve;  // the points in the load convention, V and A, in the sweep's order
+  // A joint fit: further curves of the same device, fitted with the first as one data set.
+  std::vector<MeasuredCurve> moreCurves;
+  // kSameParameters: every curve has the same five parameters (repeated sweeps). kOwnJph: Rs,
+  // Rsh, Jo and n are shared and each curve has its own Jph (light levels, dark curves among
+  // them); Jph held holds every curve's.
+  enum class Joint { kSameParameters, kOwnJph } joint = Joint::kSameParameters;
   // Read before every iteration; when it is true the fit ends with FitStatus::kCancelled.
   const std::atomic<bool>* cancel = nullptr;
 };
@@ -65,17 +69,81 @@ enum class FitStatus {
   kBadRequest,       // S or T not positive and finite, a fixed value outside its range
   kTooFewPoints,     // no more points than fitted parameters
   kNoConvergence,    // the solver ended without meeting its tolerance
-  kNotIdentifiable,  // the data do not determine the parameters (see FitResult::error)
+  kNotIdentifiable,  // the points show no diode (FitRefusal says which way)
   kCancelled,
 };
 
+// Why a fit gave no result; the faces word it.
+enum class FitRefusalKind {
+  kNone,
+  kAreaNotPositive,         // S not a positive finite number
+  kTemperatureNotPositive,  // T not a positive finite number
+  kHeldOutOfRange,          // parameter: its held value outside its range
+  kEveryParameterHeld,
+  kAllVoltagesEqual,
+  kTooFewPoints,  // points, needed
+  kEveryCurrentZero,
+  kNoDiode,           // no (n, Rs) gives the points a diode with Jo > 0
+  kNoConvergence,     // the least squares did not converge
+  kNoCurveAtOptimum,  // the model has no current at some point of the solver's end
+  kCancelled,
+};
+struct FitRefusal {
+  FitRefusalKind kind = FitRefusalKind::kNone;
+  std::optional<FitParameter> parameter;  // kHeldOutOfRange
+  std::size_t points = 0, needed = 0;     // kTooFewPoints
+};
+// Whether a held value lies in its parameter's range (Jph any number, Rs >= 0, the others > 0).
+bool HeldValueInRange(FitParameter parameter, double value);
+// The request's own faults (S, T, held values), found before any data are read; kNone if none.
+FitRefusal RequestRefusal(double S, double T,
+                          const std::array<std::optional<double>, kFitParameterCount>& fixed);
+
+// How far the data determine a parameter.
+enum class FitDetermination {
+  kTwoSided,      // a closed 95 % interval
+  kBoundedBelow,  // the data bound it from below only: the interval is [low, open)
+  kBoundedAbove,  // from above only: (open, high]
+  kOnBound,       // the best fit lies on a physical bound (Rs = 0): [bound, high]
+  kUndetermined,  // neither end: the data do not tell it apart from the others
+};
+
 struct FitEstimate {
-  double value = 0.0;          // window units
-  bool fixed = false;          // held at its value: standard error 0, interval [value, value]
-  double standardError = 0.0;  // from the Jacobian, window units
-  double low = 0.0;            // 95 % interval
-  double high = 0.0;
-  bool profiled = false;  // the interval is the profile-likelihood one
+  double value = 0.0;  // window units
+  bool fixed = false;  // held at its value: standard error 0, interval [value, value]
+  // From the estimator's covariance, window units; infinite where the data do not determine it.
+  double standardError = 0.0;
+  std::optional<double> low, high;  // the 95 % interval; an open end is empty
+  bool profiled = false;            // the interval is the profile's
+  FitDetermination determination = FitDetermination::kTwoSided;
+  bool OneSided() const { return determination != FitDetermination::kTwoSided; }
+};
+
+// The noise the residuals showed, and how the intervals account for it.
+enum class FitIntervalMethod {
+  kPlain,           // independent noise of one spread: ordinary least squares
+  kWeighted,        // a spread that varies: effective-variance weights
+  kAr1Gls,          // correlated along the sweep: AR(1) generalised least squares
+  kWeightedAr1Gls,  // both
+};
+struct FitNoise {
+  // The lag-one correlation of the (weighted) residuals along the sweep, its test statistic
+  // (r1 sqrt(N), about N(0, 1) for independent noise) and whether it was found; the AR(1)
+  // coefficient the intervals use (0 when none).
+  double lagOneCorrelation = 0.0, lagOneStatistic = 0.0;
+  bool correlated = false;
+  double ar1 = 0.0;
+  // The spread: the test statistic of a spread that varies along the curve (N R^2 of the squared
+  // residuals on the current's square and the slope's times the voltage's square, about
+  // chi^2(2) for a constant spread), and which of the two grow it.
+  double spreadStatistic = 0.0;
+  bool spreadGrowsWithCurrent = false;  // an error proportional to the reading
+  bool voltageError = false;            // an error in the voltage, seen through the slope
+  // The spread of the noise at the largest |I| against its spread at the smallest (1: constant).
+  double spreadRatio = 1.0;
+  // Gross outliers, flagged and left out of the fit: their lines (of their file) and curves.
+  std::vector<std::size_t> outlierLines, outlierCurves;
+  FitIntervalMethod method = FitIntervalMethod::kPlain;
 };
 
 // Figures in SI units as in ExactFigures (V, A negative under light, W, V, A, fraction,
@@ -84,16 +152,20 @@ using MeasuredFigures = std::array<std::optional<double>, kExactFigureCount>;
 
 struct FitResult {
   FitStatus status = FitStatus::kBadRequest;
-  std::string error;    // when status != kFitted: what went wrong, in English
+  FitRefusal refusal;   // when status != kFitted: why
   CellParameters cell;  // S and T as given, the five as fitted (valid only when fitted)
   std::array<FitEstimate, kFitParameterCount> estimates;
+  // A joint fit with its own Jph for each curve: each curve's Jph (the first is estimates[Jph]).
+  std::vector<FitEstimate> curveJph;
+  std::size_t curves = 1;  // the curves fitted together
+  FitNoise noise;
   // Correlation of the estimates; rows and columns of fixed parameters are 0 but the diagonal 1.
   std::array<std::array<double, kFitParameterCount>, kFitParameterCount> correlation{};
-  double rmsA = 0.0;  // root mean square of the current residuals, A
-  std::size_t points = 0;
-  int iterations = 0;  // of the main fit (the profiles' refits not counted)
+  double rmsA = 0.0;       // root mean square of the current residuals (outliers left out), A
+  std::size_t points = 0;  // of every curve, outliers included
+  int iterations = 0;      // of the main fit (the profiles' refits not counted)
   CurrentConvention convention = CurrentConvention::kLoad;  // the file's, as in the curve
-  MeasuredFigures measured;  // from the data by local fits (MeasuredCurveFigures)
+  MeasuredFigures measured;  // from the (first) curve by local fits (MeasuredCurveFigures)
   ExactFigures model;        // the fitted model's exact figures
   bool Fitted() const { return status == FitStatus::kFitted; }
 };

@@ -306,7 +306,7 @@ class TemporaryFile {
 
 // Puts the written bytes on the disk; a file system that has no such step (EINVAL) counts as
 // done, any other failure (EIO, ENOSPC) means the text may not be there.
-bool SyncFile(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
+bool SyncFile(int fd) { return SaveSystemCallsInUse().fsync(fd) == 0 || errno == EINVAL; }
 
 // Writes all bytes, going on after a short write; false on the first error.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -321,8 +321,13 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+SaveSystemCalls& SaveSystemCallsInUse() {
+  static SaveSystemCalls calls{::fsync};
+  return calls;
+}
+
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
-  auto cannotCreate = [&] { return Error(FormatMessage(kMsgCannotCreate, QuotedPart(fileName))); };
+  auto cannotCreate = [&] { return Error(kMsgCannotCreate, QuotedPart(fileName)); };
   // A name that is not well-formed UTF-8 or that the system would cut short (a NUL byte) would
   // create some other file than the one asked for: refuse it. So is one the system would refuse
   // as too long (PATH_MAX with its NUL), before any copy of it is made.

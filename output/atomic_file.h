@@ -16,4 +16,11 @@ namespace velkid {
 // through to its target); the folder must allow a new file in it.
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes);
 
+// The system calls of a save whose failure no real file can be made to show on demand, in one
+// table that tests replace (and restore) to make them fail; the system's own otherwise.
+struct SaveSystemCalls {
+  int (*fsync)(int fd);
+};
+SaveSystemCalls& SaveSystemCallsInUse();
+
 }  // namespace velkid

@@ -35,4 +35,19 @@ inline const ChartImageFormat ChartImageFormat::kSvg{"svg"};
 // "a.svg"); none for a name without an extension or with one that is no format name.
 std::optional<ChartImageFormat> ChartImageFormatOf(std::string_view fileName);
 
+// Whether bytes handed back as a picture are a file of the format asked for, told from the
+// format's signature (and, where the format has one, its end mark or recorded length), before
+// they take the place of a file. SVG is an XML document whose elements nest, with an <svg> root.
+enum class PictureCheck {
+  kIsTheFormat,
+  kNotTheFormat,     // empty, another format, garbage or cut short
+  kNoKnownSignature  // a format this check cannot tell (see CheckedPictureFormatNames)
+};
+PictureCheck CheckPictureBytes(const ChartImageFormat& format, std::string_view bytes);
+
+// The formats CheckPictureBytes tells, in order, blank-separated: Qt's own writers and those of
+// its image formats module ("bmp cur icns ico jp2 jpeg jpg mng pbm pgm png ppm svg tif tiff wbmp
+// webp xbm xpm").
+std::string CheckedPictureFormatNames();
+
 }  // namespace velkid

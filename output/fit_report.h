@@ -1,10 +1,13 @@
 // The fit's report as velkid-cli writes it: a JSON object and a table for people. No Qt here.
 //
 // JSON members: "fit", "stderr", "ci95" (Jph Rs Rsh Jo n as numbers in the window's units,
-// the intervals as [low, high]), "correlation" (five rows of five, in that order), "rms" (A),
-// "points", "iterations", "convention" ("load" or "generator"), "measured" and "model" (the
-// figures by the names of velkid-cli --json, in the window's units, null where there is none),
-// and "error" in place of the estimates when the fit failed (docs/velkid-cli-fit.schema.json).
+// the intervals as [low, high], an open end null), "one_sided" (each parameter whose interval is
+// one-sided or open: its kind and why), "noise" (what the residuals showed and the interval
+// method), "correlation" (five rows of five, in that order), "rms" (A), "points", "curves",
+// "jph_per_curve" (a joint fit with a Jph for each curve), "iterations", "convention" ("load"
+// or "generator"), "measured" and "model" (the figures by the names of velkid-cli --json, in the
+// window's units, null where there is none), and "error" and "reason" in place of the estimates
+// when the fit failed (docs/velkid-cli-fit.schema.json).
 #pragma once
 
 #include <string>
@@ -15,6 +18,20 @@
 namespace velkid {
 
 JsonValue FitJson(const FitResult& result);
+
+// Why a fit gave no result, in English, with what to do where there is something to do:
+//   {kTooFewPoints, points 4, needed 6} -> "4 points for 5 parameters: a fit needs at least 6"
+std::string FitRefusalText(const FitRefusal& refusal);
+// The reason's kind as JSON and Python name it ("no_diode", "held_out_of_range", ...).
+const char* FitRefusalName(FitRefusalKind kind);
+// A one-sided or open interval's kind ("bounded_below", "bounded_above", "on_bound",
+// "undetermined"; "two_sided") and why, in English.
+const char* FitDeterminationName(FitDetermination determination);
+std::string FitDeterminationWhy(FitParameter parameter, FitDetermination determination);
+// The interval method's name ("plain", "weighted", "ar1_gls", "weighted_ar1_gls").
+const char* FitIntervalMethodName(FitIntervalMethod method);
+// The noise the fit found and the interval method, in one English sentence.
+std::string FitNoiseText(const FitNoise& noise);
 
 // The human table: the five parameters with their standard errors and intervals, the
 // correlation, the RMS residual, and the measured and model figures side by side; for a failed

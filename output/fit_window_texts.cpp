@@ -1,6 +1,8 @@
 #include "output/fit_window_texts.h"
 
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "output/exact_table.h"
 #include "output/figure_text.h"
@@ -12,6 +14,27 @@ namespace {
 constexpr char kNone[] = "—";
 constexpr std::array<const char*, kFitParameterCount> kParameterUnits = {"A/cm^2", "Ω", "Ω",
                                                                          "A/cm^2", ""};
+
+// A text of the catalogue (output/wording.h) in the window's language.
+std::string W(const char* source) { return Word(kFitContext, source); }
+
+// A worded pattern with %1 .. %9 filled in, in one pass (a filled-in text that itself holds "%2"
+// stays as it is), in whatever order the language puts them.
+std::string Filled(const std::string& pattern, std::initializer_list<std::string> texts) {
+  const std::vector<std::string> fill(texts);
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    const std::size_t number = next >= '1' && next <= '9' ? std::size_t(next - '1') : fill.size();
+    if (pattern[i] == '%' && number < fill.size()) {
+      out += fill[number];
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
 
 std::string Digits(double value, int digits) {
   char text[40];
@@ -30,13 +53,31 @@ std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult
     row.value = Digits(e.value, 6);
     row.unit = kParameterUnits[k];
     if (e.fixed) {
-      row.plusMinus = "固定";
+      row.plusMinus = W(VELKID_TEXT("FitWindow", "固定"));
       row.interval = kNone;
       continue;
     }
-    row.plusMinus = "± " + Digits(e.standardError, 3);
-    row.interval = "[" + Digits(e.low, 5) + ", " + Digits(e.high, 5) + "]";
-    row.intervalKind = e.profiled ? "プロファイル" : "線形";
+    row.plusMinus = std::isfinite(e.standardError) ? "± " + Digits(e.standardError, 3) : kNone;
+    row.interval = e.low && e.high ? "[" + Digits(*e.low, 5) + ", " + Digits(*e.high, 5) + "]"
+                   : e.low         ? "≥ " + Digits(*e.low, 5)
+                   : e.high        ? "≤ " + Digits(*e.high, 5)
+                                   : W(VELKID_TEXT("FitWindow", "決まらない"));
+    row.intervalKind = e.profiled ? W(VELKID_TEXT("FitWindow", "プロファイル"))
+                                  : W(VELKID_TEXT("FitWindow", "線形"));
+    switch (e.determination) {
+      case FitDetermination::kTwoSided:
+        break;
+      case FitDetermination::kBoundedBelow:
+      case FitDetermination::kBoundedAbove:
+        row.intervalKind += W(VELKID_TEXT("FitWindow", "・片側"));
+        break;
+      case FitDetermination::kOnBound:
+        row.intervalKind += W(VELKID_TEXT("FitWindow", "・境界 (0) 上"));
+        break;
+      case FitDetermination::kUndetermined:
+        row.intervalKind += W(VELKID_TEXT("FitWindow", "・データから決まらない"));
+        break;
+    }
   }
   return rows;
 }
@@ -67,11 +108,90 @@ std::vector<FitFigureRow> FitFigureRows(const FitResult& result) {
 
 std::string FitSummaryText(const FitResult& result, bool conventionDetected) {
   const bool load = result.convention == CurrentConvention::kLoad;
-  return "RMS 残差 " + Digits(result.rmsA, 4) + " A、" + std::to_string(result.points) +
-         " 点、反復 " + std::to_string(result.iterations) + " 回\n電流の符号: " +
-         (load ? "負荷の向き (光の下で負、Velkid と同じ)"
-               : "発電の向き (短絡で正、向きを変えて読み込み)") +
-         (conventionDetected ? "、データから判定" : "、指定どおり");
+  return Filled(Word("FitWindow", "RMS 残差 %1 A、%2 点、反復 %3 回"),
+                {Digits(result.rmsA, 4), std::to_string(result.points),
+                 std::to_string(result.iterations)}) +
+         "\n" +
+         Filled(Word("FitWindow", "電流の符号: %1%2"),
+                {load ? Word("FitWindow", "負荷の向き (光の下で負、Velkid と同じ)")
+                      : Word("FitWindow", "発電の向き (短絡で正、向きを変えて読み込み)"),
+                 conventionDetected ? Word("FitWindow", "、データから判定")
+                                    : Word("FitWindow", "、指定どおり")}) +
+         "\n" + FitNoiseSummaryText(result.noise);
+}
+
+std::string FitNoiseSummaryText(const FitNoise& noise) {
+  std::string text =
+      noise.correlated
+          ? Filled(Word("FitWindow",
+                        "残差の雑音: 掃引に沿って相関あり (1 次の自己相関 %1、AR(1) 係数 %2)"),
+                   {Digits(noise.lagOneCorrelation, 3), Digits(noise.ar1, 3)})
+          : Filled(Word("FitWindow", "残差の雑音: 独立 (1 次の自己相関 %1)"),
+                   {Digits(noise.lagOneCorrelation, 3)});
+  if (noise.spreadGrowsWithCurrent && noise.voltageError)
+    text += Word("FitWindow", "、ばらつきは電流と傾き (電圧の誤差) とともに増加");
+  else if (noise.spreadGrowsWithCurrent)
+    text += Word("FitWindow", "、ばらつきは電流 とともに増加");
+  else if (noise.voltageError)
+    text += Word("FitWindow", "、ばらつきは傾き (電圧の誤差) とともに増加");
+  else
+    text += Word("FitWindow", "、ばらつきは一定");
+  if (!noise.outlierLines.empty())
+    text += Filled(Word("FitWindow", "、外れ値 %1 点を除外"),
+                   {std::to_string(noise.outlierLines.size())});
+  static constexpr const char* kMethods[] = {
+      VELKID_TEXT("FitWindow", "最小二乗法"),
+      VELKID_TEXT("FitWindow", "重み付き最小二乗法 (有効分散)"),
+      VELKID_TEXT("FitWindow", "AR(1) 一般化最小二乗法"),
+      VELKID_TEXT("FitWindow", "重み付き AR(1) 一般化最小二乗法")};
+  return text + "\n" +
+         Filled(Word("FitWindow", "区間の求め方: %1"),
+                {W(kMethods[static_cast<int>(noise.method)])});
+}
+
+std::string FitRefusalJapanese(const FitRefusal& refusal) {
+  switch (refusal.kind) {
+    case FitRefusalKind::kNone:
+      return std::string();
+    case FitRefusalKind::kAreaNotPositive:
+      return Word("FitWindow", "面積 S は正の数でなければなりません");
+    case FitRefusalKind::kTemperatureNotPositive:
+      return Word("FitWindow", "温度 T は正の数でなければなりません");
+    case FitRefusalKind::kHeldOutOfRange: {
+      const FitParameter p = refusal.parameter.value_or(FitParameter::Jph);
+      return Filled(p == FitParameter::Jph
+                        ? Word("FitWindow", "固定する %1 の値は数でなければなりません")
+                    : p == FitParameter::Rs
+                        ? Word("FitWindow", "固定する %1 の値は 0 以上でなければなりません")
+                        : Word("FitWindow", "固定する %1 の値は 0 より大きくなければなりません"),
+                    {kFitParameterNames[FitIndex(p)]});
+    }
+    case FitRefusalKind::kEveryParameterHeld:
+      return Word("FitWindow", "すべてのパラメータが固定されています");
+    case FitRefusalKind::kAllVoltagesEqual:
+      return Word("FitWindow", "すべての電圧が同じです");
+    case FitRefusalKind::kTooFewPoints:
+      return Filled(
+          Word("FitWindow", "%1 点に対してパラメータが %2 個あります。少なくとも %3 点が必要です"),
+          {std::to_string(refusal.points), std::to_string(refusal.needed - 1),
+           std::to_string(refusal.needed)});
+    case FitRefusalKind::kEveryCurrentZero:
+      return Word("FitWindow", "測定電流がすべて 0 です");
+    case FitRefusalKind::kNoDiode:
+      return Word("FitWindow",
+                  "測定点にダイオードの特性が見えません。開放電圧まで測定するか、Jo と n を固定して"
+                  "ください");
+    case FitRefusalKind::kNoConvergence:
+      return Word("FitWindow",
+                  "最小二乗法が収束しませんでした。分かっているパラメータ (n、良いセルなら Rsh) を"
+                  "固定するか、より広い範囲を測定してください");
+    case FitRefusalKind::kNoCurveAtOptimum:
+      return Word("FitWindow",
+                  "解の位置でモデルの曲線がありません。分かっているパラメータを固定してください");
+    case FitRefusalKind::kCancelled:
+      return Word("FitWindow", "中止しました");
+  }
+  return std::string();
 }
 
 std::string FitFailureText(const FitResult& result) {
@@ -80,34 +200,36 @@ std::string FitFailureText(const FitResult& result) {
     case FitStatus::kFitted:
       return std::string();
     case FitStatus::kBadRequest:
-      status = "フィッティングの条件が正しくありません。";
+      status = Word("FitWindow", "フィッティングの条件が正しくありません。");
       break;
     case FitStatus::kTooFewPoints:
-      status = "測定点が少なすぎて、フィッティングできません。";
+      status = Word("FitWindow", "測定点が少なすぎて、フィッティングできません。");
       break;
     case FitStatus::kNoConvergence:
-      status = "フィッティングが収束しませんでした。結果はありません。";
+      status = Word("FitWindow", "フィッティングが収束しませんでした。結果はありません。");
       break;
     case FitStatus::kNotIdentifiable:
-      status = "このデータからはパラメータを決められません。結果はありません。";
+      status = Word("FitWindow", "このデータからはパラメータを決められません。結果はありません。");
       break;
     case FitStatus::kCancelled:
-      status = "フィッティングを中止しました。";
+      status = Word("FitWindow", "フィッティングを中止しました。");
       break;
   }
-  return status + "\n(" + result.error + ")";
+  return status + "\n(" + FitRefusalJapanese(result.refusal) + ")";
 }
 
 std::string MeasuredReadFailureText(const std::string& file, std::size_t line,
                                     const std::string& reason) {
-  std::string where = "ファイル: " + file;
-  if (line > 0) where += "\n" + std::to_string(line) + " 行目";
-  return "測定データを読み込めません。何も変更していません。\n" + where + "\n" + reason;
+  std::string where = Filled(Word("FitWindow", "ファイル: %1"), {file});
+  if (line > 0) where += "\n" + Filled(Word("FitWindow", "%1 行目"), {std::to_string(line)});
+  return Word("FitWindow", "測定データを読み込めません。何も変更していません。") + "\n" + where +
+         "\n" + reason;
 }
 
 std::string FitConditionsRefusalText(const std::string& parameterName, const std::string& text) {
-  return "フィッティングには " + parameterName + " の値 (正の数) が必要です。\n" + parameterName +
-         " = \"" + text + "\" は使えません。";
+  return Filled(Word("FitWindow", "フィッティングには %1 の値 (正の数) が必要です。"),
+                {parameterName}) +
+         "\n" + Filled(Word("FitWindow", "%1 = \"%2\" は使えません。"), {parameterName, text});
 }
 
 }  // namespace velkid

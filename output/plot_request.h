@@ -38,6 +38,16 @@ struct PlotRequest {
 
 std::string PlotRequestText(const PlotRequest& request);
 
+// The most bytes the drawing program may hand back for the request's picture: 8 bytes a pixel
+// (an uncompressed format at 16 bits a channel with alpha) and 16 MiB for headers and the
+// drawing's texts. The largest picture Qt writes is BMP or PPM at 3 bytes a pixel, 48 MiB at
+// 4096x4096, where this allows 144 MiB; at the chart's 345x321 it allows about 17 MiB.
+constexpr std::size_t MaxPlotPictureBytes(const PlotRequest& request) {
+  return std::size_t{8} * static_cast<std::size_t>(request.width) *
+             static_cast<std::size_t>(request.height) +
+         (std::size_t{16} << 20);
+}
+
 // The request a text holds, or else why it holds none.
 struct PlotRequestReading {
   std::optional<PlotRequest> request;

@@ -4,14 +4,17 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "model/figure.h"
 #include "output/version.h"
+#include "output/wording.h"
 
 namespace velkid {
 
 // The title: the large label of the window, the chart's title, the title of an SVG picture.
-inline constexpr char kWindowTitle[] = "太陽電池のI-V特性";
+inline constexpr char kWindowContext[] = "Window";
+inline constexpr char kWindowTitle[] = VELKID_TEXT("Window", "太陽電池のI-V特性");
 
 // Two texts joined at compile time, as one null-terminated array.
 template <std::size_t N, std::size_t M>
@@ -24,10 +27,15 @@ constexpr std::array<char, N + M - 1> JoinTexts(const char (&first)[N], const ch
 
 // The window's caption and the product name of the version box: the title and its maker,
 // "太陽電池のI-V特性 (Darnesh)".
-inline constexpr auto kWindowCaptionText = JoinTexts(kWindowTitle, " (Darnesh)");
+inline constexpr char kMakerSuffix[] = " (Darnesh)";
+inline constexpr auto kWindowCaptionText = JoinTexts(kWindowTitle, kMakerSuffix);
 inline constexpr const char* kWindowCaption = kWindowCaptionText.data();
+// The caption in the language of the window.
+inline std::string WordedWindowCaption() {
+  return Word(kWindowContext, kWindowTitle) + kMakerSuffix;
+}
 // The menu item of the version box and the box's caption.
-inline constexpr char kAboutTitle[] = "バージョン情報";
+inline constexpr char kAboutTitle[] = VELKID_TEXT("Window", "バージョン情報");
 // The version line of the version box: "Version " and the package version.
 inline constexpr auto kVersionTextChars = JoinTexts("Version ", kVersion);
 inline constexpr const char* kVersionText = kVersionTextChars.data();

@@ -39,6 +39,8 @@
 #include "model/scan/sweep.h"
 #include "output/exact_table.h"
 #include "output/figure_text.h"
+#include "output/fit_report.h"
+#include "output/measured_problem_text.h"
 #include "session/diode_batch.h"
 #include "session/run_result.h"
 #include "session/session.h"
@@ -478,9 +480,9 @@ velkid::MeasuredCurve CurveOf(const Array& V, const Array& I, double areaCm2,
   try {
     return velkid::MeasuredCurveFromPoints(std::move(points), "the points", read);
   } catch (const velkid::MeasuredDataError& error) {
-    throw py::value_error(error.line() > 0
-                              ? "point " + std::to_string(error.line() - 1) + ": " + error.reason()
-                              : error.reason());
+    const std::string reason = velkid::MeasuredProblemReason(error.problem());
+    throw py::value_error(
+        error.line() > 0 ? "point " + std::to_string(error.line() - 1) + ": " + reason : reason);
   }
 }
 
@@ -489,20 +491,26 @@ velkid::MeasuredCurve CurveOf(const Array& V, const Array& I, double areaCm2,
 void RaiseForBadInput(const velkid::FitResult& result) {
   if (result.status == velkid::FitStatus::kBadRequest ||
       result.status == velkid::FitStatus::kTooFewPoints)
-    throw py::value_error(result.error);
+    throw py::value_error(velkid::FitRefusalText(result.refusal));
+}
+
+py::object OptionalFloat(const std::optional<double>& value) {
+  return value ? py::object(py::float_(*value)) : py::none();
 }
 
 template <std::size_t N>
 void PutEstimates(py::dict& out, const std::array<velkid::FitEstimate, N>& estimates) {
-  py::list values, held, stderrs, lows, highs, profiled;
+  py::list values, held, stderrs, lows, highs, profiled, determination;
   for (const velkid::FitEstimate& e : estimates) {
     values.append(e.value);
     held.append(e.fixed);
     stderrs.append(e.standardError);
-    lows.append(e.low);
-    highs.append(e.high);
+    lows.append(OptionalFloat(e.low));
+    highs.append(OptionalFloat(e.high));
     profiled.append(e.profiled);
+    determination.append(velkid::FitDeterminationName(e.determination));
   }
+  out["determination"] = determination;
   out["values"] = values;
   out["fixed"] = held;
   out["stderr"] = stderrs;
@@ -524,7 +532,8 @@ Array CorrelationArray(const std::array<std::array<double, velkid::kFitParameter
 py::dict StatusDict(const velkid::FitResult& result) {
   py::dict out;
   out["status"] = FitStatusName(result.status);
-  out["error"] = result.error;
+  out["error"] = velkid::FitRefusalText(result.refusal);
+  out["reason"] = velkid::FitRefusalName(result.refusal.kind);
   out["points"] = result.points;
   out["convention"] = velkid::ConventionName(result.convention);
   return out;
@@ -553,6 +562,8 @@ velkid::FitResult RunFit(const Run& run) {
   return result;
 }
 
+py::dict WindowFitDict(const velkid::FitResult& result);
+
 // The window's fit: S (cm^2), T (K), the held values (five, None where fitted, window units) and
 // the convention's name (None: detected), as velkid-cli fit runs it.
 py::dict Fit(const Array& V, const Array& I, double S, double T,
@@ -565,14 +576,34 @@ py::dict Fit(const Array& V, const Array& I, double S, double T,
   request.T = T;
   std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
   request.curve = CurveOf(V, I, S, convention);
-  const velkid::FitResult result = RunFit([&](const std::atomic<bool>* cancel) {
+  return WindowFitDict(RunFit([&](const std::atomic<bool>* cancel) {
     velkid::FitRequest r = request;
     r.cancel = cancel;
     return velkid::FitCurve(r);
-  });
+  }));
+}
+
+// The window fit's result as Python's FitResult takes it.
+py::dict WindowFitDict(const velkid::FitResult& result) {
   py::dict out = StatusDict(result);
   if (!result.Fitted()) return out;
   PutEstimates(out, result.estimates);
+  py::dict noise;
+  noise["correlated"] = result.noise.correlated;
+  noise["lag_one_correlation"] = result.noise.lagOneCorrelation;
+  noise["ar1"] = result.noise.ar1;
+  noise["spread_grows_with_current"] = result.noise.spreadGrowsWithCurrent;
+  noise["voltage_error"] = result.noise.voltageError;
+  noise["outlier_lines"] = result.noise.outlierLines;
+  noise["interval_method"] = velkid::FitIntervalMethodName(result.noise.method);
+  noise["text"] = velkid::FitNoiseText(result.noise);
+  out["noise"] = noise;
+  out["curves"] = result.curves;
+  py::list perCurve;
+  for (const velkid::FitEstimate& e : result.curveJph)
+    perCurve.append(
+        py::make_tuple(e.value, e.standardError, OptionalFloat(e.low), OptionalFloat(e.high)));
+  out["jph_per_curve"] = perCurve;
   out["correlation"] = CorrelationArray(result.correlation);
   out["rms"] = result.rmsA;
   out["iterations"] = result.iterations;
@@ -583,6 +614,33 @@ py::dict Fit(const Array& V, const Array& I, double S, double T,
       [&](std::size_t k) { return result.model.values[k].exists(); },
       [&](std::size_t k) { return velkid::InWindowUnits(k, result.model.values[k].value); });
   return out;
+}
+
+// The window's fit of several curves of one device as one data set: the same five parameters
+// ("same"), or Rs, Rsh, Jo and n shared with a Jph for each curve ("own_jph").
+py::dict FitJoint(const std::vector<Array>& voltages, const std::vector<Array>& currents, double S,
+                  double T, const std::vector<std::optional<double>>& fixed,
+                  const std::optional<std::string>& convention, const std::string& joint) {
+  if (fixed.size() != velkid::kFitParameterCount)
+    throw py::value_error("fixed: expected one entry for each of Jph, Rs, Rsh, Jo and n");
+  if (voltages.empty() || voltages.size() != currents.size())
+    throw py::value_error("curves: give one or more (voltage, current) pairs");
+  if (joint != "same" && joint != "own_jph")
+    throw py::value_error("joint must be 'same' or 'own_jph', got '" + joint + "'");
+  velkid::FitRequest request;
+  request.S = S;
+  request.T = T;
+  request.joint = joint == "same" ? velkid::FitRequest::Joint::kSameParameters
+                                  : velkid::FitRequest::Joint::kOwnJph;
+  std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
+  request.curve = CurveOf(voltages[0], currents[0], S, convention);
+  for (std::size_t c = 1; c < voltages.size(); ++c)
+    request.moreCurves.push_back(CurveOf(voltages[c], currents[c], S, convention));
+  return WindowFitDict(RunFit([&](const std::atomic<bool>* cancel) {
+    velkid::FitRequest r = request;
+    r.cancel = cancel;
+    return velkid::FitCurve(r);
+  }));
 }
 
 // The fit in SI units (session/single_diode_fit.h): held values by the SI parameters' order.
@@ -614,7 +672,8 @@ py::dict FitSingleDiode(const Array& V, const Array& I,
   out["iterations"] = si.fit.iterations;
   if (si.idealityPerCell) {
     const velkid::FitEstimate& n = *si.idealityPerCell;
-    out["n"] = py::make_tuple(n.value, n.standardError, n.low, n.high);
+    out["n"] =
+        py::make_tuple(n.value, n.standardError, OptionalFloat(n.low), OptionalFloat(n.high));
   } else {
     out["n"] = py::none();
   }
@@ -663,6 +722,8 @@ PYBIND11_MODULE(_velkid, m) {
       .def("save", &PySession::Save, py::arg("path"));
   m.def("fit", &Fit, py::arg("voltage"), py::arg("current"), py::arg("area"),
         py::arg("temperature"), py::arg("fixed"), py::arg("convention"));
+  m.def("fit_joint", &FitJoint, py::arg("voltages"), py::arg("currents"), py::arg("area"),
+        py::arg("temperature"), py::arg("fixed"), py::arg("convention"), py::arg("joint"));
   m.def("fit_single_diode", &FitSingleDiode, py::arg("voltage"), py::arg("current"),
         py::arg("fixed"), py::arg("convention"), py::arg("cells_in_series"),
         py::arg("temperature"));

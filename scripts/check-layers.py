@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Checks every #include of the tracked C++ sources against the layers of README.md (Layout).
+"""Checks every #include of the tracked C++ sources, and every link of the CMake targets, against
+the layers of README.md (Layout).
 
   scripts/check-layers.py [ROOT]
 
@@ -8,8 +9,10 @@ there, or, outside a git work tree, every file below it (so that a copy can be c
 quoted include names a file from the top of the tree or from the including file's folder; it
 must exist (or be made by the build: output/version.h, a Qt .moc file) and lie in a layer the
 including file may use. Qt headers (<QString>, <QtGui/QImage>, <qglobal.h>) are allowed only
-where Qt is. Prints one line per fault, FILE:LINE: what; the exit status is 1 when there is
-any, 0 otherwise.
+where Qt is. A target of a CMakeLists.txt links only targets of the folders its own folder may
+include (and Qt's only where Qt is), so that the build gives no layer the libraries of one above
+it. Prints one line per fault, FILE:LINE: what; the exit status is 1 when there is any, 0
+otherwise.
 """
 import os
 import re
@@ -42,6 +45,12 @@ FREE = {"tools", "tests", "bench"}
 QT_FOLDERS = {"chart", "app"} | FREE
 QT_FILES = {"cli/plot_program.cpp"}
 EXTRA = {"cli/plot_program.cpp": {"chart"}}
+# The CMake targets of those files: the drawing program alone in cli/ links the chart and Qt.
+EXTRA_LINKS = {"velkid-plot": {"chart"}}
+QT_TARGETS = {"velkid-plot"}
+DEFINITION = re.compile(
+    r"\b(?:add_library|add_executable|qt_add_executable|pybind11_add_module)\(\s*([\w.+-]+)")
+LINK = re.compile(r"\btarget_link_libraries\(\s*([\w.+-]+)([^)]*)\)")
 # Headers the build writes: output/version.h from output/version.h.in, and the .moc files of
 # the Qt Test programs.
 GENERATED = {"output/version.h"}
@@ -111,6 +120,38 @@ def check(root):
                 continue
             faults.append(f'{where}: "{name}" is in {target_layer}/, which {layer}/ may not '
                           f"include (it may include {', '.join(sorted(allowed))})")
+    return faults + check_links(root, files)
+
+
+def check_links(root, files):
+    """The links of the CMake targets: each target's folder is the layer of its CMakeLists.txt."""
+    texts = {}
+    folder_of = {}
+    for path in sorted(f for f in files if f.endswith("CMakeLists.txt")):
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as stream:
+            texts[path] = stream.read()
+        for name in DEFINITION.findall(texts[path]):
+            folder_of[name] = path.split("/", 1)[0] if "/" in path else None
+    faults = []
+    for path, text in texts.items():
+        for match in LINK.finditer(text):
+            target, items = match.group(1), match.group(2).split()
+            layer = folder_of.get(target)
+            if layer is None or layer in FREE or layer not in LAYERS:
+                continue
+            allowed = LAYERS[layer] | {layer} | EXTRA_LINKS.get(target, set())
+            where = f"{path}:{text.count(chr(10), 0, match.start()) + 1}"
+            for item in items:
+                if item.startswith("Qt6::") or item.startswith("Qt::"):
+                    if layer not in QT_FOLDERS and target not in QT_TARGETS:
+                        faults.append(f"{where}: {target} links {item}, Qt, which {layer}/ "
+                                      "does not use")
+                    continue
+                linked = folder_of.get(item)
+                if linked is None or linked == layer or linked in allowed:
+                    continue
+                faults.append(f"{where}: {target} links {item} of {linked}/, which {layer}/ may "
+                              f"not use (it may use {', '.join(sorted(allowed))})")
     return faults
 
 

@@ -44,7 +44,8 @@ FitConditionsRead ReadFitConditions(const ParameterTexts& texts) {
   return read;
 }
 
-MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2) {
+MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2,
+                                    const std::atomic<bool>* cancel) {
   MeasuredOpenResult opened;
   opened.file = path;
   MeasuredReadOptions options;
@@ -52,18 +53,21 @@ MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2) {
   // The window fits all five: a file with no more points than that is a fault of the file, told
   // with its name as velkid-cli fit tells it.
   options.minimumPoints = kFitParameterCount + 1;
+  options.cancel = cancel;
   // Only a regular file: a named pipe or a device could hold the reading up for good, and the
   // window's thread would wait for it when the window closes.
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {
-    opened.reason = "is not a regular file";
+    MeasuredProblem problem;
+    problem.kind = MeasuredProblemKind::kNotRegularFile;
+    problem.source = path;
+    opened.problem = problem;
     return opened;
   }
   try {
     opened.curve = ReadMeasuredCurveFile(path, options);
   } catch (const MeasuredDataError& error) {
-    opened.line = error.line();
-    opened.reason = error.reason();
+    opened.problem = error.problem();
   }
   return opened;
 }

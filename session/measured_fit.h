@@ -42,17 +42,18 @@ FitConditionsRead ReadFitConditions(const ParameterTexts& texts);
 // A measured file read, or why it could not be.
 struct MeasuredOpenResult {
   std::optional<MeasuredCurve> curve;
-  std::string file;      // the name as given
-  std::size_t line = 0;  // the file's line the error is at (0: the file as a whole)
-  std::string reason;    // the reader's reason, in English, without file and line
+  std::string file;                        // the name as given
+  std::optional<MeasuredProblem> problem;  // why it does not read (the face words it)
   bool Read() const { return curve.has_value(); }
 };
 
 // Reads the file (see data/measured_curve.h for formats and limits); a current-density column is
 // multiplied by areaCm2; a file of no more points than the five fitted parameters, or anything
 // but a regular file (a folder, a named pipe, a device), does not read. Never throws for bad
-// data: the error comes back as a value.
-MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2);
+// data: the error comes back as a value. cancel (may be null) ends the read within a
+// twentieth of a second, as a problem of kind kCancelled.
+MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2,
+                                    const std::atomic<bool>* cancel = nullptr);
 
 // The measured points as the chart takes them: V in volts, the current in mA (load convention,
 // negative under light, as START's curve), in the file's order.

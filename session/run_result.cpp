@@ -5,18 +5,22 @@
 namespace velkid {
 
 std::optional<EndReport> EndReportOf(const RunResult& result) {
-  if (result.error) return EndReport{true, ErrorReportText(FpErrorMessage(result.error->kind))};
+  // Worded in the face's language (output/wording.h): the Japanese source where none is installed.
+  auto word = [](const char* message) { return Word(kMessagesContext, message); };
+  if (result.error)
+    return EndReport{true, ErrorReportText(word(FpErrorMessage(result.error->kind)))};
   if (!result.refusal) return std::nullopt;
   switch (result.refusal->kind) {
     case RefusalKind::kNotANumber:
-      return EndReport{true, ErrorReportText(FormatMessage(kMsgNotAFloat, result.refusal->text))};
+      return EndReport{
+          true, ErrorReportText(FormatMessage(word(kMsgNotAFloat).c_str(), result.refusal->text))};
     case RefusalKind::kBeyondDouble:
-      return EndReport{true, ErrorReportText(kMsgOverflow)};
+      return EndReport{true, ErrorReportText(word(kMsgOverflow))};
     case RefusalKind::kOutOfRange:
     case RefusalKind::kUndecidable:
       break;
   }
-  return EndReport{false, kMsgCannotCompute};
+  return EndReport{false, word(kMsgCannotCompute)};
 }
 
 }  // namespace velkid

@@ -151,7 +151,7 @@ SaveResult Session::SaveListing(std::string fileName, std::string_view listingTe
   try {
     ::velkid::SaveListing(fileName_, listingText);
   } catch (const Error& error) {
-    return SaveResult{false, ErrorReportText(error.message())};
+    return SaveResult{false, ErrorReportText(error.WordedMessage())};
   }
   return SaveResult{true, std::string()};
 }

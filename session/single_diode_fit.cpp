@@ -21,8 +21,8 @@ FitEstimate Scaled(const FitEstimate& e, double scale) {
   FitEstimate s = e;
   s.value *= scale;
   s.standardError *= scale;
-  s.low *= scale;
-  s.high *= scale;
+  if (s.low) *s.low *= scale;
+  if (s.high) *s.high *= scale;
   return s;
 }
 
@@ -74,7 +74,7 @@ SiFitResult FitSingleDiode(const SiFitRequest& request) {
   SiFitResult out;
   if (std::string problem = SiFitRequestProblem(request); !problem.empty()) {
     out.fit.status = FitStatus::kBadRequest;
-    out.fit.error = std::move(problem);
+    out.problem = std::move(problem);
     out.fit.convention = request.curve.fileConvention;
     out.fit.points = request.curve.points.size();
     return out;
@@ -95,7 +95,8 @@ SiFitResult FitSingleDiode(const SiFitRequest& request) {
     out.estimates[k] = Scaled(out.fit.estimates[w], ScaleOf(w));
     // A held value comes back as given, not scaled twice.
     if (request.fixed[k]) {
-      out.estimates[k].value = out.estimates[k].low = out.estimates[k].high = *request.fixed[k];
+      out.estimates[k].value = *request.fixed[k];
+      out.estimates[k].low = out.estimates[k].high = *request.fixed[k];
     }
     for (std::size_t c = 0; c < kFitParameterCount; ++c)
       out.correlation[k][c] = out.fit.correlation[w][kSiFitParameters[c].windowIndex];

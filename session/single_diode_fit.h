@@ -57,7 +57,8 @@ struct SiFitRequest {
 };
 
 struct SiFitResult {
-  FitResult fit;  // the window fit as it ran (status, error, correlation, rms, points, ...)
+  FitResult fit;        // the window fit as it ran (status, refusal, correlation, rms, points, ...)
+  std::string problem;  // a request the fit does not run (SiFitRequestProblem), in English
   // By kSiFitParameters' order: values, standard errors and intervals in SI units; the
   // correlation's rows and columns in this order.
   std::array<FitEstimate, kFitParameterCount> estimates;

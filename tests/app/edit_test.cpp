@@ -1,18 +1,23 @@
-// A box holding a text longer than the part its line edit shows: keys, the clipboard and the
-// context menu act on the whole text as on a short one, the shown part stays bounded and never
-// parts a character, and START reads the whole text, whatever part of it is shown.
+// The parameter box against Qt's own line edit: the same keys, mouse clicks, menu entries,
+// drops and clipboard contents, given to a QLineEdit and to a TEdit holding a short, a
+// 14,000-character and a 10 MB text, leave the same text, caret, selection, clipboard and
+// primary selection. The box shows a bounded part that never parts a character, no QLineEdit
+// pointer can reach it, and START reads the whole text, whatever part is shown.
 #include "app/edit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QList>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <algorithm>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <type_traits>
 
 #include "app/form1.h"
 #include "test_support.h"
@@ -21,25 +26,26 @@ using velkid::TEdit;
 using velkid::TForm1;
 using velkid::testing::RecordingDialogs;
 
+static_assert(!std::is_base_of_v<QLineEdit, TEdit>,
+              "a QLineEdit pointer to the box would read the shown part as its text");
+
 namespace {
 
 constexpr qsizetype kShown = TEdit::kShownChars;
 
-// Words of ten characters, numbered, so that a text that went wrong shows where: "0000000000
+// Words of ten characters, numbered, so that a text that went wrong shows where: "000000000
 // 000000001 ..." (the last of each ten a space, where Ctrl+Right stops).
 QString Words(qsizetype count) {
   QString text;
+  text.reserve(count * 10);
   for (qsizetype i = 0; i < count; ++i)
     text += QStringLiteral("%1 ").arg(i, 9, 10, QLatin1Char('0'));
   return text;
 }
 
-const QString kLong = Words(2000);  // 20000 characters, nearly five shown parts
-
-QList<QKeySequence> Keys(std::initializer_list<const char*> names, int repeat = 1) {
+QList<QKeySequence> Keys(std::initializer_list<const char*> names) {
   QList<QKeySequence> keys;
-  for (int i = 0; i < repeat; ++i)
-    for (const char* name : names) keys << QKeySequence::fromString(QLatin1String(name));
+  for (const char* name : names) keys << QKeySequence::fromString(QLatin1String(name));
   return keys;
 }
 
@@ -53,30 +59,128 @@ void Press(QWidget* widget, const QList<QKeySequence>& keys) {
 // What a box must always hold: a bounded shown part, with the caret in it, that starts and ends
 // between characters.
 void CheckShownPart(const TEdit& edit) {
-  const QString shown = edit.QLineEdit::text();
+  const QString shown = edit.ShownPart()->text();
   QVERIFY(shown.size() <= kShown + 1);
   QCOMPARE(edit.ShownStart() + shown.size() + edit.HiddenAfter(), edit.text().size());
-  QVERIFY(edit.CaretPosition() >= edit.ShownStart());
-  QVERIFY(edit.CaretPosition() <= edit.ShownStart() + shown.size());
+  QVERIFY(edit.cursorPosition() >= edit.ShownStart());
+  QVERIFY(edit.cursorPosition() <= edit.ShownStart() + shown.size());
   if (!shown.isEmpty()) {
     QVERIFY(!shown.front().isLowSurrogate());
     QVERIFY(!shown.back().isHighSurrogate());
   }
 }
 
-// The longest text that the line edit was given to lay out since the watch began.
-class LayoutWatch {
- public:
-  explicit LayoutWatch(TEdit& edit) {
-    QObject::connect(&edit, &QLineEdit::textChanged,
-                     [this](const QString& shown) { longest_ = std::max(longest_, shown.size()); });
-  }
-  // Typing may lengthen the shown part by kEdgeChars before it moves.
-  bool StayedBounded() const { return longest_ <= kShown + TEdit::kEdgeChars + 1; }
-
- private:
-  qsizetype longest_ = 0;
+// One widget under a script: a QLineEdit, or the box through its shown part (where the mouse,
+// drops and the menu really arrive).
+struct Target {
+  QWidget* keys;     // where the keys go
+  QLineEdit* shown;  // the line edit the mouse and drops reach
+  std::function<QMenu*()> menu;
 };
+
+// Runs a script of steps separated by blanks:
+//   a key sequence ("Ctrl+Z", "Shift+Home"); "t:TEXT" types TEXT ("_" a blank);
+//   "clip:TEXT" and "sel:TEXT" put TEXT on the clipboard and the primary selection;
+//   "click:N", "sclick:N", "dclick:N", "mid:N": a left, Shift+left, double or middle click N
+//   digits' widths right of the caret (N may be negative);
+//   "drop:N:TEXT" drops TEXT there from outside; "menu:NAME" triggers the context menu's entry
+//   (Undo, Redo, Cut, Copy, Paste, Delete, Select All).
+void RunScript(const Target& target, const QString& script) {
+  const QStringList steps = script.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  for (const QString& step : steps) {
+    target.shown->repaint();  // the line edit scrolls as it paints
+    const auto at = [&target](const QString& digits) {
+      const int width = target.shown->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+      const QPoint caret = target.shown->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+      return QPoint(caret.x() + digits.toInt() * width, caret.y());
+    };
+    const QString argument = step.section(QLatin1Char(':'), 1);
+    const QString text = QString(argument).replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (step.startsWith(QLatin1String("t:"))) {
+      QTest::keyClicks(target.keys, text);
+    } else if (step.startsWith(QLatin1String("clip:"))) {
+      clipboard->setText(text);
+    } else if (step.startsWith(QLatin1String("sel:"))) {
+      if (clipboard->supportsSelection()) clipboard->setText(text, QClipboard::Selection);
+    } else if (step.startsWith(QLatin1String("click:"))) {
+      QTest::mouseClick(target.shown, Qt::LeftButton, {}, at(argument));
+    } else if (step.startsWith(QLatin1String("sclick:"))) {
+      QTest::mouseClick(target.shown, Qt::LeftButton, Qt::ShiftModifier, at(argument));
+    } else if (step.startsWith(QLatin1String("dclick:"))) {
+      const QPoint point = at(argument);
+      QTest::mouseClick(target.shown, Qt::LeftButton, {}, point);
+      QTest::mouseDClick(target.shown, Qt::LeftButton, {}, point);
+    } else if (step.startsWith(QLatin1String("mid:"))) {
+      QTest::mouseClick(target.shown, Qt::MiddleButton, {}, at(argument));
+    } else if (step.startsWith(QLatin1String("drop:"))) {
+      const QPoint point = at(step.section(QLatin1Char(':'), 1, 1));
+      QMimeData data;
+      data.setText(step.section(QLatin1Char(':'), 2));
+      QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+      QCoreApplication::sendEvent(target.shown, &enter);
+      QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+      QCoreApplication::sendEvent(target.shown, &drop);
+    } else if (step.startsWith(QLatin1String("menu:"))) {
+      std::unique_ptr<QMenu> menu(target.menu());
+      const char* captions[][2] = {
+          {"Undo", "&Undo"},           {"Redo", "&Redo"},   {"Cut", "Cu&t"},
+          {"Copy", "&Copy"},           {"Paste", "&Paste"}, {"Delete", "Delete"},
+          {"Select All", "Select All"}};
+      QString caption;
+      for (const auto& [name, source] : captions)
+        if (text == QLatin1String(name)) caption = QLineEdit::tr(source);
+      bool found = false;
+      for (QAction* action : menu->actions())
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == caption) {
+          found = true;
+          if (action->isEnabled()) action->trigger();
+        }
+      QVERIFY2(found, qPrintable(step));
+    } else {
+      const QKeySequence key = QKeySequence::fromString(step);
+      QVERIFY2(!key.isEmpty(), qPrintable(step));
+      QTest::keyClick(target.keys, key[0].key(), key[0].keyboardModifiers());
+    }
+  }
+}
+
+// What a widget ended with.
+struct Outcome {
+  QString text, selected, clipboard, selection;
+  qsizetype caret = 0;
+};
+
+bool operator==(const Outcome& a, const Outcome& b) {
+  return a.caret == b.caret && a.selected == b.selected && a.clipboard == b.clipboard &&
+         a.selection == b.selection && a.text == b.text;
+}
+
+QString Describe(const Outcome& o) {
+  const auto brief = [](const QString& s) {
+    return s.size() <= 60
+               ? '"' + s + '"'
+               : QStringLiteral("%1 chars \"%2...%3\"").arg(s.size()).arg(s.left(25), s.right(25));
+  };
+  return QStringLiteral("text %1, caret %2, selected %3, clipboard %4, selection %5")
+      .arg(brief(o.text))
+      .arg(o.caret)
+      .arg(brief(o.selected), brief(o.clipboard), brief(o.selection));
+}
+
+Outcome Collect(const QString& text, const QString& selected, qsizetype caret) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  return {text, selected, clipboard->text(),
+          clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString(),
+          caret};
+}
+
+void ResetClipboard() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("clip"));
+  if (clipboard->supportsSelection())
+    clipboard->setText(QStringLiteral("primary"), QClipboard::Selection);
+}
 
 }  // namespace
 
@@ -84,106 +188,132 @@ class TestEdit : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() { velkid::testing::SilenceOffscreenPluginWarnings(); }
-  void keysActOnTheWholeText_data();
-  void keysActOnTheWholeText();
+  void editsAsALineEdit_data();
+  void editsAsALineEdit();
   void shownPartNeverPartsACharacter_data();
   void shownPartNeverPartsACharacter();
-  void contextMenuActsOnTheWholeText_data();
-  void contextMenuActsOnTheWholeText();
-  void dropOfALongTextGoesAside_data();
-  void dropOfALongTextGoesAside();
-  void textGivenToTheLineEditGoesAside();
+  void wholeTextIsTheBoxsOnly();
   void startReadsTheWholeText_data();
   void startReadsTheWholeText();
 };
 
-// Each row: the text set, the clipboard before, the keys pressed, then the text typed; the whole
-// text, the caret and the clipboard after.
-void TestEdit::keysActOnTheWholeText_data() {
-  QTest::addColumn<QString>("initial");
-  QTest::addColumn<QString>("clipboard");
-  QTest::addColumn<QList<QKeySequence>>("keys");
-  QTest::addColumn<QString>("typed");
+void TestEdit::editsAsALineEdit_data() {
   QTest::addColumn<QString>("text");
-  QTest::addColumn<int>("caret");
-  QTest::addColumn<QString>("clipboardAfter");
-  const QString& t = kLong;
-  const int n = static_cast<int>(t.size());
-  const QString none;
-  QTest::newRow("typing at the end") << t << none << Keys({}) << "5" << t + "5" << n + 1 << none;
-  QTest::newRow("Home, typing") << t << none << Keys({"Home"}) << "5"
-                                << "5" + t << 1 << none;
-  QTest::newRow("Home, End, typing")
-      << t << none << Keys({"Home", "End"}) << "5" << t + "5" << n + 1 << none;
-  QTest::newRow("Backspace at the end")
-      << t << none << Keys({"Backspace"}) << "" << t.chopped(1) << n - 1 << none;
-  QTest::newRow("Home, Delete") << t << none << Keys({"Home", "Del"}) << "" << t.mid(1) << 0
-                                << none;
-  QTest::newRow("Select All, typing") << t << none << Keys({"Ctrl+A"}) << "7"
-                                      << "7" << 1 << none;
-  QTest::newRow("Select All, Delete") << t << none << Keys({"Ctrl+A", "Del"}) << ""
-                                      << "" << 0 << none;
-  QTest::newRow("Select All, Backspace") << t << none << Keys({"Ctrl+A", "Backspace"}) << ""
-                                         << "" << 0 << none;
-  QTest::newRow("Shift+Home from the end, typing") << t << none << Keys({"Shift+Home"}) << "1"
-                                                   << "1" << 1 << none;
-  QTest::newRow("Home, Right three times, Shift+End, Delete")
-      << t << none << Keys({"Home", "Right", "Right", "Right", "Shift+End", "Del"}) << ""
-      << t.left(3) << 3 << none;
-  QTest::newRow("Left three times, Shift+Home, Backspace")
-      << t << none << Keys({"Left", "Left", "Left", "Shift+Home", "Backspace"}) << "" << t.right(3)
-      << 0 << none;
-  QTest::newRow("Select All, Shift+Left, Delete")
-      << t << none << Keys({"Ctrl+A", "Shift+Left", "Del"}) << "" << t.right(1) << 0 << none;
-  // 600 words on from the start: well past the part shown after Home.
-  QTest::newRow("Home, Ctrl+Right 600 times, typing")
-      << t << none << Keys({"Home"}) + Keys({"Ctrl+Right"}, 600) << "#"
-      << QString(t).insert(6000, QLatin1Char('#')) << 6001 << none;
-  QTest::newRow("Ctrl+Left 600 times, typing")
-      << t << none << Keys({"Ctrl+Left"}, 600) << "#"
-      << QString(t).insert(n - 6000, QLatin1Char('#')) << n - 5999 << none;
-  QTest::newRow("Select All, Delete, Undo")
-      << t << none << Keys({"Ctrl+A", "Del", "Ctrl+Z"}) << "" << t << n << none;
-  QTest::newRow("Select All, typing, Undo twice")
-      << t << none << Keys({"Ctrl+A", "7", "Ctrl+Z", "Ctrl+Z"}) << "" << t << n << none;
-  QTest::newRow("Shift+Home, Cut, Undo, typing")
-      << t << none << Keys({"Shift+Home", "Ctrl+X", "Ctrl+Z"}) << "5"
-      << "5" << 1 << t;
-  QTest::newRow("Select All, Copy") << t << none << Keys({"Ctrl+A", "Ctrl+C"}) << "" << t << n << t;
-  QTest::newRow("Home, Right, Shift+End, Cut")
-      << t << none << Keys({"Home", "Right", "Shift+End", "Ctrl+X"}) << "" << t.left(1) << 1
-      << t.mid(1);
-  QTest::newRow("Select All, Paste") << t << "ab" << Keys({"Ctrl+A", "Ctrl+V"}) << ""
-                                     << "ab" << 2 << "ab";
-  QTest::newRow("Paste of a long text into an empty box")
-      << "" << t << Keys({"Ctrl+V"}) << "" << t << n << t;
-  QTest::newRow("Paste of a long text after Home")
-      << "ab" << t << Keys({"Home", "Ctrl+V"}) << "" << t + "ab" << n << t;
-  QTest::newRow("short text, Select All, typing") << "123" << none << Keys({"Ctrl+A"}) << "9"
-                                                  << "9" << 1 << none;
+  QTest::addColumn<QString>("script");
+  // Where QLineEdit itself goes wrong: the text the box must end with instead (else empty).
+  QTest::addColumn<QString>("sound");
+  const QString shortText = QStringLiteral("0.5 12.25e-3 abc,def");
+  const QString longText = Words(1400);     // 14,000 characters
+  const QString hugeText = Words(1 << 20);  // 10 MB (10,485,760 characters)
+  struct Script {
+    const char* name;
+    const char* steps;
+    bool huge;  // also on the 10 MB text (the line edit takes a second or more per key there)
+  };
+  const Script scripts[] = {
+      {"typing, Undo", "t:5 Ctrl+Z", false},
+      {"paste, typing, Undo twice, Redo both ways",
+       "clip:PASTED_TEXT Ctrl+V t:7 Ctrl+Z Ctrl+Z Ctrl+Shift+Z Ctrl+Shift+Z", true},
+      {"Home, Ctrl+K", "Home Ctrl+K", true},
+      {"Home, Ctrl+K, Undo, Redo", "Home Ctrl+K Ctrl+Z Ctrl+Shift+Z", false},
+      {"word moves, Ctrl+K", "Home Ctrl+Right Ctrl+Right Ctrl+K", false},
+      {"Select All, menu Copy", "Ctrl+A menu:Copy", true},
+      {"Select All, menu Cut, menu Undo", "Ctrl+A menu:Cut menu:Undo", true},
+      {"Select All, menu Delete, Undo, Redo", "Ctrl+A menu:Delete menu:Undo menu:Redo", false},
+      {"Shift+Home, menu Paste", "clip:xyz Shift+Home menu:Paste", false},
+      {"menu Select All, Copy", "menu:Select_All Ctrl+C", false},
+      {"word selection cut and pasted at the end",
+       "Home Ctrl+Right Shift+Ctrl+Right Shift+Ctrl+Right Ctrl+X End Ctrl+V", true},
+      {"Ctrl+Backspace, typing, Undo twice", "End Ctrl+Left Ctrl+Backspace t:ab Ctrl+Z Ctrl+Z",
+       false},
+      {"Ctrl+Delete twice, Undo", "Home Ctrl+Delete Ctrl+Delete Ctrl+Z", false},
+      {"Shift+End, Backspace, Undo, Redo, Undo",
+       "Home Shift+End Backspace Ctrl+Z Ctrl+Shift+Z Ctrl+Z", false},
+      {"Shift+Home, typing over it, Undo, Redo", "Shift+Home t:98 Ctrl+Z Ctrl+Shift+Z", false},
+      {"Shift+Left, Delete, Undo, Redo, typing",
+       "Home Right Right Right Shift+Left Shift+Left Delete Ctrl+Z Ctrl+Shift+Z t:x", false},
+      {"Shift+Left, Delete, Undo, typing", "Home Right Right Shift+Left Delete Ctrl+Z t:x", false},
+      {"typing, Backspaces, Undo and Redo in turns",
+       "t:abc Left Backspace Backspace Ctrl+Z Ctrl+Z Ctrl+Shift+Z Ctrl+Z Ctrl+Shift+Z Ctrl+Shift+Z",
+       false},
+      {"Delete three times, Undo", "Home Delete Delete Delete Ctrl+Z", false},
+      {"Select All, Shift+Left twice, Copy", "Ctrl+A Shift+Left Shift+Left Ctrl+C", false},
+      {"Select All, Right, typing", "Ctrl+A Right t:q Left Left Shift+Right Ctrl+C", false},
+      {"click, typing, double click, copy", "click:-3 t:x dclick:-1 Ctrl+C", true},
+      {"Shift+click", "click:-4 sclick:-1 Ctrl+X", false},
+      {"double click, middle click", "sel:PRIMARY dclick:-2 mid:-1", false},
+      {"triple click, typing", "dclick:-2 click:-2 t:z", false},
+      {"drop, Undo, Redo", "drop:-2:DROPPED Ctrl+Z Ctrl+Shift+Z", true},
+      {"Home, drop", "Home drop:1:DROPPED", false},
+  };
+  for (const Script& script : scripts) {
+    const QString steps = QString::fromLatin1(script.steps);
+    QTest::addRow("short: %s", script.name) << shortText << steps << QString();
+    QTest::addRow("14,000: %s", script.name) << longText << steps << QString();
+    if (script.huge && !steps.contains(QLatin1String("click")) &&
+        !steps.contains(QLatin1String("drop")))
+      QTest::addRow("10 MB: %s", script.name) << hugeText << steps << QString();
+  }
+  // QLineEdit's own faults, which the box does not copy.
+  // Redoing the removal of a one-character selection with the caret at its start, the line edit
+  // is left with a selection from -1 to 1; the next key removes the text's last character and
+  // types nothing.
+  QTest::newRow("short: Shift+Left, Delete, Undo, Redo, typing (QLineEdit loses text)")
+      << shortText << "Home Right Right Shift+Left Delete Ctrl+Z Ctrl+Shift+Z t:x"
+      << QStringLiteral("0x5 12.25e-3 abc,def");
+  // Redo that ends after the paste leaves the line edit's caret one past the text's end (it
+  // records the caret after the typed character's step as the caret before it).
+  QTest::newRow("short: paste, typing, Undo twice, Redo (QLineEdit's caret past the end)")
+      << shortText << "clip:PASTED_TEXT Ctrl+V t:7 Ctrl+Z Ctrl+Z Ctrl+Shift+Z"
+      << shortText + QStringLiteral("PASTED TEXT");
+  // A 10 MB text is wider than the line edit's fixed-point pixel positions reach: a click or a
+  // drop near its end lands a million characters away. The box finds the place.
+  const qsizetype n = hugeText.size();
+  QTest::newRow("10 MB: click, typing (QLineEdit puts the caret elsewhere)")
+      << hugeText << "click:-3 t:x" << hugeText.left(n - 4) + "x" + hugeText.right(4);
+  QTest::newRow("10 MB: drop (QLineEdit drops elsewhere)")
+      << hugeText << "drop:-2:DROPPED" << hugeText.left(n - 3) + "DROPPED" + hugeText.right(3);
 }
 
-void TestEdit::keysActOnTheWholeText() {
-  QFETCH(QString, initial);
-  QFETCH(QString, clipboard);
-  QFETCH(QList<QKeySequence>, keys);
-  QFETCH(QString, typed);
-  QFETCH(QString, text);
-  QFETCH(int, caret);
-  QFETCH(QString, clipboardAfter);
-  QApplication::clipboard()->setText(clipboard);
-  TEdit edit;
-  LayoutWatch watch(edit);
-  edit.setText(initial);
+// Shows a QLineEdit or a TEdit holding `text`, 200 pixels wide, and runs the script on it with
+// the clipboard as every run starts it.
+template <typename Edit>
+void RunOn(Edit& edit, QLineEdit* shown, const QString& text, const QString& script) {
+  edit.setMaxLength(std::numeric_limits<int>::max());
+  edit.resize(200, 24);
+  edit.setText(text);
   edit.show();
-  edit.setFocus();
-  Press(&edit, keys);
-  QTest::keyClicks(&edit, typed);
-  QVERIFY(watch.StayedBounded());
-  QCOMPARE(edit.text(), text);
-  QCOMPARE(edit.CaretPosition(), qsizetype{caret});
-  QCOMPARE(QApplication::clipboard()->text(), clipboardAfter);
-  CheckShownPart(edit);
+  QVERIFY(QTest::qWaitForWindowExposed(&edit));
+  ResetClipboard();
+  RunScript({&edit, shown, [&edit] { return edit.createStandardContextMenu(); }}, script);
+}
+
+void TestEdit::editsAsALineEdit() {
+  QFETCH(QString, text);
+  QFETCH(QString, script);
+  QFETCH(QString, sound);
+
+  TEdit box;
+  if (!sound.isEmpty()) {
+    RunOn(box, const_cast<QLineEdit*>(box.ShownPart()), text, script);
+    QVERIFY(box.text() == sound);
+    QVERIFY(box.cursorPosition() >= 0 && box.cursorPosition() <= box.text().size());
+    CheckShownPart(box);
+    return;
+  }
+  Outcome expected;
+  {
+    QLineEdit line;
+    RunOn(line, &line, text, script);
+    if (QTest::currentTestFailed()) return;
+    expected = Collect(line.text(), line.selectedText(), line.cursorPosition());
+  }
+  RunOn(box, const_cast<QLineEdit*>(box.ShownPart()), text, script);
+  if (QTest::currentTestFailed()) return;
+  const Outcome got = Collect(box.text(), box.selectedText(), box.cursorPosition());
+  QVERIFY2(got == expected,
+           qPrintable("\n   got " + Describe(got) + "\nexpected " + Describe(expected)));
+  CheckShownPart(box);
 }
 
 // Characters written as two UTF-16 units, where the shown part would start or end between the
@@ -211,110 +341,19 @@ void TestEdit::shownPartNeverPartsACharacter() {
   QCOMPARE(edit.text(), text);
 }
 
-// The menu's entries, found by their captions as the box itself finds them.
-void TestEdit::contextMenuActsOnTheWholeText_data() {
-  QTest::addColumn<QList<QKeySequence>>("keys");
-  QTest::addColumn<QString>("entry");
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<QString>("clipboard");
-  const QString& t = kLong;
-  QTest::newRow("Select All, then Delete") << Keys({"Ctrl+A"}) << QLineEdit::tr("Delete") << ""
-                                           << "-";
-  QTest::newRow("Select All") << Keys({}) << QLineEdit::tr("Select All") << t << "-";
-  QTest::newRow("Shift+Home, then Copy")
-      << Keys({"Shift+Home"}) << QLineEdit::tr("&Copy") << t << t;
-  QTest::newRow("Shift+Home, then Cut") << Keys({"Shift+Home"}) << QLineEdit::tr("Cu&t") << "" << t;
-  QTest::newRow("Select All, Delete, then Undo")
-      << Keys({"Ctrl+A", "Del"}) << QLineEdit::tr("&Undo") << t << "-";
-  QTest::newRow("Select All, then Paste") << Keys({"Ctrl+A"}) << QLineEdit::tr("&Paste") << "-"
-                                          << "-";
-}
-
-void TestEdit::contextMenuActsOnTheWholeText() {
-  QFETCH(QList<QKeySequence>, keys);
-  QFETCH(QString, entry);
-  QFETCH(QString, text);
-  QFETCH(QString, clipboard);
-  QApplication::clipboard()->setText(QStringLiteral("-"));
+// Whatever reaches the box as a QObject or a QWidget reads the whole text: its "text" property,
+// which item views and QDataWidgetMapper use, and no cast to a QLineEdit.
+void TestEdit::wholeTextIsTheBoxsOnly() {
+  const QString text = Words(2000);
   TEdit edit;
-  edit.setText(kLong);
+  edit.setText(text);
   edit.show();
-  edit.setFocus();
-  Press(&edit, keys);
-  // The menu is modal: choose the entry once it is up.
-  bool chosen = false;
-  QTimer::singleShot(0, &edit, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return;
-    for (QAction* action : menu->actions())
-      if (action->text().section(QLatin1Char('\t'), 0, 0) == entry) {
-        chosen = true;
-        action->trigger();
-      }
-    menu->close();
-  });
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(&edit, &event);
-  QVERIFY(chosen);
-  if (entry == QLineEdit::tr("Select All")) {
-    // Typing then replaces everything.
-    QTest::keyClicks(&edit, QStringLiteral("9"));
-    QCOMPARE(edit.text(), QStringLiteral("9"));
-  } else {
-    QCOMPARE(edit.text(), text);
-  }
-  QCOMPARE(QApplication::clipboard()->text(), clipboard);
-  CheckShownPart(edit);
-}
-
-// A text dropped at the start of the box, before the keys, then Undo.
-void TestEdit::dropOfALongTextGoesAside_data() {
-  QTest::addColumn<QString>("initial");
-  QTest::addColumn<QString>("dropped");
-  QTest::addColumn<QList<QKeySequence>>("keys");
-  QTest::addColumn<QString>("text");
-  const QString& t = kLong;
-  QTest::newRow("long into a short text") << "ab" << t << Keys({}) << t + "ab";
-  QTest::newRow("long into a long text, after Home") << t << t << Keys({"Home"}) << t + t;
-  QTest::newRow("long, then Undo") << "ab" << t << Keys({"Ctrl+Z"}) << "ab";
-  QTest::newRow("short into a long text, after Home") << t << "cd" << Keys({"Home"}) << "cd" + t;
-}
-
-void TestEdit::dropOfALongTextGoesAside() {
-  QFETCH(QString, initial);
-  QFETCH(QString, dropped);
-  QFETCH(QList<QKeySequence>, keys);
-  QFETCH(QString, text);
-  TEdit edit;
-  LayoutWatch watch(edit);
-  edit.setText(initial);
-  edit.show();
-  edit.setFocus();
-  if (initial.size() > kShown) Press(&edit, Keys({"Home"}));
-  QMimeData data;
-  data.setText(dropped);
-  QDropEvent drop(QPointF(1, edit.height() / 2), Qt::CopyAction, &data, Qt::LeftButton,
-                  Qt::NoModifier);
-  // QApplication passes a drop on only during a drag of its own: hand it to the box directly.
-  static_cast<QObject&>(edit).event(&drop);
-  QVERIFY(watch.StayedBounded());
-  Press(&edit, keys);
-  QCOMPARE(edit.text(), text);
-  CheckShownPart(edit);
-}
-
-// A long text that reaches the line edit past the box (QLineEdit's own insert(), as an input
-// method or an accessibility tool may use) is put aside once the event loop runs.
-void TestEdit::textGivenToTheLineEditGoesAside() {
-  TEdit edit;
-  edit.setText(QStringLiteral("ab"));
-  edit.show();
-  edit.QLineEdit::insert(kLong);
-  QCoreApplication::processEvents();
-  CheckShownPart(edit);
-  QVERIFY(edit.QLineEdit::text().size() <= kShown + 1);
-  QCOMPARE(edit.text(), "ab" + kLong);
-  QCOMPARE(edit.CaretPosition(), kLong.size() + 2);
+  QWidget* widget = &edit;
+  QCOMPARE(widget->property("text").toString(), text);
+  QVERIFY(qobject_cast<QLineEdit*>(widget) == nullptr);
+  QVERIFY(widget->setProperty("text", QStringLiteral("12")));
+  QCOMPARE(edit.text(), QStringLiteral("12"));
+  QVERIFY(edit.ShownPart()->text().size() <= kShown);
 }
 
 // A 10 MB text in S, the caret at its end or (after Home) at its start: START reads the whole

@@ -57,10 +57,11 @@ class TestExactWindow : public QObject {
   void menuSitsBetweenFileAndHelp() {
     Window w;
     const QList<QAction*> menus = w.form.menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus[0]->text(), QStringLiteral("ファイル(&F)"));
     QCOMPARE(menus[1]->text(), QStringLiteral("解析(&A)"));
-    QCOMPARE(menus[2]->text(), QStringLiteral("ヘルプ(&H)"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("言語 Language(&L)"));
+    QCOMPARE(menus[3]->text(), QStringLiteral("ヘルプ(&H)"));
     QCOMPARE(w.form.Comparison1->text(), QStringLiteral("厳密解との比較(&R)..."));
   }
 

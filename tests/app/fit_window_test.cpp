@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/edit.h"
 #include "app/fit_dialog.h"
 #include "app/form1.h"
 #include "app/japanese_fonts.h"
@@ -114,7 +115,7 @@ struct Window {
   }
   QStringList Fields() const {
     QStringList texts;
-    for (QLineEdit* e :
+    for (velkid::TEdit* e :
          {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6, form.Edit7})
       texts << e->text();
     return texts;
@@ -279,7 +280,7 @@ void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing_data() {
       << QByteArray("V,I\n0.1,-0.005\n0.1,-0.004\n0.1,-0.003\n") << "ファイル: ";
   QTest::newRow("empty") << QByteArray() << "ファイル: ";
   // A named pipe would hold the reading up for good: refused before it is opened.
-  QTest::newRow("named pipe") << QByteArray("fifo") << "regular file";
+  QTest::newRow("named pipe") << QByteArray("fifo") << "通常のファイルではありません";
   QTest::newRow("no more points than parameters")
       << QByteArray("V,I\n0,-0.005\n0.1,-0.005\n0.2,-0.005\n0.4,-0.004\n0.6,0.001\n")
       << "ファイル: ";

@@ -22,6 +22,7 @@
 #include "chart/chart.h"
 #include "chart/chart_svg.h"
 #include "output/messages.h"
+#include "output/plot_request.h"
 #include "output/window_texts.h"
 #include "session/session.h"
 #include "tests/support/file_support.h"
@@ -393,6 +394,29 @@ TEST(ChartRaster, UnknownFormatIsAWriteError) {
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(error.message(), kMsgWriteError);
+  }
+}
+
+// What velkid-cli takes from its drawing program: every format Qt writes here, at the smallest
+// and the largest size, passes the picture check and fits the size limit (the largest, BMP and
+// PPM at 4096x4096, is a third of it; at least twice as much is allowed).
+TEST(ChartRaster, EveryWritableFormatPassesVelkidCliChecks) {
+  ChartScene scene = DesignChartScene();
+  for (int i = 0; i <= 100; ++i) AddSeriesPoint(scene.points, -0.2 + 0.01 * i, 5.0 - 0.05 * i);
+  for (const QString& name : WritableChartFormatNames()) {
+    const ChartImageFormat format = *ChartImageFormat::Named(name.toStdString());
+    for (const int side : {kMinPlotSide, kMaxPlotSide}) {
+      PlotRequest request;
+      request.format = format;
+      request.width = side;
+      request.height = side;
+      const QByteArray bytes = ChartImageBytes(scene, QSize(side, side), format);
+      const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      EXPECT_EQ(CheckPictureBytes(format, view), PictureCheck::kIsTheFormat)
+          << name.toStdString() << " at " << side;
+      EXPECT_LE(2 * view.size(), MaxPlotPictureBytes(request))
+          << name.toStdString() << " at " << side;
+    }
   }
 }
 

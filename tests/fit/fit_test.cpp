@@ -20,6 +20,11 @@ namespace {
 enum : std::size_t { kJph, kRs, kRsh, kJo, kN };
 static_assert(kJph == FitIndex(FitParameter::Jph) && kN == FitIndex(FitParameter::n));
 
+// The refusal's kind, for a failure's message.
+std::string Why(const FitResult& fit) {
+  return "refusal " + std::to_string(static_cast<int>(fit.refusal.kind));
+}
+
 std::array<double, kFitParameterCount> FiveOf(const CellParameters& c) {
   return {c.Jph, c.Rs, c.Rsh, c.Jo, c.n};
 }
@@ -66,7 +71,7 @@ class RoundTrip : public testing::TestWithParam<RoundTripRow> {};
 TEST_P(RoundTrip, NoiselessCurveGivesBackItsParameters) {
   const CellParameters& cell = GetParam().cell;
   const FitResult fit = FitCurve(RequestFor(cell, ExactCurve(cell, 200, -0.1, 1.1)));
-  ASSERT_TRUE(fit.Fitted()) << fit.error;
+  ASSERT_TRUE(fit.Fitted()) << Why(fit);
   const auto truth = FiveOf(cell);
   const double resistanceScale = OpenCircuitVoltage(cell) / (cell.Jph * cell.S);
   std::cout << "[ round trip ] " << GetParam().label << " iterations " << fit.iterations
@@ -78,8 +83,9 @@ TEST_P(RoundTrip, NoiselessCurveGivesBackItsParameters) {
     std::cout << ' ' << kFitParameterNames[k] << '=' << error;
     EXPECT_LE(error, 1e-6) << kFitParameterNames[k] << " fitted " << got << " true " << truth[k];
     // Noiseless data leave intervals about the truth no wider than the error itself allows.
-    EXPECT_LE(fit.estimates[k].low, fit.estimates[k].value);
-    EXPECT_GE(fit.estimates[k].high, fit.estimates[k].value);
+    ASSERT_TRUE(fit.estimates[k].low && fit.estimates[k].high) << kFitParameterNames[k];
+    EXPECT_LE(*fit.estimates[k].low, fit.estimates[k].value);
+    EXPECT_GE(*fit.estimates[k].high, fit.estimates[k].value);
   }
   std::cout << '\n';
   EXPECT_LT(fit.rmsA, 1e-12 * cell.Jph * cell.S);
@@ -142,11 +148,12 @@ TEST(FitNoise, IntervalsCoverTheTruthAsOftenAsTheySay) {
     const FitResult fit = FitCurve(RequestFor(cell, noisy));
     if (!fit.Fitted()) {
       ++failures;
-      ADD_FAILURE() << "draw " << draw << ": " << fit.error;
+      ADD_FAILURE() << "draw " << draw << ": " << Why(fit);
       continue;
     }
     for (std::size_t k = 0; k < kFitParameterCount; ++k) {
-      covered[k] += fit.estimates[k].low <= truth[k] && truth[k] <= fit.estimates[k].high;
+      covered[k] += fit.estimates[k].low.value_or(-INFINITY) <= truth[k] &&
+                    truth[k] <= fit.estimates[k].high.value_or(INFINITY);
       profiled += fit.estimates[k].profiled;
     }
   }
@@ -175,7 +182,7 @@ TEST(FitShapes, DarkCurveWithJphHeld) {
   FitRequest request = RequestFor(dark, ExactCurve(dark, 120, -0.3, 0.7));
   request.fixed[kJph] = 0.0;
   const FitResult fit = FitCurve(request);
-  ASSERT_TRUE(fit.Fitted()) << fit.error;
+  ASSERT_TRUE(fit.Fitted()) << Why(fit);
   EXPECT_TRUE(fit.estimates[kJph].fixed);
   EXPECT_EQ(fit.estimates[kJph].value, 0.0);
   EXPECT_EQ(fit.estimates[kJph].standardError, 0.0);
@@ -197,7 +204,7 @@ class SameCurveAnyOrder : public testing::TestWithParam<ShapeRow> {};
 // of 8 points all give the cell's parameters back to 1e-6.
 TEST_P(SameCurveAnyOrder, GivesTheSameParameters) {
   const FitResult fit = FitCurve(RequestFor(kCell, GetParam().points));
-  ASSERT_TRUE(fit.Fitted()) << fit.error;
+  ASSERT_TRUE(fit.Fitted()) << Why(fit);
   for (std::size_t k = 0; k < kFitParameterCount; ++k)
     EXPECT_LE(RelativeError(fit.estimates[k].value, FiveOf(kCell)[k]), 1e-6)
         << kFitParameterNames[k];
@@ -228,51 +235,69 @@ INSTANTIATE_TEST_SUITE_P(
                     ShapeRow{"short curve of 8 points", ExactCurve(kCell, 8, -0.1, 1.1)}),
     RowName());
 
-// A curve that stops before open circuit says little about Jo and n: the fit says so instead of
-// giving numbers, in whichever way the data fall short.
+// A curve that stops before open circuit says little about Jo and n: the fit gives what the
+// data tell (one-sided or open intervals) and refuses only a curve that shows no diode.
 struct ShortfallRow {
   const char* label;
   double to;      // the curve's end, a fraction of Voc
   double noiseA;  // Gaussian noise on the current
-  const char* error;
+  FitStatus status;
+  FitDetermination jo;  // when fitted
 };
 
 class Shortfall : public testing::TestWithParam<ShortfallRow> {};
 
-TEST_P(Shortfall, IsNotIdentifiable) {
+TEST_P(Shortfall, GivesWhatTheDataTell) {
   std::vector<MeasuredPoint> points = ExactCurve(kCell, 60, -0.1, GetParam().to);
   Gaussian gaussian(5);
   for (MeasuredPoint& p : points) p.I += GetParam().noiseA * gaussian();
   const FitResult fit = FitCurve(RequestFor(kCell, points));
-  EXPECT_EQ(fit.status, FitStatus::kNotIdentifiable) << fit.error;
-  EXPECT_NE(fit.error.find(GetParam().error), std::string::npos) << fit.error;
+  ASSERT_EQ(fit.status, GetParam().status) << Why(fit);
+  if (!fit.Fitted()) {
+    EXPECT_EQ(fit.refusal.kind, FitRefusalKind::kNoDiode);
+    return;
+  }
+  const FitEstimate& jo = fit.estimates[kJo];
+  EXPECT_EQ(jo.determination, GetParam().jo);
+  EXPECT_EQ(jo.low.has_value(), GetParam().jo == FitDetermination::kBoundedBelow);
+  EXPECT_EQ(jo.high.has_value(), GetParam().jo == FitDetermination::kBoundedAbove);
+  // A closed end holds the truth, and the estimate lies on its side.
+  if (jo.high) {
+    EXPECT_GE(*jo.high, std::max(kCell.Jo, jo.value));
+  }
+  if (jo.low) {
+    EXPECT_LE(*jo.low, std::min(kCell.Jo, jo.value));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Curves, Shortfall,
-    testing::Values(
-        // Exact points to 0.3 Voc: the diode's current is too small to tell Rs from Jph.
-        ShortfallRow{"exact to 0.3 Voc", 0.3, 0.0, "do not determine Jph and Rs apart"},
-        // With noise the same points show no diode at all.
-        ShortfallRow{"noisy to 0.3 Voc", 0.3, 1e-5, "show no diode"},
-        // To 0.8 Voc with 10 uA of noise, Jo's profile does not close within a factor of 1e4.
-        ShortfallRow{"noisy to 0.8 Voc", 0.8, 1e-5, "do not bound Jo from below"}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Curves, Shortfall,
+                         testing::Values(
+                             // With noise, points to 0.3 Voc show no diode at all.
+                             ShortfallRow{"noisy to 0.3 Voc", 0.3, 1e-5,
+                                          FitStatus::kNotIdentifiable, FitDetermination::kTwoSided},
+                             // To 0.8 Voc with 10 uA of noise, the data bound Jo from above only.
+                             ShortfallRow{"noisy to 0.8 Voc", 0.8, 1e-5, FitStatus::kFitted,
+                                          FitDetermination::kBoundedAbove}),
+                         RowName());
 
-// A few outliers (three points off by 1 mA) still give a fit, with an RMS residual that shows
-// them and intervals that widen; the values move, but stay near.
-TEST(FitShapes, OutliersWidenTheIntervals) {
+// A few gross outliers (three points off by 1 mA, 100 times the noise) are flagged by their
+// lines and left out: the fit is that of the clean points.
+TEST(FitShapes, OutliersAreLeftOut) {
   std::vector<MeasuredPoint> points = ExactCurve(kCell, 100, -0.1, 1.05);
   Gaussian gaussian(11);
   for (MeasuredPoint& p : points) p.I += 1e-5 * gaussian();
   const FitResult clean = FitCurve(RequestFor(kCell, points));
   for (std::size_t i : {10u, 50u, 80u}) points[i].I += 1e-3;
   const FitResult spoiled = FitCurve(RequestFor(kCell, points));
-  ASSERT_TRUE(clean.Fitted()) << clean.error;
-  ASSERT_TRUE(spoiled.Fitted()) << spoiled.error;
-  EXPECT_GT(spoiled.rmsA, 10 * clean.rmsA);
-  EXPECT_GT(spoiled.estimates[kJph].standardError, 5 * clean.estimates[kJph].standardError);
-  EXPECT_LE(RelativeError(spoiled.estimates[kJph].value, kCell.Jph), 0.01);
+  ASSERT_TRUE(clean.Fitted()) << Why(clean);
+  ASSERT_TRUE(spoiled.Fitted()) << Why(spoiled);
+  EXPECT_TRUE(clean.noise.outlierLines.empty());
+  EXPECT_EQ(spoiled.noise.outlierLines, (std::vector<std::size_t>{11, 51, 81}));
+  EXPECT_LT(spoiled.rmsA, 1.2 * clean.rmsA);
+  for (std::size_t k = 0; k < kFitParameterCount; ++k)
+    EXPECT_LT(std::abs(spoiled.estimates[k].value - clean.estimates[k].value),
+              0.5 * clean.estimates[k].standardError)
+        << kFitParameterNames[k];
 }
 
 // Where the linear interval of Jo is poor (a noisy curve), the profile-likelihood interval takes
@@ -282,23 +307,25 @@ TEST(FitShapes, PoorLinearIntervalIsProfiled) {
   Gaussian gaussian(3);
   for (MeasuredPoint& p : points) p.I += 2e-4 * gaussian();
   const FitResult fit = FitCurve(RequestFor(kCell, points));
-  ASSERT_TRUE(fit.Fitted()) << fit.error;
+  ASSERT_TRUE(fit.Fitted()) << Why(fit);
   const FitEstimate& jo = fit.estimates[kJo];
   EXPECT_TRUE(jo.profiled);
-  EXPECT_GT(jo.low, 0.0);
-  EXPECT_LT(jo.low, jo.value);
-  EXPECT_GT(jo.high, jo.value);
+  ASSERT_TRUE(jo.low && jo.high);
+  EXPECT_EQ(fit.noise.method, FitIntervalMethod::kPlain);
+  EXPECT_GT(*jo.low, 0.0);
+  EXPECT_LT(*jo.low, jo.value);
+  EXPECT_GT(*jo.high, jo.value);
   // In the logarithm the interval is nearly symmetric, in Jo itself it is not.
-  EXPECT_GT((jo.high - jo.value) / (jo.value - jo.low), 1.2);
+  EXPECT_GT((*jo.high - jo.value) / (jo.value - *jo.low), 1.2);
   EXPECT_FALSE(fit.estimates[kJph].profiled);
   // At each end, the curve refitted with Jo held there has a sum of squares above the optimum's
   // by t^2 s^2: Student's t(0.975, 55) = 2.004 from the tables, s^2 = SSR / 55.
   const double ssr = fit.rmsA * fit.rmsA * 60.0, rise = 2.004 * 2.004 * ssr / 55.0;
-  for (double end : {jo.low, jo.high}) {
+  for (double end : {*jo.low, *jo.high}) {
     FitRequest held = RequestFor(kCell, points);
     held.fixed[kJo] = end;
     const FitResult refit = FitCurve(held);
-    ASSERT_TRUE(refit.Fitted()) << refit.error;
+    ASSERT_TRUE(refit.Fitted()) << Why(refit);
     EXPECT_NEAR(refit.rmsA * refit.rmsA * 60.0 - ssr, rise, 0.01 * rise) << end;
   }
 }
@@ -309,7 +336,8 @@ struct RefusalRow {
   const char* label;
   FitRequest request;
   FitStatus status;
-  const char* error;  // a part of the message
+  FitRefusalKind kind;
+  std::optional<FitParameter> parameter = std::nullopt;
 };
 
 FitRequest Held(std::size_t k, double value) {
@@ -332,30 +360,31 @@ class Refusal : public testing::TestWithParam<RefusalRow> {};
 
 TEST_P(Refusal, IsAnErrorNotAResult) {
   const FitResult fit = FitCurve(GetParam().request);
-  EXPECT_EQ(fit.status, GetParam().status) << fit.error;
+  EXPECT_EQ(fit.status, GetParam().status) << Why(fit);
   EXPECT_FALSE(fit.Fitted());
-  EXPECT_NE(fit.error.find(GetParam().error), std::string::npos) << fit.error;
+  EXPECT_EQ(fit.refusal.kind, GetParam().kind) << Why(fit);
+  EXPECT_EQ(fit.refusal.parameter, GetParam().parameter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, Refusal,
     testing::Values(RefusalRow{"five points for five parameters",
                                RequestFor(kCell, ExactCurve(kCell, 5, -0.1, 1.1)),
-                               FitStatus::kTooFewPoints, "a fit needs at least 6"},
+                               FitStatus::kTooFewPoints, FitRefusalKind::kTooFewPoints},
                     RefusalRow{"negative Rs held", Held(kRs, -1.0), FitStatus::kBadRequest,
-                               "Rs must be 0 or more"},
+                               FitRefusalKind::kHeldOutOfRange, FitParameter::Rs},
                     RefusalRow{"zero Rsh held", Held(kRsh, 0.0), FitStatus::kBadRequest,
-                               "Rsh must be more than 0"},
+                               FitRefusalKind::kHeldOutOfRange, FitParameter::Rsh},
                     RefusalRow{"zero Jo held", Held(kJo, 0.0), FitStatus::kBadRequest,
-                               "Jo must be more than 0"},
+                               FitRefusalKind::kHeldOutOfRange, FitParameter::Jo},
                     RefusalRow{"negative n held", Held(kN, -1.0), FitStatus::kBadRequest,
-                               "n must be more than 0"},
+                               FitRefusalKind::kHeldOutOfRange, FitParameter::n},
                     RefusalRow{"infinite Jph held", Held(kJph, INFINITY), FitStatus::kBadRequest,
-                               "Jph must be a number"},
+                               FitRefusalKind::kHeldOutOfRange, FitParameter::Jph},
                     RefusalRow{"zero area", WithArea(0.0), FitStatus::kBadRequest,
-                               "area S must be a positive"},
+                               FitRefusalKind::kAreaNotPositive},
                     RefusalRow{"every parameter held", AllHeld(), FitStatus::kBadRequest,
-                               "every parameter is held"},
+                               FitRefusalKind::kEveryParameterHeld},
                     RefusalRow{"all currents zero",
                                RequestFor(kCell, {{0.0, 0.0, 1},
                                                   {0.1, 0.0, 2},
@@ -363,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                   {0.3, 0.0, 4},
                                                   {0.4, 0.0, 5},
                                                   {0.5, 0.0, 6}}),
-                               FitStatus::kNotIdentifiable, "every measured current is 0"}),
+                               FitStatus::kNotIdentifiable, FitRefusalKind::kEveryCurrentZero}),
     RowName());
 
 // Four points for four parameters is too few, five are enough when one is held.
@@ -371,7 +400,7 @@ TEST(FitRefusals, HeldParameterLowersThePointsNeeded) {
   FitRequest request = RequestFor(kCell, ExactCurve(kCell, 6, -0.1, 1.1));
   request.fixed[kRsh] = kCell.Rsh;
   const FitResult fit = FitCurve(request);
-  EXPECT_TRUE(fit.Fitted()) << fit.error;
+  EXPECT_TRUE(fit.Fitted()) << Why(fit);
   request.curve.points.resize(4);
   EXPECT_EQ(FitCurve(request).status, FitStatus::kTooFewPoints);
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "output/atomic_file.h"
 #include "output/listing.h"
 #include "session/session.h"
 #include "tests/support/file_support.h"
@@ -467,6 +468,138 @@ TEST(SaveAs, StickyFolderWritesAnotherUsersFileInPlace) {
   EXPECT_EQ(after.st_uid, 0u);
   EXPECT_EQ(after.st_mode & 07777, 0666u);
 }
+
+// A save whose bytes may not have reached the disk fails: an fsync error (the file system's
+// EIO, a full disk's ENOSPC) is the write error, and the old file stays with no temporary file
+// beside it. A file system that has no such step (EINVAL) does not make the save fail.
+struct SyncCase {
+  const char* label;
+  int error;      // what the failing fsync leaves in errno
+  bool existing;  // an old file is replaced
+  bool saved;     // the save goes through all the same
+};
+
+void PrintTo(const SyncCase& row, std::ostream* os) { *os << row.label; }
+
+int gSyncError = 0;
+int gSyncCalls = 0;
+
+int FailingSync(int) {
+  ++gSyncCalls;
+  errno = gSyncError;
+  return -1;
+}
+
+// The failing fsync in the save's table while it lives.
+class FsyncFails {
+ public:
+  explicit FsyncFails(int error) : saved_(SaveSystemCallsInUse()) {
+    gSyncError = error;
+    gSyncCalls = 0;
+    SaveSystemCallsInUse().fsync = FailingSync;
+  }
+  FsyncFails(const FsyncFails&) = delete;
+  FsyncFails& operator=(const FsyncFails&) = delete;
+  ~FsyncFails() { SaveSystemCallsInUse() = saved_; }
+
+ private:
+  SaveSystemCalls saved_;
+};
+
+class SyncFailure : public testing::TestWithParam<SyncCase> {};
+
+TEST_P(SyncFailure, IsTheWriteErrorAndKeepsTheOldFile) {
+  const SyncCase& row = GetParam();
+  Scratch scratch;
+  const std::string target = scratch.path() + "/iv.txt";
+  if (row.existing) MakeFile(target, 0644);
+  const std::set<std::string> entriesBefore = Entries(scratch.path());
+  Saver view;
+  view.listing = UserListing();
+  {
+    FsyncFails failing(row.error);
+    view.SaveAs(target);
+    EXPECT_GE(gSyncCalls, 1) << "the save never synced";
+  }
+  if (row.saved) {
+    EXPECT_EQ(view.boxes, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(target), UserListing());
+    EXPECT_EQ(Entries(scratch.path()), std::set<std::string>{"iv.txt"});
+  } else {
+    EXPECT_EQ(view.boxes, std::vector<std::string>{"error:ストリームへの書き込みエラー."});
+    EXPECT_EQ(Entries(scratch.path()), entriesBefore);
+    if (row.existing) {
+      EXPECT_EQ(ReadBytes(target), kOldContent);
+    }
+  }
+  EXPECT_EQ(view.listing, UserListing());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, SyncFailure,
+    testing::Values(SyncCase{"I/O error over an old file", EIO, true, false},
+                    SyncCase{"disk full over an old file", ENOSPC, true, false},
+                    SyncCase{"I/O error on a new file", EIO, false, false},
+                    SyncCase{"no sync on this file system", EINVAL, true, true}),
+    RowName());
+
+// A symbolic link is written through, and so is a chain of them up to the system's own limit of
+// 40 links; one more is taken for a loop, and nothing changes. The chain's links are relative
+// (each names the next in the same folder) or absolute; its end is a file or not there yet.
+struct LinkChainCase {
+  const char* label;
+  int links;
+  bool absolute;
+  bool endExists;
+  bool saved;
+};
+
+void PrintTo(const LinkChainCase& row, std::ostream* os) { *os << row.label; }
+
+class LinkChain : public testing::TestWithParam<LinkChainCase> {};
+
+TEST_P(LinkChain, IsFollowedUpToTheLimit) {
+  const LinkChainCase& row = GetParam();
+  Scratch scratch;
+  const std::string end = scratch.path() + "/end.txt";
+  if (row.endExists) MakeFile(end, 0644);
+  // link0 -> link1 -> ... -> link<links-1> -> end.txt
+  for (int i = 0; i < row.links; ++i) {
+    const std::string next = i + 1 < row.links ? "link" + std::to_string(i + 1) : "end.txt";
+    const std::string target = row.absolute ? scratch.path() + "/" + next : next;
+    ASSERT_EQ(symlink(target.c_str(), (scratch.path() + "/link" + std::to_string(i)).c_str()), 0);
+  }
+  const std::set<std::string> entriesBefore = Entries(scratch.path());
+  const std::string name = scratch.path() + "/link0";
+  Saver view;
+  view.listing = UserListing();
+  view.SaveAs(name);
+  std::set<std::string> entriesAfter = entriesBefore;
+  if (row.saved) {
+    EXPECT_EQ(view.boxes, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(end), UserListing());
+    entriesAfter.insert("end.txt");
+  } else {
+    EXPECT_EQ(view.boxes,
+              std::vector<std::string>{"error:ファイル " + name + " を作成できません."});
+    EXPECT_EQ(ReadBytes(end), row.endExists ? kOldContent : "");
+  }
+  EXPECT_EQ(Entries(scratch.path()), entriesAfter);
+  struct stat status {};
+  ASSERT_EQ(lstat(name.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the first link was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, LinkChain,
+    testing::Values(LinkChainCase{"one link", 1, false, true, true},
+                    LinkChainCase{"40 links to a file", 40, false, true, true},
+                    LinkChainCase{"40 absolute links to a file", 40, true, true, true},
+                    LinkChainCase{"40 links to a new file", 40, false, false, true},
+                    LinkChainCase{"41 links to a file", 41, false, true, false},
+                    LinkChainCase{"41 absolute links to a file", 41, true, true, false},
+                    LinkChainCase{"41 links to a new file", 41, false, false, false}),
+    RowName());
 
 }  // namespace
 }  // namespace velkid

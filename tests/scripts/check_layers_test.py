@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""scripts/check-layers.py on a copy of the tree: the copy as it is passes, and each include
-planted against the layers fails with its file, line and what it broke."""
+"""scripts/check-layers.py on a copy of the tree: the copy as it is passes, and each include or
+CMake link planted against the layers fails with its file, line and what it broke."""
 import importlib.util
 import os
 import shutil
@@ -31,6 +31,17 @@ WRONG = [
     ("app/form1.cpp", '#include "tools/no_tool.h"', '"tools/no_tool.h" is no file'),
     ("python/velkid_module.cpp", '#include "app/form1.h"', "in app/, which python/ may not"),
     ("model/figures.cpp", '#include "model/no_such_header.h"', "is no file of the tree"),
+    # Links of the CMake targets.
+    ("model/CMakeLists.txt", "target_link_libraries(velkid_model PUBLIC velkid_output)",
+     "velkid_model links velkid_output of output/, which model/ may not"),
+    ("session/CMakeLists.txt", "target_link_libraries(velkid_session PUBLIC\n  velkid_plot)",
+     "velkid_session links velkid_plot of chart/, which session/ may not"),
+    ("output/CMakeLists.txt", "target_link_libraries(velkid_output PRIVATE Qt6::Core)",
+     "velkid_output links Qt6::Core, Qt"),
+    ("cli/CMakeLists.txt", "target_link_libraries(velkid-cli PRIVATE velkid_chart)",
+     "velkid-cli links velkid_chart of chart/, which cli/ may not"),
+    ("cli/CMakeLists.txt", "target_link_libraries(velkid_batch PUBLIC velkid_window)",
+     "velkid_batch links velkid_window of app/, which cli/ may not"),
 ]
 
 
@@ -72,7 +83,9 @@ class CheckLayersTest(unittest.TestCase):
                    ("cli/plot_program.cpp", '#include "chart/chart_svg.h"'),
                    ("app/form1.cpp", "#include <QWidget>"),
                    ("tests/model/figures_test.cpp", '#include "app/form1.h"'),
-                   ("bench/scan_bench.cpp", "#include <QString>")]
+                   ("bench/scan_bench.cpp", "#include <QString>"),
+                   ("fit/CMakeLists.txt", "target_link_libraries(velkid_fit PUBLIC velkid_data)"),
+                   ("cli/CMakeLists.txt", "target_link_libraries(velkid-plot PRIVATE Qt6::Gui)")]
         for path, line in allowed:
             with self.subTest(path=path, line=line):
                 result = run_check(self.planted(path, line))

@@ -62,23 +62,26 @@ TEST(OpenMeasuredFileTest, BadFileIsAValueWithItsLine) {
   const MeasuredOpenResult opened = OpenMeasuredFile(path, 0.5);
   EXPECT_FALSE(opened.Read());
   EXPECT_EQ(opened.file, path);
-  EXPECT_EQ(opened.line, 3u);
-  EXPECT_FALSE(opened.reason.empty());
-  EXPECT_EQ(opened.reason.find(path), std::string::npos) << "the reason repeats the file";
+  ASSERT_TRUE(opened.problem.has_value());
+  EXPECT_EQ(opened.problem->line, 3u);
+  EXPECT_EQ(opened.problem->kind, MeasuredProblemKind::kNotANumber);
+  EXPECT_EQ(opened.problem->field, 2u);
+  EXPECT_EQ(opened.problem->text, "x");
 }
 
 // A folder, like a named pipe or a device, is no file of points: refused before it is opened.
 TEST(OpenMeasuredFileTest, OnlyARegularFileIsRead) {
   const MeasuredOpenResult opened = OpenMeasuredFile(testing::TempDir(), 0.5);
   EXPECT_FALSE(opened.Read());
-  EXPECT_EQ(opened.reason, "is not a regular file");
+  ASSERT_TRUE(opened.problem.has_value());
+  EXPECT_EQ(opened.problem->kind, MeasuredProblemKind::kNotRegularFile);
 }
 
 TEST(OpenMeasuredFileTest, CurrentDensityTakesTheAreaAndMarkersAreInMilliamperes) {
   const std::string path = WriteFile(
       "density.csv", "V,J [mA/cm2]\n0,-10\n0.1,-10\n0.2,-9.9\n0.3,-9.8\n0.5,-8\n0.6,-2\n0.65,1\n");
   const MeasuredOpenResult opened = OpenMeasuredFile(path, 2.0);
-  ASSERT_TRUE(opened.Read()) << opened.reason;
+  ASSERT_TRUE(opened.Read());
   const auto markers = MeasuredPlotPoints(*opened.curve);
   ASSERT_EQ(markers.size(), 7u);
   EXPECT_DOUBLE_EQ(markers[0].x, 0.0);
@@ -91,7 +94,9 @@ TEST(OpenMeasuredFileTest, NoMorePointsThanParametersDoesNotRead) {
       WriteFile("five.csv", "V,I\n0,-0.005\n0.1,-0.005\n0.2,-0.005\n0.4,-0.004\n0.6,0.001\n");
   const MeasuredOpenResult opened = OpenMeasuredFile(path, 0.5);
   EXPECT_FALSE(opened.Read());
-  EXPECT_EQ(opened.line, 0u);
+  ASSERT_TRUE(opened.problem.has_value());
+  EXPECT_EQ(opened.problem->kind, MeasuredProblemKind::kTooFewPoints);
+  EXPECT_EQ(opened.problem->line, 0u);
 }
 
 // The model's own curve, fitted: the seven texts read back by START's reading give the cell.
@@ -104,7 +109,7 @@ TEST(FittedTextsTest, StartReadsBackTheFittedCell) {
     curve.points.push_back({V, model.CurrentAt(V).value, static_cast<std::size_t>(k + 2)});
   }
   const FitResult result = FitMeasuredCurve(curve, FitConditions{0.5, 300.0}, nullptr);
-  ASSERT_TRUE(result.Fitted()) << result.error;
+  ASSERT_TRUE(result.Fitted()) << static_cast<int>(result.refusal.kind);
   const ParameterTexts texts = FittedParameterTexts(result);
   const auto values = cell.Values();
   for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -1,0 +1,156 @@
+// The fit's steps, for fit/fit.cpp (which runs them in order) and the tests that pin each one:
+// the problem and its solver (fit_solve.cpp), the start from the data alone (fit_start.cpp), the
+// look at the noise (fit_noise.cpp) and the uncertainty (fit_uncertainty.cpp). Not for the
+// faces: they include fit/fit.h.
+#pragma once
+
+#include <Eigen/Dense>
+#include <atomic>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "fit/fit.h"
+
+namespace velkid::fit_steps {
+
+inline constexpr std::size_t kJph = FitIndex(FitParameter::Jph);
+inline constexpr std::size_t kRs = FitIndex(FitParameter::Rs);
+inline constexpr std::size_t kRsh = FitIndex(FitParameter::Rsh);
+inline constexpr std::size_t kJo = FitIndex(FitParameter::Jo);
+inline constexpr std::size_t kN = FitIndex(FitParameter::n);
+
+// The five parameters in their order, then the own Jph of the second and later curves of a
+// joint fit with a Jph for each curve (window units).
+using Values = std::vector<double>;
+using Mask = std::vector<bool>;
+
+// The measured points and what stays fixed during one solve.
+struct Problem {
+  double S = 0.0, T = 0.0;
+  std::vector<double> V, I;
+  std::vector<std::size_t> line, curveOf;  // each point's file line and curve
+  // Each curve's first point (the whitening starts afresh there) and the index of its Jph in
+  // Values.
+  std::vector<std::size_t> curveStart, jphIndex;
+  // The residual's weighting: each point's residual divided by its scale (the spread the noise
+  // model gives it, relative), then whitened with the AR(1) coefficient rho within each curve.
+  std::vector<double> scale;
+  double rho = 0.0;
+  double currentScaleA = 1.0;  // the largest |I|, for the Jph coordinate and failed points
+  double rsScaleOhm = 1.0;     // the voltage span over the current scale, for the Rs coordinate
+  // Rs lies below the curve's resistance at open circuit, dV/dI = Rs + n·Vt/(I + I0 + ...); the
+  // start's grid of Rs ends there (at rsScaleOhm when the data do not reach open circuit).
+  double rsCeilingOhm = 1.0;
+  const std::atomic<bool>* cancel = nullptr;
+
+  std::size_t Points() const { return V.size(); }
+  std::size_t Curves() const { return curveStart.size(); }
+  std::size_t CurveEnd(std::size_t c) const {
+    return c + 1 < Curves() ? curveStart[c + 1] : Points();
+  }
+  bool Cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
+};
+
+// The thermal voltage as the model forms it: n·((k/q)·T).
+inline double ThermalVoltage(double n, double T) {
+  return n * ((kBoltzmann / kElementaryCharge) * T);
+}
+
+CellParameters CellOf(const Problem& problem, const Values& p, std::size_t curve = 0);
+
+// The raw residuals (model minus measured current, A), the Jacobian in the natural parameters
+// (every column of Values) and the model's slope dI/dV at each point; false when the model has no
+// current at some point, or on a cancel.
+bool EvaluateRaw(const Problem& problem, const Values& p, Eigen::VectorXd* residuals,
+                 Eigen::MatrixXd* jacobian, Eigen::VectorXd* slopes = nullptr);
+// Divides by the points' scales and whitens with rho along each curve, in place (rows of x).
+void Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x);
+// The weighted, whitened residuals and Jacobian: what the solver minimises.
+bool Evaluate(const Problem& problem, const Values& p, Eigen::VectorXd* residuals,
+              Eigen::MatrixXd* jacobian);
+
+struct Solved {
+  enum class Outcome { kConverged, kNoConvergence, kCancelled } outcome = Outcome::kNoConvergence;
+  Values p;
+  double ssr = std::numeric_limits<double>::infinity();  // weighted, whitened
+  int iterations = 0;
+};
+Solved Solve(const Problem& problem, const Values& start, const Mask& isFree);
+
+// The starts from the data alone, best first (none: no (n, Rs) gives the points a diode).
+struct Start {
+  Values p;
+  double ssr = std::numeric_limits<double>::infinity();
+};
+std::vector<Start> GridStarts(const Problem& problem, const Values& fixedValues,
+                              const Mask& isFree);
+
+// ---- The noise --------------------------------------------------------------------------------
+
+// Flags gross outliers of the residuals r (raw, A): points further from the median of their
+// neighbours along the sweep than kOutlierSpreads robust spreads (and than a floor far below any
+// measurement's noise). None when more than a tenth of the points would be.
+inline constexpr double kOutlierSpreads = 10.0;
+std::vector<bool> OutlierPoints(const Problem& problem, const Eigen::VectorXd& r);
+
+// The spread's model from the squared raw residuals: var = c0 + c1·I^2 + c2·(dI/dV·V)^2 with
+// every c >= 0, tested against a constant spread (N R^2 against chi^2(2) at 95 %).
+inline constexpr double kSpreadChiSquare95 = 5.991464547107979;
+struct Spread {
+  double statistic = 0.0;
+  bool varies = false, withCurrent = false, withVoltage = false;
+  std::vector<double> scale;  // each point's relative spread (mean square 1); all 1 if constant
+  double ratio = 1.0;
+};
+Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::VectorXd& slopes);
+
+// The lag-one correlation of the weighted residuals along the sweep and its statistic r1·sqrt(N);
+// correlated when that exceeds the one-sided 95 % normal quantile.
+inline constexpr double kCorrelationZ95 = 1.6448536269514722;
+struct LagOne {
+  double r1 = 0.0, statistic = 0.0;
+  bool correlated = false;
+};
+LagOne LagOneOf(const Problem& problem, const Eigen::VectorXd& weighted);
+
+// The AR(1) coefficient by restricted maximum likelihood, the parameters' columns J (natural,
+// weighted, not whitened) taken as fixed: REML counts the degrees of freedom the fit takes from
+// the residuals, which plain ML on residuals does not (and so underrates a long drift).
+double Ar1ByReml(const Problem& problem, const Eigen::VectorXd& weighted,
+                 const Eigen::MatrixXd& weightedJacobian);
+
+// ---- The uncertainty --------------------------------------------------------------------------
+
+// The two-sided Student t quantile at 0.975.
+double StudentT975(std::size_t dof);
+
+// The covariance of the free parameters, s^2 (J'J)^-1, from the whitened Jacobian's columns
+// (natural parameters) scaled to unit length; the directions whose singular value is below
+// kSingularRatio of the largest are left out, and the parameters that make them up are marked
+// undetermined.
+inline constexpr double kSingularRatio = 1e-10;
+struct Covariance {
+  Eigen::MatrixXd matrix;  // natural parameters, the free ones in order
+  std::vector<bool> undetermined;
+};
+Covariance CovarianceOf(const Eigen::MatrixXd& J, double s2);
+
+// The linear 95 % interval is replaced by the profile one when its half width exceeds this
+// fraction of the value.
+inline constexpr double kPoorLinearFraction = 0.2;
+// A profile end beyond this factor of the value (ln 1e4) is open.
+inline constexpr double kProfileReachLog = 9.210340371976184;
+
+struct ProfileEnd {
+  enum class Outcome { kFound, kOpen, kFailed, kCancelled } outcome = Outcome::kFailed;
+  double value = 0.0;
+  bool atBound = false;  // the end is Rs = 0, the physical bound
+};
+// One end of the profile interval of parameter k: the value beyond the optimum (in the direction
+// of sign) where the refitted sum of squares exceeds the optimum's by rise.
+ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& isFree,
+                        std::size_t k, double sign, double rise, double linearHalfWidth);
+
+}  // namespace velkid::fit_steps

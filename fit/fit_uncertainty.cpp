@@ -1,0 +1,159 @@
+// The fit's uncertainty: the t quantile, the covariance of the estimates and the profile's ends.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "fit/fit_steps.h"
+
+namespace velkid::fit_steps {
+
+// The two-sided Student t quantile at 0.975: Cornish-Fisher expansion about the normal one
+// (Cornish-Fisher expansion about the normal one, within 1e-3 from 5 degrees of freedom on; exact
+// values below).
+double StudentT975(std::size_t dof) {
+  static constexpr std::array<double, 5> kSmall = {12.706, 4.303, 3.182, 2.776, 2.571};
+  if (dof == 0) return std::numeric_limits<double>::infinity();
+  if (dof <= kSmall.size()) return kSmall[dof - 1];
+  const double z = 1.959963984540054, nu = static_cast<double>(dof);
+  const double z3 = z * z * z, z5 = z3 * z * z, z7 = z5 * z * z;
+  return z + (z3 + z) / (4 * nu) + (5 * z5 + 16 * z3 + 3 * z) / (96 * nu * nu) +
+         (3 * z7 + 19 * z5 + 17 * z3 - 15 * z) / (384 * nu * nu * nu);
+}
+
+Covariance CovarianceOf(const Eigen::MatrixXd& J, double s2) {
+  const Eigen::Index p = J.cols();
+  Covariance covariance;
+  covariance.undetermined.assign(static_cast<std::size_t>(p), false);
+  covariance.matrix = Eigen::MatrixXd::Zero(p, p);
+  Eigen::MatrixXd scaled = J;
+  Eigen::VectorXd norms(p);
+  for (Eigen::Index j = 0; j < p; ++j) {
+    norms(j) = J.col(j).norm();
+    if (!(norms(j) > 0.0) || !std::isfinite(norms(j))) {
+      // The data do not depend on it at all.
+      covariance.undetermined[static_cast<std::size_t>(j)] = true;
+      norms(j) = 1.0;
+      scaled.col(j).setZero();
+    }
+    scaled.col(j) /= norms(j);
+  }
+  const Eigen::JacobiSVD<Eigen::MatrixXd> svd(scaled, Eigen::ComputeThinV);
+  const Eigen::VectorXd sigma = svd.singularValues();
+  Eigen::MatrixXd kept = Eigen::MatrixXd::Zero(p, p);
+  for (Eigen::Index d = 0; d < p; ++d) {
+    if (sigma(d) > kSingularRatio * sigma(0)) {
+      kept.col(d) = svd.matrixV().col(d) / sigma(d);
+      continue;
+    }
+    // A direction the data cannot see: the parameters that make it up.
+    for (Eigen::Index j = 0; j < p; ++j)
+      if (std::abs(svd.matrixV()(j, d)) > 0.3)
+        covariance.undetermined[static_cast<std::size_t>(j)] = true;
+  }
+  // s^2 (J'J)^-1 = s^2 D^-1 V Σ^-2 V' D^-1 over the directions kept.
+  const Eigen::VectorXd inverseNorms = norms.cwiseInverse();
+  covariance.matrix =
+      s2 * inverseNorms.asDiagonal() * (kept * kept.transpose()) * inverseNorms.asDiagonal();
+  return covariance;
+}
+
+ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& isFree,
+                        std::size_t k, double sign, double rise, double linearHalfWidth) {
+  Mask others = isFree;
+  others[k] = false;
+  Values warm = best.p;
+  ProfileEnd end;
+  // > 0 when the value lies outside the interval.
+  auto excess = [&](double value, bool& ok) {
+    Values start = warm;
+    start[k] = value;
+    const Solved s = Solve(problem, start, others);
+    ok = s.outcome == Solved::Outcome::kConverged;
+    if (s.outcome == Solved::Outcome::kCancelled) end.outcome = ProfileEnd::Outcome::kCancelled;
+    if (ok) warm = s.p;
+    return s.ssr - best.ssr - rise;
+  };
+  const double value0 = best.p[k];
+  bool ok = true;
+  if (k == kRs && sign < 0.0) {
+    // Rs = 0 is the physical bound: an interval reaching it ends there, and a best fit on it is
+    // its own lower end.
+    end.atBound = true;
+    if (value0 <= 0.0) {
+      end.outcome = ProfileEnd::Outcome::kFound;
+      return end;
+    }
+    const Values keep = warm;
+    if (excess(0.0, ok) <= 0.0 && ok) {
+      end.outcome = ProfileEnd::Outcome::kFound;
+      return end;
+    }
+    if (end.outcome == ProfileEnd::Outcome::kCancelled) return end;
+    end.atBound = false;
+    warm = keep;
+  }
+  // The values probed at distances u >= 0 from the optimum: value0·e^(sign·u) from a positive
+  // optimum; from a best fit of Rs = 0 upwards, h·expm1(u) with h the linear half width.
+  const bool fromZero = !(value0 > 0.0);
+  if (fromZero && (k != kRs || sign < 0.0)) return end;
+  const double h = std::isfinite(linearHalfWidth) && linearHalfWidth > 0.0
+                       ? linearHalfWidth
+                       : 1e-6 * problem.rsScaleOhm;
+  auto valueAt = [&](double u) {
+    return fromZero ? h * std::expm1(u) : value0 * std::exp(sign * u);
+  };
+  double inside = 0.0;  // distances from the optimum, and the excess there
+  double insideExcess = -rise, outsideExcess = 0.0;
+  double step = fromZero ? std::log(2.0) : std::log1p(linearHalfWidth / value0);
+  if (!(step >= 0.01)) step = 0.01;
+  if (!(step <= 1.0)) step = 1.0;
+  double outside = step;
+  const double reach = fromZero                 ? std::log1p(1e4)
+                       : k == kRs && sign < 0.0 ? 30.0
+                                                : kProfileReachLog;
+  while (true) {
+    const double e = excess(valueAt(outside), ok);
+    if (end.outcome == ProfileEnd::Outcome::kCancelled) return end;
+    if (!ok) return end;
+    if (e > 0.0) {
+      outsideExcess = e;
+      break;
+    }
+    inside = outside;
+    insideExcess = e;
+    if (outside >= reach) {
+      end.outcome = ProfileEnd::Outcome::kOpen;
+      return end;
+    }
+    step *= 2.0;
+    outside = std::min(outside + step, reach);
+  }
+  // The crossing by regula falsi (the Illinois variant: the end that stays twice running has its
+  // excess halved, so both ends close in), to 1e-4 in u or an excess within 1e-3 of the rise.
+  warm = best.p;
+  double crossing = 0.5 * (inside + outside);
+  int kept = 0;  // > 0: the inside end stayed last time, < 0: the outside end
+  for (int i = 0; i < 40 && outside - inside > 1e-4; ++i) {
+    crossing = inside + (outside - inside) * (-insideExcess) / (outsideExcess - insideExcess);
+    if (!(crossing > inside && crossing < outside)) crossing = 0.5 * (inside + outside);
+    const double e = excess(valueAt(crossing), ok);
+    if (end.outcome == ProfileEnd::Outcome::kCancelled) return end;
+    if (!ok) return end;
+    if (std::abs(e) <= 1e-3 * rise) break;
+    if (e > 0.0) {
+      outside = crossing, outsideExcess = e;
+      if (kept > 0) insideExcess *= 0.5;
+      kept = 1;
+    } else {
+      inside = crossing, insideExcess = e;
+      if (kept < 0) outsideExcess *= 0.5;
+      kept = -1;
+    }
+    crossing = 0.5 * (inside + outside);
+  }
+  end.outcome = ProfileEnd::Outcome::kFound;
+  end.value = valueAt(crossing);
+  return end;
+}
+
+}  // namespace velkid::fit_steps

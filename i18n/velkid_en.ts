@@ -1,0 +1,578 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Chart</name>
+    <message>
+        <source>電流[mA]</source>
+        <translation>Current [mA]</translation>
+    </message>
+    <message>
+        <source>電圧[V]</source>
+        <translation>Voltage [V]</translation>
+    </message>
+</context>
+<context>
+    <name>FitWindow</name>
+    <message>
+        <source>固定</source>
+        <translation>fixed</translation>
+    </message>
+    <message>
+        <source>プロファイル</source>
+        <translation>profile</translation>
+    </message>
+    <message>
+        <source>線形</source>
+        <translation>linear</translation>
+    </message>
+    <message>
+        <source>RMS 残差 %1 A、%2 点、反復 %3 回</source>
+        <translation>RMS residual %1 A, %2 points, %3 iterations</translation>
+    </message>
+    <message>
+        <source>電流の符号: %1%2</source>
+        <translation>Current sign: %1%2</translation>
+    </message>
+    <message>
+        <source>負荷の向き (光の下で負、Velkid と同じ)</source>
+        <translation>load convention (negative under light, as in Velkid)</translation>
+    </message>
+    <message>
+        <source>発電の向き (短絡で正、向きを変えて読み込み)</source>
+        <translation>generator convention (positive at short circuit, read with the sign reversed)</translation>
+    </message>
+    <message>
+        <source>、データから判定</source>
+        <translation>, detected from the data</translation>
+    </message>
+    <message>
+        <source>、指定どおり</source>
+        <translation>, as specified</translation>
+    </message>
+    <message>
+        <source>フィッティングの条件が正しくありません。</source>
+        <translation>The fit settings are not valid.</translation>
+    </message>
+    <message>
+        <source>測定点が少なすぎて、フィッティングできません。</source>
+        <translation>Too few measured points to fit.</translation>
+    </message>
+    <message>
+        <source>フィッティングが収束しませんでした。結果はありません。</source>
+        <translation>The fit did not converge. No result.</translation>
+    </message>
+    <message>
+        <source>このデータからはパラメータを決められません。結果はありません。</source>
+        <translation>These data do not determine the parameters. No result.</translation>
+    </message>
+    <message>
+        <source>フィッティングを中止しました。</source>
+        <translation>The fit was cancelled.</translation>
+    </message>
+    <message>
+        <source>ファイル: %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>%1 行目</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>測定データを読み込めません。何も変更していません。</source>
+        <translation>Cannot read the measured data. Nothing has been changed.</translation>
+    </message>
+    <message>
+        <source>フィッティングには %1 の値 (正の数) が必要です。</source>
+        <translation>The fit needs a positive value of %1.</translation>
+    </message>
+    <message>
+        <source>%1 = &quot;%2&quot; は使えません。</source>
+        <translation>%1 = &quot;%2&quot; cannot be used.</translation>
+    </message>
+    <message>
+        <source>フィッティング結果</source>
+        <translation>Fit Result</translation>
+    </message>
+    <message>
+        <source>パラメータ欄に入れる</source>
+        <translation>Use as Parameters</translation>
+    </message>
+    <message>
+        <source>フィッティング中です…</source>
+        <translation>Fitting…</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>決まらない</source>
+        <translation>undetermined</translation>
+    </message>
+    <message>
+        <source>・片側</source>
+        <translation>, one-sided</translation>
+    </message>
+    <message>
+        <source>・境界 (0) 上</source>
+        <translation>, on the bound (0)</translation>
+    </message>
+    <message>
+        <source>・データから決まらない</source>
+        <translation>, not determined by the data</translation>
+    </message>
+    <message>
+        <source>残差の雑音: 掃引に沿って相関あり (1 次の自己相関 %1、AR(1) 係数 %2)</source>
+        <translation>Residual noise: correlated along the sweep (lag-1 autocorrelation %1, AR(1) coefficient %2)</translation>
+    </message>
+    <message>
+        <source>残差の雑音: 独立 (1 次の自己相関 %1)</source>
+        <translation>Residual noise: independent (lag-1 autocorrelation %1)</translation>
+    </message>
+    <message>
+        <source>、ばらつきは電流と傾き (電圧の誤差) とともに増加</source>
+        <translation>, spread grows with the current and the slope (voltage error)</translation>
+    </message>
+    <message>
+        <source>、ばらつきは電流 とともに増加</source>
+        <translation>, spread grows with the current</translation>
+    </message>
+    <message>
+        <source>、ばらつきは傾き (電圧の誤差) とともに増加</source>
+        <translation>, spread grows with the slope (voltage error)</translation>
+    </message>
+    <message>
+        <source>、ばらつきは一定</source>
+        <translation>, constant spread</translation>
+    </message>
+    <message>
+        <source>、外れ値 %1 点を除外</source>
+        <translation>, %1 outliers left out</translation>
+    </message>
+    <message>
+        <source>最小二乗法</source>
+        <translation>least squares</translation>
+    </message>
+    <message>
+        <source>重み付き最小二乗法 (有効分散)</source>
+        <translation>weighted least squares (effective variance)</translation>
+    </message>
+    <message>
+        <source>AR(1) 一般化最小二乗法</source>
+        <translation>AR(1) generalized least squares</translation>
+    </message>
+    <message>
+        <source>重み付き AR(1) 一般化最小二乗法</source>
+        <translation>weighted AR(1) generalized least squares</translation>
+    </message>
+    <message>
+        <source>区間の求め方: %1</source>
+        <translation>Intervals by: %1</translation>
+    </message>
+    <message>
+        <source>面積 S は正の数でなければなりません</source>
+        <translation>The area S must be positive</translation>
+    </message>
+    <message>
+        <source>温度 T は正の数でなければなりません</source>
+        <translation>The temperature T must be positive</translation>
+    </message>
+    <message>
+        <source>固定する %1 の値は数でなければなりません</source>
+        <translation>A held %1 must be a number</translation>
+    </message>
+    <message>
+        <source>固定する %1 の値は 0 以上でなければなりません</source>
+        <translation>A held %1 must be 0 or above</translation>
+    </message>
+    <message>
+        <source>固定する %1 の値は 0 より大きくなければなりません</source>
+        <translation>A held %1 must be above 0</translation>
+    </message>
+    <message>
+        <source>すべてのパラメータが固定されています</source>
+        <translation>Every parameter is held fixed</translation>
+    </message>
+    <message>
+        <source>すべての電圧が同じです</source>
+        <translation>All voltages are equal</translation>
+    </message>
+    <message>
+        <source>%1 点に対してパラメータが %2 個あります。少なくとも %3 点が必要です</source>
+        <translation>%1 points for %2 parameters. At least %3 points are needed</translation>
+    </message>
+    <message>
+        <source>測定電流がすべて 0 です</source>
+        <translation>Every measured current is 0</translation>
+    </message>
+    <message>
+        <source>測定点にダイオードの特性が見えません。開放電圧まで測定するか、Jo と n を固定してください</source>
+        <translation>The measured points show no diode behaviour. Measure up to the open-circuit voltage, or hold Jo and n fixed</translation>
+    </message>
+    <message>
+        <source>最小二乗法が収束しませんでした。分かっているパラメータ (n、良いセルなら Rsh) を固定するか、より広い範囲を測定してください</source>
+        <translation>The least-squares fit did not converge. Hold the parameters you know (n, and Rsh for a good cell) fixed, or measure over a wider range</translation>
+    </message>
+    <message>
+        <source>解の位置でモデルの曲線がありません。分かっているパラメータを固定してください</source>
+        <translation>The model has no curve at the solution. Hold the parameters you know fixed</translation>
+    </message>
+    <message>
+        <source>中止しました</source>
+        <translation>Cancelled</translation>
+    </message>
+</context>
+<context>
+    <name>MeasuredProblem</name>
+    <message>
+        <source>ファイルを開けません (%1)</source>
+        <translation>Cannot open the file (%1)</translation>
+    </message>
+    <message>
+        <source>ファイルを読めません (%1)</source>
+        <translation>Cannot read the file (%1)</translation>
+    </message>
+    <message>
+        <source>%1 ミリ秒待ってもデータが来ません。最後まで読めるファイルではありません</source>
+        <translation>No data arrived for %1 ms. This file cannot be read to its end</translation>
+    </message>
+    <message>
+        <source>%1 MiB を超えています。測定データはそこまでです</source>
+        <translation>Larger than %1 MiB. Measured data are never that large</translation>
+    </message>
+    <message>
+        <source>%1 バイトを超える行があります</source>
+        <translation>A line is longer than %1 bytes</translation>
+    </message>
+    <message>
+        <source>%1 列目の &quot;%2&quot; は数ではありません</source>
+        <translation>&quot;%2&quot; in column %1 is not a number</translation>
+    </message>
+    <message>
+        <source>%1 列目の &quot;%2&quot; は NaN か無限大です</source>
+        <translation>&quot;%2&quot; in column %1 is NaN or infinity</translation>
+    </message>
+    <message>
+        <source>%1 列目の &quot;%2&quot; は倍精度の範囲を超えています</source>
+        <translation>&quot;%2&quot; in column %1 is beyond the double range</translation>
+    </message>
+    <message>
+        <source>列 &quot;%1&quot; の単位がわかりません。使える単位は V, mV; A, mA, uA; A/cm2, mA/cm2 です (m はミリ、M はメガ)</source>
+        <translation>Unknown unit in column &quot;%1&quot;. The units are V, mV; A, mA, uA; A/cm2, mA/cm2 (m is milli, M is mega)</translation>
+    </message>
+    <message>
+        <source>%1 列必要なところ %2 列しかありません</source>
+        <translation>%1 columns are needed, only %2 found</translation>
+    </message>
+    <message>
+        <source>%1 行目は Velkid のリストの形 (電流は mA) ですが、この行は違います。mA か A かわかりません。単位を書いた見出し (例: V [V],I [mA]) を付けてください</source>
+        <translation>Line %1 has the form of a Velkid listing (current in mA), but this line does not, so the current may be in mA or in A. Add a header with the units (for example V [V],I [mA])</translation>
+    </message>
+    <message>
+        <source>点が %1 を超えています</source>
+        <translation>More than %1 points</translation>
+    </message>
+    <message>
+        <source>点が %1 個です。少なくとも %2 個必要です</source>
+        <translation>%1 points; at least %2 are needed</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません (フォルダ、名前付きパイプ、デバイスは読めません)</source>
+        <translation>Not a regular file (folders, named pipes and devices cannot be read)</translation>
+    </message>
+    <message>
+        <source>読み込みを中止しました</source>
+        <translation>Reading was cancelled</translation>
+    </message>
+    <message>
+        <source>0 のバイトを含んでいます。UTF-8 または UTF-16 のテキストではありません</source>
+        <translation>Contains zero bytes: not UTF-8 or UTF-16 text</translation>
+    </message>
+    <message>
+        <source>UTF-16 のテキストとして正しくありません (奇数の長さ、または対のないサロゲート)</source>
+        <translation>Not valid UTF-16 text (odd length or an unpaired surrogate)</translation>
+    </message>
+    <message>
+        <source>velkid-cli batch の出力は点の数であって点ではありません。リストを保存して、それを読んでください</source>
+        <translation>The output of velkid-cli batch holds counts of points, not points. Save the listing and open that</translation>
+    </message>
+    <message>
+        <source>単位を換算すると倍精度の範囲を超える値があります</source>
+        <translation>A value goes beyond the double range when converted to its unit</translation>
+    </message>
+    <message>
+        <source>列が 1 つしかありません。電圧と電流の 2 列が必要です</source>
+        <translation>Only one column. A voltage column and a current column are needed</translation>
+    </message>
+    <message>
+        <source>見出しに電圧の列 (V または Voltage) がありません</source>
+        <translation>The header has no voltage column (V or Voltage)</translation>
+    </message>
+    <message>
+        <source>見出しに電流の列 (I, Current または J) がありません</source>
+        <translation>The header has no current column (I, Current or J)</translation>
+    </message>
+    <message>
+        <source>すべての電圧が同じです。2 つ以上の電圧が必要です</source>
+        <translation>All voltages are equal. At least two different voltages are needed</translation>
+    </message>
+    <message>
+        <source>有限の数でない値があります</source>
+        <translation>A value is not a finite number</translation>
+    </message>
+    <message>
+        <source>ファイルを読めません</source>
+        <translation>Cannot read the file</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>&apos;%s&apos; は浮動小数点数ではありません</source>
+        <translation>&apos;%s&apos; is not a valid floating point value</translation>
+    </message>
+    <message>
+        <source>浮動小数点数のオーバーフロー</source>
+        <translation>Floating point overflow</translation>
+    </message>
+    <message>
+        <source>0 による浮動小数点数除算</source>
+        <translation>Floating point division by zero</translation>
+    </message>
+    <message>
+        <source>不正な浮動小数点数演算命令</source>
+        <translation>Invalid floating point operation</translation>
+    </message>
+    <message>
+        <source>計算できません。パラメータを設定し直して下さい。</source>
+        <translation>Cannot compute with these parameters. Please change them.</translation>
+    </message>
+    <message>
+        <source>ファイル %s を作成できません</source>
+        <translation>Cannot create file %s</translation>
+    </message>
+    <message>
+        <source>ストリームへの書き込みエラー</source>
+        <translation>Stream write error</translation>
+    </message>
+    <message>
+        <source>%s 形式の画像は保存できません. 保存できる形式は png, jpg, svg などです</source>
+        <translation>%s images cannot be saved. Formats that can be saved include png, jpg and svg</translation>
+    </message>
+    <message>
+        <source>書式文字列が長すぎます</source>
+        <translation>Format string too long</translation>
+    </message>
+</context>
+<context>
+    <name>QLineEdit</name>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>太陽電池のI-V特性</source>
+        <translation>Solar Cell I-V Curve</translation>
+    </message>
+    <message>
+        <source>バージョン情報</source>
+        <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>velkid::ExactComparisonWindow</name>
+    <message>
+        <source>厳密解との比較</source>
+        <translation>Comparison with the Exact Solution</translation>
+    </message>
+    <message>
+        <source>厳密解: 同じ単一ダイオードモデル (q = %1, k = %2) を Lambert W 関数とニュートン法で解いた値 (有効数字 15 桁)。差 = スキャン − 厳密解。</source>
+        <translation>Exact solution: the same single-diode model (q = %1, k = %2) solved with the Lambert W function and Newton&apos;s method (15 significant digits). Difference = scan − exact.</translation>
+    </message>
+    <message>
+        <source>厳密解の曲線をグラフに重ねて表示する (青の破線)</source>
+        <translation>Overlay the exact curve on the chart (dashed blue)</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>START がまだ押されていません。</source>
+        <translation>START has not been pressed yet.</translation>
+    </message>
+    <message>
+        <source>パラメータが読めなかったため、厳密解もありません。</source>
+        <translation>The parameters could not be read, so there is no exact solution.</translation>
+    </message>
+</context>
+<context>
+    <name>velkid::FitResultDialog</name>
+    <message>
+        <source>パラメータ</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>値</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>標準誤差</source>
+        <translation>Std. error</translation>
+    </message>
+    <message>
+        <source>95 % 区間</source>
+        <translation>95 % interval</translation>
+    </message>
+    <message>
+        <source>区間</source>
+        <translation>Method</translation>
+    </message>
+    <message>
+        <source>単位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>特性値</source>
+        <translation>Figure</translation>
+    </message>
+    <message>
+        <source>測定データ</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>モデル</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>特性値 (測定データとフィットしたモデル)</source>
+        <translation>Figures (measured data and fitted model)</translation>
+    </message>
+    <message>
+        <source>パラメータ (S と T は固定)</source>
+        <translation>Parameters (S and T held fixed)</translation>
+    </message>
+    <message>
+        <source>推定値の相関</source>
+        <translation>Correlation of the estimates</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>測定データ: %1</source>
+        <translation>Measured data: %1</translation>
+    </message>
+</context>
+<context>
+    <name>velkid::TForm1</name>
+    <message>
+        <source>ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt</source>
+        <translation>Source files(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|Text files(*.txt)|*.txt</translation>
+    </message>
+    <message>
+        <source>PNG 画像(*.png)|*.png|SVG 画像(*.svg)|*.svg|JPEG 画像(*.jpg;*.jpeg)|*.jpg;*.jpeg</source>
+        <translation>PNG image(*.png)|*.png|SVG image(*.svg)|*.svg|JPEG image(*.jpg;*.jpeg)|*.jpg;*.jpeg</translation>
+    </message>
+    <message>
+        <source>ｎ  =</source>
+        <translation>n  =</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>測定データを開く(&amp;O)...</source>
+        <translation>&amp;Open Measured Data...</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存(&amp;A)</source>
+        <translation>Save &amp;As</translation>
+    </message>
+    <message>
+        <source>グラフを画像で保存(&amp;I)...</source>
+        <translation>Save Chart as &amp;Image...</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>解析(&amp;A)</source>
+        <translation>&amp;Analysis</translation>
+    </message>
+    <message>
+        <source>厳密解との比較(&amp;R)...</source>
+        <translation>Compare with &amp;Exact Solution...</translation>
+    </message>
+    <message>
+        <source>言語 Language(&amp;L)</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>パラメータ</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>結果</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>測定: %1 (%2 点)</source>
+        <translation>Measured: %1 (%2 points)</translation>
+    </message>
+</context>
+<context>
+    <name>velkid::WindowDialogs</name>
+    <message>
+        <source>フォルダー</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>測定データを開く</source>
+        <translation>Open Measured Data</translation>
+    </message>
+    <message>
+        <source>測定データ (*.csv *.tsv *.txt *.dat)</source>
+        <translation>Measured data (*.csv *.tsv *.txt *.dat)</translation>
+    </message>
+    <message>
+        <source>すべてのファイル (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+</context>
+</TS>
