@@ -1,6 +1,7 @@
 #include "app/language.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
@@ -73,8 +74,9 @@ void SetLanguage(Language language) {
          QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   }
-  // Installing or removing a translator already tells every window; switching to Japanese with
-  // Qt's translation missing removes one at least whenever English was shown.
+  // Installing and removing a translator posts every window a LanguageChange: delivered here,
+  // so that every open window has followed once the switch returns.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 Language SavedLanguage() {

@@ -358,8 +358,10 @@ FitResult FitCurve(const FitRequest& request) {
                             {FitRefusalKind::kTooFewPoints, {}, result.points, freedom.count + 1}});
   Problem problem;
   if (Stop stop = MakeProblem(request, problem); stop.Stopped()) return Refused(result, stop);
-  result.measured = MeasuredCurveFigures(request.curve.points, request.S);
-  const std::optional<double>& roc = result.measured[static_cast<std::size_t>(ExactFigure::Roc)];
+  const MeasuredFigureSet measured = MeasureCurveFigures(request.curve.points, request.S);
+  result.measured = measured.value;
+  result.measuredError = measured.standardError;
+  const std::optional<double>& roc = measured.openCircuitSlopeOhm;
   problem.rsCeilingOhm = roc && *roc > 0.0 ? *roc : problem.rsScaleOhm;
 
   Solved best;

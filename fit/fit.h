@@ -147,7 +147,8 @@ struct FitNoise {
 };
 
 // Figures in SI units as in ExactFigures (V, A negative under light, W, V, A, fraction,
-// fraction, Ohm, Ohm); none where the data do not reach the point (no V = 0, no I = 0 crossing).
+// fraction, Ohm, Ohm); none where the data do not reach the point (no point on or across V = 0,
+// or I = 0), and Roc and Rsc none where the data do not determine them.
 using MeasuredFigures = std::array<std::optional<double>, kExactFigureCount>;
 
 struct FitResult {
@@ -165,18 +166,38 @@ struct FitResult {
   std::size_t points = 0;  // of every curve, outliers included
   int iterations = 0;      // of the main fit (the profiles' refits not counted)
   CurrentConvention convention = CurrentConvention::kLoad;  // the file's, as in the curve
-  MeasuredFigures measured;  // from the (first) curve by local fits (MeasuredCurveFigures)
-  ExactFigures model;        // the fitted model's exact figures
+  MeasuredFigures measured;       // from the (first) curve by local fits (MeasureCurveFigures)
+  MeasuredFigures measuredError;  // their standard errors, where the local fits give one
+  ExactFigures model;             // the fitted model's exact figures
   bool Fitted() const { return status == FitStatus::kFitted; }
 };
 
 FitResult FitCurve(const FitRequest& request);
 
-// The measured curve's own figures by local fits, as the standard practice for I-V data does:
-// Isc and Rsc from a straight line through the points nearest V = 0, Voc and Roc from a straight
-// line through the points nearest I = 0, Pmax from a parabola through the points around the
-// largest power, Vmax at its vertex and Imax = -Pmax / Vmax; FF and Eta from those. S in cm^2
-// for Eta. A figure whose point the data do not bracket stays empty.
+// The measured curve's own figures by local fits, as the standard test method for I-V data
+// finds them (S in cm^2 for Eta):
+// - Isc from a straight line of I against V through the points with |V| within 5 % of the
+//   largest |V| (10 %, then 20 %, while fewer than 5 points lie there); Voc likewise, V against
+//   I, |I| within 5 % of the largest |I|. Where the points there lie on one side of the axis and
+//   one lies on the axis (a sweep from 0 V, a last point at I = 0), that point is the figure.
+// - Rsc = 1 / (dI/dV) and Roc = dV/dI from those lines' slopes, only where a slope is positive
+//   and at least 3 standard errors; else none (never a negative resistance).
+// - Pmax and Vmax at the maximum of a polynomial P(V) through the points within 2 % of the
+//   largest power (5, 10, 20, then 30 % while fewer than 5 points lie there): of order 4, or
+//   count - 2 with 5 or 6 points; a parabola through 4, the largest point itself with fewer or
+//   when the maximum falls on the points' edge. Imax = -Pmax / Vmax; FF and Eta from those.
+// Each figure's standard error comes from its points' scatter about the local fit (propagated to
+// Imax, FF, Eta, Roc and Rsc); none where the fit has no degree of freedom left. A figure whose
+// point the data do not reach stays empty.
+struct MeasuredFigureSet {
+  MeasuredFigures value;
+  MeasuredFigures standardError;
+  // dV/dI of the line at I = 0 where it is positive, determined or not: a scale for the fit's
+  // starts, never reported.
+  std::optional<double> openCircuitSlopeOhm;
+};
+MeasuredFigureSet MeasureCurveFigures(const std::vector<MeasuredPoint>& points, double S);
+// The values alone.
 MeasuredFigures MeasuredCurveFigures(const std::vector<MeasuredPoint>& points, double S);
 
 }  // namespace velkid

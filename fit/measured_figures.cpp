@@ -1,5 +1,11 @@
-// The measured curve's own figures by local fits near the short circuit, the open circuit and
-// the maximum power point.
+// The measured curve's own figures as the standard test method for I-V data finds them: Isc
+// and Voc from straight lines through the points near each axis, the points chosen by their
+// range (within a fraction of the curve's voltage or current scale, the window widened only
+// while it holds too few), and the maximum power point from a polynomial in V through the
+// points within a fraction of the largest power. Each figure has its standard error from the
+// scatter of its points about the local fit. Roc and Rsc come from the lines' slopes only where
+// the data determine them: a slope of the sign a diode gives, at least 3 standard errors.
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 
@@ -9,137 +15,272 @@ namespace velkid {
 
 namespace {
 
-// Points used by each local fit: a twentieth of the curve, at least 3 and at most 15.
-std::size_t LocalCount(std::size_t n) { return std::clamp<std::size_t>(n / 20, 3, 15); }
+// The windows near an axis, as fractions of the scale, tried in order until one holds
+// kLinePoints points.
+constexpr std::array<double, 3> kAxisWindows = {0.05, 0.1, 0.2};
+constexpr std::size_t kLinePoints = 5;
+// The maximum power point: the points within these fractions of the largest power, tried in
+// order until one holds kPolynomialPoints; through them a polynomial of order 4 (with 5 or 6
+// points, of order count - 2, one degree of freedom left); with fewer in every window, a
+// parabola through at least kParabolaPoints. The narrowest window that holds enough points is
+// the best: on exact curves of a 60-cell module the maximum comes within 1e-6 (100 points from
+// 0 V to Voc) and 3e-4 (30 points), where a 4th-order polynomial through the points within
+// 20 % is 6e-4 off.
+constexpr std::array<double, 5> kPowerWindows = {0.02, 0.05, 0.1, 0.2, 0.3};
+constexpr std::size_t kPolynomialPoints = 5;
+constexpr std::size_t kParabolaPoints = 4;
+// A slope counts as determined when it is at least this many standard errors above 0 (noise
+// alone passes in 0.13 % of curves).
+constexpr double kDeterminedSlope = 3.0;
 
 struct Line {
   double at0 = 0.0, slope = 0.0;
+  std::optional<double> at0Error, slopeError;  // none with 2 points
+  double residualSd = 0.0;                     // the points' scatter about the line
   bool ok = false;
 };
 
-// The least-squares line y = at0 + slope·x through the points.
+// The least-squares line y = at0 + slope·x through the points, with the standard errors of its
+// intercept and slope.
 Line FitLine(const std::vector<double>& x, const std::vector<double>& y) {
-  const double n = static_cast<double>(x.size());
+  Line line;
+  const std::size_t count = x.size();
+  if (count < 2) return line;
+  const double n = static_cast<double>(count);
   double mx = 0, my = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
+  for (std::size_t i = 0; i < count; ++i) mx += x[i], my += y[i];
   mx /= n, my /= n;
   double sxx = 0, sxy = 0;
-  for (std::size_t i = 0; i < x.size(); ++i)
+  for (std::size_t i = 0; i < count; ++i)
     sxx += (x[i] - mx) * (x[i] - mx), sxy += (x[i] - mx) * (y[i] - my);
-  Line line;
   if (!(sxx > 0.0)) return line;
   line.slope = sxy / sxx;
   line.at0 = my - line.slope * mx;
   line.ok = std::isfinite(line.at0) && std::isfinite(line.slope);
+  if (count > 2) {
+    double ssr = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double r = y[i] - line.at0 - line.slope * x[i];
+      ssr += r * r;
+    }
+    const double s2 = ssr / (n - 2.0);
+    line.residualSd = std::sqrt(s2);
+    line.slopeError = std::sqrt(s2 / sxx);
+    line.at0Error = std::sqrt(s2 * (1.0 / n + mx * mx / sxx));
+  }
   return line;
 }
 
-// The count points nearest to where key is 0, when the data reach both sides of it (or touch it).
-bool NearestToZero(const std::vector<MeasuredPoint>& points, double MeasuredPoint::*key,
-                   std::vector<double>& x, std::vector<double>& y, double MeasuredPoint::*other) {
+// A figure where an axis is crossed, and the slope of the line there.
+struct AxisFigure {
+  std::optional<double> value, error;
+  std::optional<double> slope;  // only where the data determine it (see kDeterminedSlope)
+  double slopeError = 0.0;
+  std::optional<double> anySlope;  // the line's slope, determined or not
+};
+
+// The figure where key is 0 (V for Isc, I for Voc), from the line of other against key through
+// the points with |key| within a window of scale. Where every point in the window lies on one
+// side of the axis, and a point lies on the axis itself, the data end there: that point is the
+// figure (the line would only extrapolate beside it). positiveSlope: the sign of the slope a
+// diode gives (dI/dV > 0 and dV/dI > 0 in the load convention).
+AxisFigure AtAxis(const std::vector<MeasuredPoint>& points, double MeasuredPoint::*key,
+                  double MeasuredPoint::*other, double scale) {
+  AxisFigure figure;
+  if (!(scale > 0.0)) return figure;
+  std::vector<double> x, y;
   bool below = false, above = false;
-  for (const MeasuredPoint& p : points) below |= p.*key <= 0.0, above |= p.*key >= 0.0;
-  if (!below || !above) return false;
-  std::vector<MeasuredPoint> sorted = points;
-  const std::size_t count = std::min(LocalCount(points.size()), sorted.size());
-  std::partial_sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count),
-                    sorted.end(), [key](const MeasuredPoint& a, const MeasuredPoint& b) {
-                      return std::abs(a.*key) < std::abs(b.*key);
-                    });
-  for (std::size_t i = 0; i < count; ++i) {
-    x.push_back(sorted[i].*key);
-    y.push_back(sorted[i].*other);
+  double onAxisSum = 0.0;
+  std::size_t onAxis = 0;
+  for (double window : kAxisWindows) {
+    x.clear(), y.clear();
+    below = above = false;
+    onAxisSum = 0.0, onAxis = 0;
+    for (const MeasuredPoint& p : points) {
+      if (!(std::abs(p.*key) <= window * scale)) continue;
+      x.push_back(p.*key);
+      y.push_back(p.*other);
+      below |= p.*key < 0.0;
+      above |= p.*key > 0.0;
+      if (p.*key == 0.0) onAxisSum += p.*other, ++onAxis;
+    }
+    if (x.size() >= kLinePoints) break;
   }
-  return true;
+  const bool crossed = below && above;
+  if (!crossed && onAxis == 0) return figure;  // the data do not reach the axis
+  const Line line = FitLine(x, y);
+  if (crossed || !line.ok) {
+    if (!line.ok) {
+      // A single voltage (or current) in the window: only the points on the axis say anything.
+      if (onAxis == 0) return figure;
+      figure.value = onAxisSum / static_cast<double>(onAxis);
+      return figure;
+    }
+    figure.value = line.at0;
+    figure.error = line.at0Error;
+  } else {
+    figure.value = onAxisSum / static_cast<double>(onAxis);
+    if (line.slopeError) figure.error = line.residualSd;
+  }
+  if (line.ok) figure.anySlope = line.slope;
+  if (line.ok && line.slopeError && line.slope > kDeterminedSlope * *line.slopeError)
+    figure.slope = line.slope, figure.slopeError = *line.slopeError;
+  return figure;
+}
+
+struct PowerPoint {
+  double pmax = 0.0, vmax = 0.0;
+  std::optional<double> pmaxError, vmaxError;
+};
+
+// The largest power -V·I: a polynomial P(V) through the points around the largest one, its
+// maximum inside the points it was fitted to; without enough points, the largest point itself.
+PowerPoint MaximumPower(const std::vector<MeasuredPoint>& sorted, std::size_t top) {
+  auto power = [&sorted](std::size_t i) { return -sorted[i].V * sorted[i].I; };
+  PowerPoint best;
+  best.pmax = power(top);
+  best.vmax = sorted[top].V;
+  std::size_t from = top, to = top + 1;
+  for (double window : kPowerWindows) {
+    const double floor = (1.0 - window) * best.pmax;
+    from = top, to = top + 1;
+    while (from > 0 && power(from - 1) >= floor) --from;
+    while (to < sorted.size() && power(to) >= floor) ++to;
+    if (to - from >= kPolynomialPoints) break;
+  }
+  const std::size_t count = to - from;
+  if (count < kParabolaPoints) return best;
+  const int order = count >= kPolynomialPoints ? std::min<int>(4, static_cast<int>(count) - 2) : 2;
+  // In d = (V - V(top)) / h, h the half width of the points, for a well-conditioned system.
+  const double center = sorted[top].V;
+  const double h = std::max(center - sorted[from].V, sorted[to - 1].V - center);
+  if (!(h > 0.0)) return best;
+  Eigen::MatrixXd A(static_cast<Eigen::Index>(count), order + 1);
+  Eigen::VectorXd b(static_cast<Eigen::Index>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    const double d = (sorted[from + i].V - center) / h;
+    double dk = 1.0;
+    for (int k = 0; k <= order; ++k, dk *= d) A(static_cast<Eigen::Index>(i), k) = dk;
+    b(static_cast<Eigen::Index>(i)) = power(from + i);
+  }
+  const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(A);
+  if (qr.rank() < order + 1) return best;
+  const Eigen::VectorXd c = qr.solve(b);
+  auto at = [&c, order](double d, int derivative) {
+    double sum = 0.0;
+    for (int k = order; k >= derivative; --k) {
+      double factor = 1.0;
+      for (int j = 0; j < derivative; ++j) factor *= k - j;
+      sum = sum * d + factor * c(k);
+    }
+    return sum;
+  };
+  const double low = (sorted[from].V - center) / h, high = (sorted[to - 1].V - center) / h;
+  // The polynomial's largest value inside the points: a scan, then Newton on P' = 0.
+  double d = 0.0;
+  constexpr int kScan = 400;
+  for (int i = 0; i <= kScan; ++i) {
+    const double t = low + (high - low) * i / kScan;
+    if (at(t, 0) > at(d, 0)) d = t;
+  }
+  for (int i = 0; i < 50; ++i) {
+    const double curvature = at(d, 2);
+    if (!(curvature < 0.0)) break;
+    const double next = std::clamp(d - at(d, 1) / curvature, low, high);
+    if (next == d) break;
+    d = next;
+  }
+  const double curvature = at(d, 2);
+  // A maximum on the edge of the points, or no maximum, is no better than the largest point.
+  if (!(curvature < 0.0) || d <= low || d >= high) return best;
+  best.pmax = at(d, 0);
+  best.vmax = center + d * h;
+  // Standard errors: Cov(c) = s^2 (A^T A)^-1; P(d*) varies by x·dc, d* by -(dP'/dc)/P''.
+  const double dof = static_cast<double>(count) - (order + 1);
+  if (dof > 0.0) {
+    const double s2 = (A * c - b).squaredNorm() / dof;
+    const Eigen::MatrixXd covariance = s2 * (A.transpose() * A).inverse();
+    Eigen::VectorXd x(order + 1), g(order + 1);
+    double dk = 1.0;
+    for (int k = 0; k <= order; ++k, dk *= d) {
+      x(k) = dk;
+      g(k) = k == 0 ? 0.0 : -k * (dk / d) / curvature;
+    }
+    if (d == 0.0)
+      for (int k = 0; k <= order; ++k) g(k) = k == 1 ? -1.0 / curvature : 0.0;
+    best.pmaxError = std::sqrt(std::max(0.0, x.dot(covariance * x)));
+    best.vmaxError = h * std::sqrt(std::max(0.0, g.dot(covariance * g)));
+  }
+  return best;
+}
+
+double RelativeSquare(std::optional<double> error, double value) {
+  return error ? (*error / value) * (*error / value) : 0.0;
 }
 
 }  // namespace
 
-MeasuredFigures MeasuredCurveFigures(const std::vector<MeasuredPoint>& points, double S) {
-  MeasuredFigures figures;
-  auto set = [&figures](ExactFigure f, double v) {
-    if (std::isfinite(v)) figures[static_cast<std::size_t>(f)] = v;
+MeasuredFigureSet MeasureCurveFigures(const std::vector<MeasuredPoint>& points, double S) {
+  MeasuredFigureSet figures;
+  auto set = [&figures](ExactFigure f, std::optional<double> v, std::optional<double> error) {
+    const auto i = static_cast<std::size_t>(f);
+    if (!v || !std::isfinite(*v)) return;
+    figures.value[i] = v;
+    if (error && std::isfinite(*error)) figures.standardError[i] = error;
   };
-  // Isc and Rsc: I against V near V = 0.
-  std::vector<double> x, y;
-  if (NearestToZero(points, &MeasuredPoint::V, x, y, &MeasuredPoint::I)) {
-    const Line line = FitLine(x, y);
-    if (line.ok) {
-      set(ExactFigure::Isc, line.at0);
-      if (line.slope != 0.0) set(ExactFigure::Rsc, 1.0 / line.slope);
-    }
-  }
-  // Voc and Roc: V against I near I = 0.
-  x.clear(), y.clear();
-  if (NearestToZero(points, &MeasuredPoint::I, x, y, &MeasuredPoint::V)) {
-    const Line line = FitLine(x, y);
-    if (line.ok) {
-      set(ExactFigure::Voc, line.at0);
-      set(ExactFigure::Roc, line.slope);
-    }
-  }
-  // Pmax: a parabola in V through the points around the largest power -V·I.
+  if (points.empty()) return figures;
+  // The scales of the windows: the largest voltage and the largest current of the data.
+  double voltageScale = 0.0, currentScale = 0.0;
+  for (const MeasuredPoint& p : points)
+    voltageScale = std::max(voltageScale, std::abs(p.V)),
+    currentScale = std::max(currentScale, std::abs(p.I));
+
+  // Isc and Rsc: I against V near V = 0 (dI/dV > 0 in the load convention, Rsc = 1 / slope).
+  const AxisFigure isc = AtAxis(points, &MeasuredPoint::V, &MeasuredPoint::I, voltageScale);
+  set(ExactFigure::Isc, isc.value, isc.error);
+  if (isc.slope)
+    set(ExactFigure::Rsc, 1.0 / *isc.slope, isc.slopeError / (*isc.slope * *isc.slope));
+  // Voc and Roc: V against I near I = 0 (dV/dI > 0, Roc the slope).
+  const AxisFigure voc = AtAxis(points, &MeasuredPoint::I, &MeasuredPoint::V, currentScale);
+  set(ExactFigure::Voc, voc.value, voc.error);
+  if (voc.slope) set(ExactFigure::Roc, *voc.slope, voc.slopeError);
+  if (voc.anySlope && *voc.anySlope > 0.0) figures.openCircuitSlopeOhm = voc.anySlope;
+
   std::vector<MeasuredPoint> sorted = points;
   std::sort(sorted.begin(), sorted.end(),
             [](const MeasuredPoint& a, const MeasuredPoint& b) { return a.V < b.V; });
   std::size_t top = 0;
   for (std::size_t i = 1; i < sorted.size(); ++i)
     if (-sorted[i].V * sorted[i].I > -sorted[top].V * sorted[top].I) top = i;
-  const double topPower = sorted.empty() ? 0.0 : -sorted[top].V * sorted[top].I;
-  if (topPower > 0.0) {
-    const std::size_t half = LocalCount(sorted.size()) / 2 + 1;
-    const std::size_t from = top >= half ? top - half : 0;
-    const std::size_t to = std::min(sorted.size(), top + half + 1);
-    double pmax = topPower, vmax = sorted[top].V;
-    if (to - from >= 3) {
-      // Least squares for P = a + b·d + c·d^2, d = V − V(top), by the normal equations.
-      double s[5] = {}, t[3] = {};
-      for (std::size_t i = from; i < to; ++i) {
-        const double d = sorted[i].V - sorted[top].V, power = -sorted[i].V * sorted[i].I;
-        double dk = 1.0;
-        for (int k = 0; k < 5; ++k) {
-          s[k] += dk;
-          if (k < 3) t[k] += dk * power;
-          dk *= d;
-        }
-      }
-      // Cramer's rule on the 3x3 system.
-      const double m[3][3] = {{s[0], s[1], s[2]}, {s[1], s[2], s[3]}, {s[2], s[3], s[4]}};
-      auto det = [](const double a[3][3]) {
-        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-      };
-      const double d0 = det(m);
-      if (d0 != 0.0 && std::isfinite(d0)) {
-        double c[3];
-        for (int k = 0; k < 3; ++k) {
-          double mk[3][3];
-          for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) mk[i][j] = j == k ? t[i] : m[i][j];
-          c[k] = det(mk) / d0;
-        }
-        const double lowV = sorted[from].V - sorted[top].V,
-                     highV = sorted[to - 1].V - sorted[top].V;
-        if (c[2] < 0.0) {
-          const double vertex = -c[1] / (2.0 * c[2]);
-          // The vertex only inside the points it was fitted to; else the largest point.
-          if (vertex >= lowV && vertex <= highV) {
-            vmax = sorted[top].V + vertex;
-            pmax = c[0] + c[1] * vertex + c[2] * vertex * vertex;
-          }
-        }
-      }
-    }
-    set(ExactFigure::Pmax, pmax);
-    set(ExactFigure::Vmax, vmax);
-    if (vmax != 0.0) set(ExactFigure::Imax, -pmax / vmax);
-    set(ExactFigure::Eta, pmax / (0.1 * S));
-    const auto& voc = figures[static_cast<std::size_t>(ExactFigure::Voc)];
-    const auto& isc = figures[static_cast<std::size_t>(ExactFigure::Isc)];
-    if (voc && isc && *voc > 0.0 && *isc < 0.0) set(ExactFigure::FF, pmax / (*voc * -*isc));
+  if (!(-sorted[top].V * sorted[top].I > 0.0)) return figures;
+  const PowerPoint mpp = MaximumPower(sorted, top);
+  set(ExactFigure::Pmax, mpp.pmax, mpp.pmaxError);
+  set(ExactFigure::Vmax, mpp.vmax, mpp.vmaxError);
+  if (mpp.vmax != 0.0) {
+    const double imax = -mpp.pmax / mpp.vmax;
+    std::optional<double> error;
+    if (mpp.pmaxError && mpp.vmaxError)
+      error = std::abs(imax) * std::sqrt(RelativeSquare(mpp.pmaxError, mpp.pmax) +
+                                         RelativeSquare(mpp.vmaxError, mpp.vmax));
+    set(ExactFigure::Imax, imax, error);
+  }
+  const double toEta = 1.0 / (0.1 * S);
+  set(ExactFigure::Eta, mpp.pmax * toEta,
+      mpp.pmaxError ? std::optional<double>(*mpp.pmaxError * toEta) : std::nullopt);
+  if (voc.value && isc.value && *voc.value > 0.0 && *isc.value < 0.0) {
+    const double ff = mpp.pmax / (*voc.value * -*isc.value);
+    std::optional<double> error;
+    if (mpp.pmaxError && voc.error && isc.error)
+      error = ff * std::sqrt(RelativeSquare(mpp.pmaxError, mpp.pmax) +
+                             RelativeSquare(voc.error, *voc.value) +
+                             RelativeSquare(isc.error, *isc.value));
+    set(ExactFigure::FF, ff, error);
   }
   return figures;
+}
+
+MeasuredFigures MeasuredCurveFigures(const std::vector<MeasuredPoint>& points, double S) {
+  return MeasureCurveFigures(points, S).value;
 }
 
 }  // namespace velkid

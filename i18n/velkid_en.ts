@@ -400,7 +400,7 @@
     <name>Window</name>
     <message>
         <source>太陽電池のI-V特性</source>
-        <translation>Solar Cell I-V Curve</translation>
+        <translation>Solar Cell I-V</translation>
     </message>
     <message>
         <source>バージョン情報</source>

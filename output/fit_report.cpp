@@ -30,6 +30,15 @@ JsonValue ParameterObject(const FitResult& result, double FitEstimate::*member) 
   return object;
 }
 
+// Standard errors in the window's units (a unit's scale may be negative; an error is not).
+JsonValue MeasuredErrorJson(const MeasuredFigures& errors) {
+  JsonValue object = JsonValue::Object();
+  for (std::size_t i = 0; i < kExactFigureCount; ++i)
+    object.Set(kFigureNames[i],
+               errors[i] ? JsonValue(std::abs(InWindowUnits(i, *errors[i]))) : nullptr);
+  return object;
+}
+
 JsonValue MeasuredJson(const MeasuredFigures& figures) {
   JsonValue object = JsonValue::Object();
   for (std::size_t i = 0; i < kExactFigureCount; ++i)
@@ -72,15 +81,10 @@ JsonValue NoiseJson(const FitNoise& noise) {
   return object;
 }
 
-std::string Number(double value, int digits = 6) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.*g", digits, value);
-  return text;
-}
+std::string Number(double value, int digits = 6) { return FitNumberText(value, digits); }
 
 std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
+  return PaddedLeft(std::move(text), width);
 }
 
 // The interval as the table writes it, 28 columns: "[low, high]", "≥ low", "≤ high".
@@ -300,6 +304,7 @@ JsonValue FitJson(const FitResult& result) {
   report.Set("iterations", result.iterations);
   report.Set("convention", ConventionName(result.convention));
   report.Set("measured", MeasuredJson(result.measured));
+  report.Set("measured_stderr", MeasuredErrorJson(result.measuredError));
   report.Set("model", ModelJson(result.model));
   return report;
 }
@@ -342,17 +347,30 @@ std::string FitTable(const FitResult& result) {
          (result.curves > 1 ? " in " + std::to_string(result.curves) + " curves" : std::string()) +
          ", " + std::to_string(result.iterations) + " iterations, " +
          ConventionName(result.convention) + " convention in the file\n\n";
-  out += std::string("figure       measured        model") +
+  out += std::string("figure       measured   std. error        model") +
          (result.curves > 1 ? "  (the first curve)" : "") + "\n";
   for (std::size_t i = 0; i < kExactFigureCount; ++i) {
     const auto& measured = result.measured[i];
+    const auto& error = result.measuredError[i];
     const ExactValue& model = result.model.values[i];
     out += Padded(kFigureNames[i], 6) +
            Padded(measured ? Number(InWindowUnits(i, *measured)) : "-", 13) +
+           Padded(error ? Number(std::abs(InWindowUnits(i, *error)), 3) : "-", 13) +
            Padded(model.exists() ? Number(InWindowUnits(i, model.value)) : "-", 13) + "  " +
            kExactFigureUnits[i].unit + '\n';
   }
   return out;
+}
+
+std::string FitNumberText(double value, int digits) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*g", digits, value);
+  return text;
+}
+
+std::string PaddedLeft(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
 }
 
 }  // namespace velkid

@@ -38,4 +38,9 @@ std::string FitNoiseText(const FitNoise& noise);
 // fit the error alone.
 std::string FitTable(const FitResult& result);
 
+// The tables' number and column forms: FitNumberText(0.0300000494, 6) -> "0.03",
+// FitNumberText(1e-12, 6) -> "1e-12"; PaddedLeft("ab", 4) -> "  ab".
+std::string FitNumberText(double value, int digits = 6);
+std::string PaddedLeft(std::string text, std::size_t width);
+
 }  // namespace velkid

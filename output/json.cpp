@@ -37,6 +37,12 @@ std::string JsonValue::Text() const {
   return out;
 }
 
+std::string JsonValue::LineText() const {
+  std::string out;
+  Write(out, -1);
+  return out;
+}
+
 void JsonValue::Write(std::string& out, int depth) const {
   if (std::holds_alternative<std::nullptr_t>(value_)) {
     out += "null";
@@ -49,10 +55,12 @@ void JsonValue::Write(std::string& out, int depth) const {
   } else {
     const bool isObject = IsObject();
     const std::size_t count = isObject ? ObjectMembers().size() : ArrayElements().size();
+    // depth < 0: everything on one line.
     bool flat = true;
-    for (std::size_t i = 0; i < count && flat; ++i)
+    for (std::size_t i = 0; i < count && flat && depth >= 0; ++i)
       flat = (isObject ? ObjectMembers()[i].second : ArrayElements()[i]).IsScalar();
-    const std::string indent(2 * (depth + 1), ' ');
+    const std::string indent(depth < 0 ? 0 : 2 * (depth + 1), ' ');
+    const int inner = depth < 0 ? -1 : depth + 1;
     out += isObject ? '{' : '[';
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) out += flat ? ", " : ",";
@@ -60,9 +68,9 @@ void JsonValue::Write(std::string& out, int depth) const {
       if (isObject) {
         out += JsonString(ObjectMembers()[i].first);
         out += ": ";
-        ObjectMembers()[i].second.Write(out, depth + 1);
+        ObjectMembers()[i].second.Write(out, inner);
       } else {
-        ArrayElements()[i].Write(out, depth + 1);
+        ArrayElements()[i].Write(out, inner);
       }
     }
     if (!flat && count > 0) out += '\n' + std::string(2 * depth, ' ');

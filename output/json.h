@@ -51,6 +51,8 @@ class JsonValue {
   // (-0.00500304000002968, 1.59594559789866e-16); a non-finite number, which JSON lacks, is
   // written as null.
   std::string Text() const;
+  // The same on one line, as JSON Lines takes it: {"a": [1, 2], "b": {"c": null}}.
+  std::string LineText() const;
 
  private:
   explicit JsonValue(Members members) : value_(std::move(members)) {}

@@ -105,10 +105,55 @@ with tempfile.TemporaryDirectory() as work:
     check("missing file: message", "missing.csv: cannot be opened" in err, err)
 
     # Bad arguments: status 2.
+    # A held value out of its range is a usage error found before the data are read: the
+    # missing file is never looked at.
+    missing = os.path.join(work, "missing.csv")
     for args in (["--fix", "Rq=1", csv_path], ["--area", "0", csv_path], ["--fix"], [],
-                 ["--convention", "sideways", csv_path], [csv_path, csv_path]):
+                 ["--convention", "sideways", csv_path], ["--json", "--csv", csv_path],
+                 ["--fix", "Rs=-1", missing], ["--fix", "Rsh=0", missing],
+                 ["--fix", "Jo=0", missing], ["--fix", "n=0", missing],
+                 ["--fix", "n=+-1", missing]):
         code, _, err = run(["fit", *args])
         check(f"usage {args}: exit status", code == 2, f"{code} {err}")
+    code, _, err = run(["fit", "--fix", "Rs=0", "--fix", "Jph=-0.01", missing])
+    check("Rs = 0 and a negative Jph are values the fit takes", code == 3, f"{code} {err}")
+
+    # A current density is multiplied by --area: J in A/cm^2 over 2 cm^2 is the same current,
+    # so Jph comes back halved.
+    density = write("density.csv", "V,J [A/cm2]\n" + "".join(
+        f"{v!r},{i / 2!r}\n" for v, i in points))
+    near("J over 2 cm^2", run_json("J over 2 cm^2", ["--area", "2", density], 0),
+         {"Jph": 0.015, "Rs": 0.5, "Rsh": 1000, "Jo": 0.5e-12, "n": 1.3}, 1e-4)
+
+    # Several files: each fitted on its own, one row per file in the files' order, a bad file's
+    # reason in its row, the exit status the worst of them.
+    batch = [csv_path, bad, listing_path]
+    code, out, err = run(["fit", "--json", "--area", "1", *batch])
+    check("batch --json: exit status", code == 3, f"{code} {err}")
+    lines = out.decode().splitlines()
+    check("batch --json: one line per file", len(lines) == 3, out.decode())
+    documents = [json.loads(line) for line in lines]
+    for document in documents:
+        errors = [e.message for e in validator.iter_errors(document)]
+        check(f"batch --json {document.get('file')}: matches the schema", not errors,
+              "; ".join(errors))
+    check("batch --json: files in order", [d.get("file") for d in documents] == batch)
+    near("batch --json first", documents[0], truth, 1e-4)
+    near("batch --json listing", documents[2], truth, 1e-4)
+    check("batch --json: the bad file's reason", documents[1].get("error", "").startswith(
+        bad + ":3: "), str(documents[1]))
+    code, out, _ = run(["fit", "--area", "1", csv_path, listing_path])
+    rows = out.decode().splitlines()
+    check("batch table: all fitted", code == 0 and len(rows) == 3 and
+          all(r.startswith("fitted") for r in rows[1:]), out.decode())
+    code, out, _ = run(["fit", "--csv", "--area", "1", csv_path, short])
+    rows = out.decode().splitlines()
+    check("batch --csv: a failed fit", code == 1 and len(rows) == 3 and
+          rows[0].startswith("file,status,Jph") and ",failed," in rows[2], out.decode())
+    with open("/dev/full", "wb") as full:
+        code = subprocess.run([cli, "fit", "--area", "1", csv_path, csv_path], stdout=full,
+                              stderr=subprocess.DEVNULL, timeout=60).returncode
+    check("batch to a full standard output: exit status", code == 1, str(code))
 
     # A full standard output is an error, not a silent success.
     with open("/dev/full", "wb") as full:
