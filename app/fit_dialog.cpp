@@ -11,6 +11,7 @@
 
 #include "app/japanese_fonts.h"
 #include "output/fit_window_texts.h"
+#include "output/number_text.h"
 
 namespace velkid {
 namespace {
@@ -162,7 +163,11 @@ void FitResultDialog::ShowResult(const FitResult& result, bool conventionDetecte
     const FitFigureRow& f = figures[static_cast<std::size_t>(r)];
     FillRow(FigureTable, r, {f.name, f.unit, f.measured, f.model}, 2);
   }
-  SummaryLabel->setText(QString::fromStdString(FitSummaryText(result, conventionDetected)));
+  SummaryLabel->setText(QString::fromStdString(FitSummaryText(result, conventionDetected)) +
+                        QLatin1Char('\n') +
+                        tr("S = %1 cm²、T = %2 K (パラメータ欄の値、固定)")
+                            .arg(QString::fromStdString(FloatToStr(result.cell.S)),
+                                 QString::fromStdString(FloatToStr(result.cell.T))));
   for (QTableWidget* table : {ParameterTable, CorrelationTable, FigureTable}) {
     FitToContents(table);
     table->setCurrentItem(nullptr);

@@ -209,6 +209,8 @@ void TForm1::CreateMenu() {
   N1->setObjectName(QStringLiteral("N1"));
   N4 = N1->addAction(QString());
   N4->setObjectName(QStringLiteral("N4"));
+  N5 = N1->addAction(QString());
+  N5->setObjectName(QStringLiteral("N5"));
   N2 = N1->addAction(QString());
   N2->setObjectName(QStringLiteral("N2"));
   N3 = N1->addAction(QString());
@@ -244,6 +246,7 @@ void TForm1::CreateMenu() {
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
   connect(N3, &QAction::triggered, this, &TForm1::N3Click);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+  connect(N5, &QAction::triggered, this, &TForm1::N5Click);
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
@@ -273,6 +276,7 @@ void TForm1::Retranslate() {
   setWindowTitle(QString::fromStdString(WordedWindowCaption()));
   N1->setTitle(tr("ファイル(&F)"));
   N4->setText(tr("測定データを開く(&O)..."));
+  N5->setText(tr("フィッティングの条件(&C)..."));
   N2->setText(tr("名前を付けて保存(&A)"));
   N3->setText(tr("グラフを画像で保存(&I)..."));
   Exit1->setText(tr("終了(&X)"));
@@ -517,7 +521,10 @@ void TForm1::N4Click() {
                                              read.refusal->text));
     return;
   }
-  fitJob_ = new MeasuredFitJob(path.toStdString(), *read.conditions);
+  FitConditions conditions = *read.conditions;
+  conditions.fixed = fitOptions_.fixed;
+  conditions.convention = fitOptions_.convention;
+  fitJob_ = new MeasuredFitJob(path.toStdString(), conditions);
   fitJob_->curveRead = [this](const MeasuredOpenResult& opened) { MeasuredCurveRead(opened); };
   fitJob_->fitted = [this](const FitResult& result) { MeasuredCurveFitted(result); };
 
@@ -541,6 +548,17 @@ void TForm1::N4Click() {
   connect(fitProgress_, &QProgressDialog::canceled, this, &TForm1::EndFitJob);
   N4->setEnabled(false);
   fitJob_->Start();
+}
+
+// The conditions are kept for every later fit; the dialog shows S and T as the fields hold them.
+void TForm1::N5Click() {
+  if (fitOptionsDialog_ == nullptr) {
+    fitOptionsDialog_ = new FitOptionsDialog(this);
+    connect(fitOptionsDialog_, &QDialog::accepted, this,
+            [this] { fitOptions_ = fitOptionsDialog_->Options(); });
+  }
+  fitOptionsDialog_->Present(fitOptions_, Edit1->text(), Edit7->text());
+  fitOptionsDialog_->open();
 }
 
 void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {

@@ -11,6 +11,7 @@
 
 #include "app/edit.h"
 #include "app/exact_window.h"
+#include "app/fit_options_dialog.h"
 #include "app/language.h"
 #include "session/measured_fit.h"
 #include "session/session.h"
@@ -28,6 +29,7 @@ class QTimer;
 namespace velkid {
 
 class FitResultDialog;
+class FitOptionsDialog;
 class MeasuredFitJob;
 class TAboutBox;
 class TChart;
@@ -56,6 +58,9 @@ class TForm1 : public QMainWindow, public RunObserver {
   ExactComparisonWindow* ComparisonWindow() const { return comparison_; }
   // The dialog フィッティング結果, once a fit has succeeded (else nullptr).
   FitResultDialog* FitDialog() const { return fitDialog_; }
+  // The dialog フィッティングの条件, once opened (else nullptr), and the conditions it holds.
+  FitOptionsDialog* FitOptionsWindow() const { return fitOptionsDialog_; }
+  const FitOptions& CurrentFitOptions() const { return fitOptions_; }
   // While a measured file is read and fitted: its progress dialog (else nullptr).
   QProgressDialog* FitProgress() const { return fitProgress_; }
   bool FitRunning() const { return fitJob_ != nullptr; }
@@ -73,6 +78,7 @@ class TForm1 : public QMainWindow, public RunObserver {
   QAction* N2;
   QAction* N3;  // File > save the chart as a picture
   QAction* N4;  // File > open a measured curve and fit it
+  QAction* N5;  // File > the fit's conditions (held parameters, sign convention)
   TSaveDialog* SaveDialog2;
   QPlainTextEdit* Memo1;
   TSaveDialog* SaveDialog1;
@@ -96,6 +102,7 @@ class TForm1 : public QMainWindow, public RunObserver {
   void About1Click();
   void Comparison1Click();
   void N4Click();
+  void N5Click();
   // Puts the fitted parameters of the fit dialog into Edit1..Edit7.
   void ApplyFittedParameters();
 
@@ -160,6 +167,8 @@ class TForm1 : public QMainWindow, public RunObserver {
   QProgressDialog* fitProgress_ = nullptr;
   QTimer* fitProgressTimer_ = nullptr;  // shows fitProgress_ once a fit takes a while
   FitResultDialog* fitDialog_ = nullptr;
+  FitOptionsDialog* fitOptionsDialog_ = nullptr;
+  FitOptions fitOptions_;
   QString measuredFile_;  // the last measured file read (full path)
   std::size_t measuredPoints_ = 0;
   bool conventionDetected_ = true;

@@ -49,8 +49,8 @@ void MeasuredFitJob::Abandon() {
 void MeasuredFitJob::Run() {
   // What the worker found goes to the job's thread as a queued call; once the job is gone, Qt
   // drops the calls still queued for it, and an abandoned job has no callbacks left to call.
-  auto opened =
-      std::make_shared<const MeasuredOpenResult>(OpenMeasuredFile(path_, conditions_.S, &cancel_));
+  auto opened = std::make_shared<const MeasuredOpenResult>(
+      OpenMeasuredFile(path_, conditions_.S, &cancel_, conditions_.convention));
   QMetaObject::invokeMethod(
       this,
       [this, opened] {

@@ -435,6 +435,49 @@
     </message>
 </context>
 <context>
+    <name>velkid::FitOptionsDialog</name>
+    <message>
+        <source>フィッティングの条件</source>
+        <translation>Fit Conditions</translation>
+    </message>
+    <message>
+        <source>値に固定するパラメータ (ほかはフィッティングで求めます):</source>
+        <translation>Parameters held at a value (the others are fitted):</translation>
+    </message>
+    <message>
+        <source>%1 を固定</source>
+        <translation>Hold %1</translation>
+    </message>
+    <message>
+        <source>電流の符号の向き:</source>
+        <translation>Sign convention of the current:</translation>
+    </message>
+    <message>
+        <source>データから判定</source>
+        <translation>Detect from the data</translation>
+    </message>
+    <message>
+        <source>負荷の向き (光の下で 0 V の電流が負)</source>
+        <translation>Load (current at 0 V negative under light)</translation>
+    </message>
+    <message>
+        <source>発電の向き (光の下で 0 V の電流が正)</source>
+        <translation>Generator (current at 0 V positive under light)</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>S = %1 cm²、T = %2 K (パラメータ欄の値を使います)</source>
+        <translation>S = %1 cm², T = %2 K (taken from the parameter fields)</translation>
+    </message>
+    <message>
+        <source>%1 の値 &quot;%2&quot; は使えません (Jph は数値、Rs は 0 以上、ほかは 0 より大きい数値)。</source>
+        <translation>The value &quot;%2&quot; of %1 cannot be used (Jph a number, Rs at least 0, the others above 0).</translation>
+    </message>
+</context>
+<context>
     <name>velkid::FitResultDialog</name>
     <message>
         <source>パラメータ</source>
@@ -491,6 +534,10 @@
     <message>
         <source>測定データ: %1</source>
         <translation>Measured data: %1</translation>
+    </message>
+    <message>
+        <source>S = %1 cm²、T = %2 K (パラメータ欄の値、固定)</source>
+        <translation>S = %1 cm², T = %2 K (from the parameter fields, held)</translation>
     </message>
 </context>
 <context>
@@ -554,6 +601,10 @@
     <message>
         <source>測定: %1 (%2 点)</source>
         <translation>Measured: %1 (%2 points)</translation>
+    </message>
+    <message>
+        <source>フィッティングの条件(&amp;C)...</source>
+        <translation>Fit &amp;Conditions...</translation>
     </message>
 </context>
 <context>

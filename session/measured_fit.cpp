@@ -44,8 +44,21 @@ FitConditionsRead ReadFitConditions(const ParameterTexts& texts) {
   return read;
 }
 
+std::optional<double> ReadHeldValue(FitParameter parameter, const std::string& text) {
+  InstallFpEnvironment();
+  try {
+    const double value = Store(StrToFloat(text));
+    if (HeldValueInRange(parameter, value)) return value;
+  } catch (const NotANumber&) {
+  } catch (const FpError&) {
+    InstallFpEnvironment();
+  }
+  return std::nullopt;
+}
+
 MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2,
-                                    const std::atomic<bool>* cancel) {
+                                    const std::atomic<bool>* cancel,
+                                    std::optional<CurrentConvention> convention) {
   MeasuredOpenResult opened;
   opened.file = path;
   MeasuredReadOptions options;
@@ -54,6 +67,7 @@ MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2,
   // with its name as velkid-cli fit tells it.
   options.minimumPoints = kFitParameterCount + 1;
   options.cancel = cancel;
+  options.convention = convention;
   // Only a regular file: a named pipe or a device could hold the reading up for good, and the
   // window's thread would wait for it when the window closes.
   std::error_code error;
@@ -84,6 +98,7 @@ FitResult FitMeasuredCurve(const MeasuredCurve& curve, const FitConditions& cond
   FitRequest request;
   request.S = conditions.S;
   request.T = conditions.T;
+  request.fixed = conditions.fixed;
   request.curve = curve;
   request.cancel = cancel;
   return FitCurve(request);

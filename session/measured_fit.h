@@ -4,6 +4,7 @@
 // (data/measured_curve.h, fit/fit.h). No Qt here.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <optional>
@@ -17,10 +18,14 @@
 
 namespace velkid {
 
-// S and T of the fit, taken from START's texts as START reads them.
+// S and T of the fit, taken from START's texts as START reads them; the parameters held at a
+// value (window units, fit/fit.h's order) and the file's sign convention, when the user chose
+// them (none: detected from the data).
 struct FitConditions {
   double S = kDefaultFitAreaCm2;       // cm^2
   double T = kDefaultFitTemperatureK;  // K
+  std::array<std::optional<double>, kFitParameterCount> fixed;
+  std::optional<CurrentConvention> convention;
 };
 
 // Why S or T cannot be used: the text does not read as a number, or its value is not a
@@ -39,6 +44,10 @@ struct FitConditionsRead {
 // looked at, since the fit finds them.
 FitConditionsRead ReadFitConditions(const ParameterTexts& texts);
 
+// A value to hold a fitted parameter at, read as START reads its texts; none when the text does
+// not read as a number or the value is outside the parameter's range (HeldValueInRange).
+std::optional<double> ReadHeldValue(FitParameter parameter, const std::string& text);
+
 // A measured file read, or why it could not be.
 struct MeasuredOpenResult {
   std::optional<MeasuredCurve> curve;
@@ -53,14 +62,15 @@ struct MeasuredOpenResult {
 // data: the error comes back as a value. cancel (may be null) ends the read within a
 // twentieth of a second, as a problem of kind kCancelled.
 MeasuredOpenResult OpenMeasuredFile(const std::string& path, double areaCm2,
-                                    const std::atomic<bool>* cancel = nullptr);
+                                    const std::atomic<bool>* cancel = nullptr,
+                                    std::optional<CurrentConvention> convention = std::nullopt);
 
 // The measured points as the chart takes them: V in volts, the current in mA (load convention,
 // negative under light, as START's curve), in the file's order.
 std::vector<plot::SeriesPoint> MeasuredPlotPoints(const MeasuredCurve& curve);
 
-// Fits Jph, Rs, Rsh, Jo and n with S and T held; cancel (may be null) is read before every
-// iteration, from any thread.
+// Fits Jph, Rs, Rsh, Jo and n with S and T and the conditions' held values held; cancel (may be
+// null) is read before every iteration, from any thread.
 FitResult FitMeasuredCurve(const MeasuredCurve& curve, const FitConditions& conditions,
                            const std::atomic<bool>* cancel);
 

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 
 #include "app/edit.h"
 #include "app/fit_dialog.h"
+#include "app/fit_options_dialog.h"
 #include "app/form1.h"
 #include "app/japanese_fonts.h"
 #include "app/measured_fit_job.h"
@@ -153,6 +156,10 @@ class TestFitWindow : public QObject {
   void failingFileShowsOneBoxThatClosesWithReturn_data();
   void failingFileShowsOneBoxThatClosesWithReturn();
   void closingWindowDoesNotWaitForFit();
+  void heldParameterStaysAtItsValue_data();
+  void heldParameterStaysAtItsValue();
+  void badHeldValueKeepsTheDialogOpen();
+  void chosenConventionIsTaken();
   void areaOrTemperatureRefusedStartsNoFit_data();
   void areaOrTemperatureRefusedStartsNoFit();
   void cancelledOpenDialogDoesNothing();
@@ -409,6 +416,97 @@ void TestFitWindow::closingWindowDoesNotWaitForFit() {
   // The window has gone while the cancelled fit's thread still ends its step.
   QCOMPARE(velkid::MeasuredFitJob::AbandonedRunning(), 1);
   QVERIFY(QTest::qWaitFor([] { return velkid::MeasuredFitJob::AbandonedRunning() == 0; }, 60000));
+}
+
+// Sets the conditions through ファイル > フィッティングの条件: the parameters held (by index, at
+// the texts given) and the convention's entry.
+void SetFitOptions(TForm1& form, const QList<QPair<int, QString>>& held, int convention = 0) {
+  form.N5->trigger();
+  velkid::FitOptionsDialog* dialog = form.FitOptionsWindow();
+  QVERIFY(dialog != nullptr && dialog->isVisible());
+  for (const auto& [k, text] : held) {
+    dialog->HoldBoxes[static_cast<std::size_t>(k)]->setChecked(true);
+    dialog->HoldValues[static_cast<std::size_t>(k)]->setText(text);
+  }
+  dialog->ConventionBox->setCurrentIndex(convention);
+  dialog->accept();
+}
+
+// A curve of the window's cell with another Jph (0: a dark curve) and Rsh.
+QByteArray CellCurve(double Jph, double Rsh) {
+  CellParameters cell = kCell;
+  cell.Jph = Jph;
+  cell.Rsh = Rsh;
+  const velkid::ExactModel model(cell);
+  QByteArray text = "V,I\n";
+  for (int k = 0; k < 50; ++k) {
+    const double V = -0.2 + 0.9 * k / 49;
+    text += Numbers(V, model.CurrentAt(V).value);
+  }
+  return text;
+}
+
+void TestFitWindow::heldParameterStaysAtItsValue_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<int>("parameter");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<int>("alsoHeld");  // a second parameter held at the cell's value, or -1
+  // The fit finds no start for this dark curve with Rsh free as well (velkid-cli fit the same).
+  QTest::newRow("Jph = 0 for a dark curve") << CellCurve(0.0, kCell.Rsh) << 0 << "0" << 2;
+  QTest::newRow("Rsh without a shunt") << CellCurve(kCell.Jph, 1e12) << 2 << "1e12" << -1;
+  QTest::newRow("n held at the cell's") << LoadAmperes() << 4 << "1" << -1;
+}
+
+// The held parameter keeps its value (固定, no error), the others are fitted, and the fields get
+// the held value.
+void TestFitWindow::heldParameterStaysAtItsValue() {
+  QFETCH(QByteArray, text);
+  QFETCH(int, parameter);
+  QFETCH(QString, value);
+  QFETCH(int, alsoHeld);
+  Window<> w;
+  QList<QPair<int, QString>> held{{parameter, value}};
+  if (alsoHeld >= 0) held.append({alsoHeld, QString::number(kTrue[alsoHeld], 'g', 17)});
+  SetFitOptions(w.form, held);
+  QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), text)));
+  QVERIFY2(w.dialogs.boxes.isEmpty(), qPrintable(w.dialogs.boxes.value(0).text));
+  velkid::FitResultDialog* dialog = w.form.FitDialog();
+  QVERIFY(dialog != nullptr && dialog->isVisible());
+  QCOMPARE(Cell(dialog->ParameterTable, parameter, 2), QStringLiteral("固定"));
+  QVERIFY2(dialog->SummaryLabel->text().contains(QStringLiteral("S = 0.5 cm²、T = 300 K")),
+           qPrintable(dialog->SummaryLabel->text()));
+  dialog->ApplyButton->click();
+  QCOMPARE(w.Fields()[parameter + 1].toDouble(), value.toDouble());
+  // The conditions stay for the next file.
+  QVERIFY(w.form.CurrentFitOptions().fixed[static_cast<std::size_t>(parameter)].has_value());
+}
+
+void TestFitWindow::badHeldValueKeepsTheDialogOpen() {
+  Window<> w;
+  w.form.N5->trigger();
+  velkid::FitOptionsDialog* dialog = w.form.FitOptionsWindow();
+  dialog->HoldBoxes[2]->setChecked(true);
+  dialog->HoldValues[2]->setText(QStringLiteral("-5"));  // Rsh must be positive
+  dialog->accept();
+  QVERIFY(dialog->isVisible());
+  QVERIFY(dialog->ErrorLabel->isVisible());
+  QVERIFY2(dialog->ErrorLabel->text().contains(QStringLiteral("Rsh")),
+           qPrintable(dialog->ErrorLabel->text()));
+  QVERIFY(!w.form.CurrentFitOptions().fixed[2].has_value());
+  dialog->reject();
+}
+
+// A file in the load convention read as the generator's, as the user said: the markers turn
+// over and the dialog says the convention was given.
+void TestFitWindow::chosenConventionIsTaken() {
+  Window<> w;
+  SetFitOptions(w.form, {}, 2);
+  QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
+  const auto& markers = w.form.Chart1->MeasuredPoints();
+  QCOMPARE(markers.size(), std::size_t{50});
+  QVERIFY(markers.front().y > 0);
+  if (w.form.FitDialog() != nullptr && w.form.FitDialog()->isVisible())
+    QVERIFY(w.form.FitDialog()->SummaryLabel->text().contains(QStringLiteral("指定どおり")));
 }
 
 void TestFitWindow::areaOrTemperatureRefusedStartsNoFit_data() {
