@@ -108,7 +108,10 @@ TEST(FittedTextsTest, StartReadsBackTheFittedCell) {
     const double V = -0.2 + 0.02 * k;
     curve.points.push_back({V, model.CurrentAt(V).value, static_cast<std::size_t>(k + 2)});
   }
-  const FitResult result = FitMeasuredCurve(curve, FitConditions{0.5, 300.0}, nullptr);
+  FitConditions conditions;
+  conditions.S = 0.5;
+  conditions.T = 300.0;
+  const FitResult result = FitMeasuredCurve(curve, conditions, nullptr);
   ASSERT_TRUE(result.Fitted()) << static_cast<int>(result.refusal.kind);
   const ParameterTexts texts = FittedParameterTexts(result);
   const auto values = cell.Values();
