@@ -119,7 +119,8 @@ Stop Refit(const Problem& problem, const Freedom& freedom, Solved& best) {
 // The problem without the flagged points.
 void LeaveOut(Problem& problem, const std::vector<bool>& flagged, FitNoise& noise) {
   Problem kept = problem;
-  kept.V.clear(), kept.I.clear(), kept.line.clear(), kept.curveOf.clear(), kept.scale.clear();
+  kept.V.clear(), kept.I.clear(), kept.line.clear(), kept.curveOf.clear();
+  kept.drift.clear(), kept.independentVar.clear();
   for (std::size_t c = 0; c < problem.Curves(); ++c) {
     kept.curveStart[c] = kept.Points();
     for (std::size_t i = problem.curveStart[c]; i < problem.CurveEnd(c); ++i) {
@@ -132,7 +133,8 @@ void LeaveOut(Problem& problem, const std::vector<bool>& flagged, FitNoise& nois
       kept.I.push_back(problem.I[i]);
       kept.line.push_back(problem.line[i]);
       kept.curveOf.push_back(c);
-      if (!problem.scale.empty()) kept.scale.push_back(problem.scale[i]);
+      if (!problem.drift.empty()) kept.drift.push_back(problem.drift[i]);
+      if (!problem.independentVar.empty()) kept.independentVar.push_back(problem.independentVar[i]);
     }
   }
   problem = std::move(kept);
@@ -176,28 +178,34 @@ Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNo
     if (problem.Points() <= freedom.count) break;
     if (Stop stop = Refit(problem, freedom, best); stop.Stopped()) return stop;
   }
+  Spread spread;
   for (int pass = 0; pass < 2; ++pass) {
     Eigen::VectorXd r(static_cast<Eigen::Index>(problem.Points())), slopes = r;
     if (!EvaluateRaw(problem, best.p, &r, nullptr, &slopes))
       return problem.Cancelled()
                  ? Cancelled()
                  : StopWith(FitStatus::kNoConvergence, FitRefusalKind::kNoCurveAtOptimum);
-    const Spread spread = SpreadOf(problem, r, slopes);
+    const Spread again = SpreadOf(problem, r, slopes);
     if (pass == 0) {
-      noise.spreadStatistic = spread.statistic;
-      if (!spread.varies) break;
+      noise.spreadStatistic = again.statistic;
+      spread = again;
+      if (!again.varies) break;
     }
+    if (!again.varies) break;
+    spread = again;
     noise.spreadGrowsWithCurrent = spread.withCurrent;
     noise.voltageError = spread.withVoltage;
     noise.spreadRatio = spread.ratio;
-    problem.scale = spread.scale;
+    problem.independentVar.resize(problem.Points());
+    for (std::size_t i = 0; i < problem.Points(); ++i)
+      problem.independentVar[i] = spread.currentPart[i] + spread.otherPart[i];
     if (Stop stop = Refit(problem, freedom, best); stop.Stopped()) return stop;
   }
-  const bool weighted = !problem.scale.empty();
+  const bool weighted = !problem.independentVar.empty();
   Eigen::VectorXd e(static_cast<Eigen::Index>(problem.Points()));
   Eigen::MatrixXd all(static_cast<Eigen::Index>(problem.Points()),
                       static_cast<Eigen::Index>(parameters));
-  if (!Evaluate(problem, best.p, &e, &all))
+  if (!Evaluate(problem, best.p, &e, nullptr))
     return problem.Cancelled()
                ? Cancelled()
                : StopWith(FitStatus::kNoConvergence, FitRefusalKind::kNoCurveAtOptimum);
@@ -206,8 +214,18 @@ Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNo
   noise.lagOneStatistic = lag.statistic;
   noise.correlated = lag.correlated;
   if (lag.correlated) {
-    noise.ar1 = Ar1ByReml(problem, e, FreeColumns(all, FreeIndices(freedom)));
-    problem.rho = noise.ar1;
+    Eigen::VectorXd raw(static_cast<Eigen::Index>(problem.Points()));
+    if (!EvaluateRaw(problem, best.p, &raw, &all))
+      return problem.Cancelled()
+                 ? Cancelled()
+                 : StopWith(FitStatus::kNoConvergence, FitRefusalKind::kNoCurveAtOptimum);
+    CorrelatedNoise correlated =
+        NoiseByReml(problem, raw, FreeColumns(all, FreeIndices(freedom)), spread);
+    noise.ar1 = correlated.rho;
+    noise.driftShare = correlated.share;
+    problem.rho = correlated.rho;
+    problem.drift = std::move(correlated.drift);
+    problem.independentVar = std::move(correlated.independentVar);
     if (Stop stop = Refit(problem, freedom, best); stop.Stopped()) return stop;
   }
   noise.method = problem.rho > 0.0
@@ -369,15 +387,16 @@ FitResult FitCurve(const FitRequest& request) {
     return Refused(result, stop);
   if (Stop stop = ModelTheNoise(problem, freedom, best, result.noise); stop.Stopped())
     return Refused(result, stop);
+  // A diode whose current nowhere stands out of the noise: the points show no diode.
+  if (!DiodeShows(problem, best.p))
+    return Refused(result, StopWith(FitStatus::kNotIdentifiable, FitRefusalKind::kNoDiode));
   std::vector<FitEstimate> estimates;
   if (Stop stop = Uncertainty(problem, freedom, best, estimates, result); stop.Stopped())
     return Refused(result, stop);
-  // Neither Jo nor n determined at all, or a diode whose current nowhere stands out of the
-  // noise: the points show no diode (a straight line).
-  if ((freedom.isFree[kJo] && freedom.isFree[kN] &&
-       estimates[kJo].determination == FitDetermination::kUndetermined &&
-       estimates[kN].determination == FitDetermination::kUndetermined) ||
-      !DiodeShows(problem, best.p))
+  // Neither Jo nor n determined at all: the points show no diode either.
+  if (freedom.isFree[kJo] && freedom.isFree[kN] &&
+      estimates[kJo].determination == FitDetermination::kUndetermined &&
+      estimates[kN].determination == FitDetermination::kUndetermined)
     return Refused(result, StopWith(FitStatus::kNotIdentifiable, FitRefusalKind::kNoDiode));
 
   // The report.

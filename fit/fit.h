@@ -132,7 +132,9 @@ struct FitNoise {
   // coefficient the intervals use (0 when none).
   double lagOneCorrelation = 0.0, lagOneStatistic = 0.0;
   bool correlated = false;
-  double ar1 = 0.0;
+  // The correlated error model: a drift along the sweep, AR(1) with this coefficient (0 when
+  // none), carrying this share of the noise's variance; the rest independent.
+  double ar1 = 0.0, driftShare = 0.0;
   // The spread: the test statistic of a spread that varies along the curve (N R^2 of the squared
   // residuals on the current's square and the slope's times the voltage's square, about
   // chi^2(2) for a constant spread), and which of the two grow it.

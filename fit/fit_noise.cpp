@@ -2,6 +2,8 @@
 // along the curve, a correlation along the sweep.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "fit/fit_steps.h"
 
@@ -64,7 +66,8 @@ Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::V
   const std::size_t N = problem.Points();
   const Eigen::Index rows = static_cast<Eigen::Index>(N);
   Spread spread;
-  spread.scale.assign(N, 1.0);
+  spread.currentPart.assign(N, 0.0);
+  spread.otherPart.assign(N, 1.0);
   Eigen::MatrixXd X(rows, 3);
   Eigen::VectorXd y = r.array().square();
   for (Eigen::Index i = 0; i < rows; ++i) {
@@ -111,12 +114,16 @@ Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::V
   if (!spread.varies) return spread;
   spread.withCurrent = best(1) > 0.0;
   spread.withVoltage = best(2) > 0.0;
-  Eigen::VectorXd variance = X * best;
-  const double floor = kVarianceFloor * variance.maxCoeff();
-  variance = variance.cwiseMax(floor);
+  const Eigen::VectorXd current = X.col(1) * best(1);
+  Eigen::VectorXd other = X.col(0) * best(0) + X.col(2) * best(2);
+  const double floor = kVarianceFloor * (current + other).maxCoeff();
+  other = other.cwiseMax(floor);
+  const Eigen::VectorXd variance = current + other;
   const double meanVariance = variance.mean();
-  for (std::size_t i = 0; i < N; ++i)
-    spread.scale[i] = std::sqrt(variance(static_cast<Eigen::Index>(i)) / meanVariance);
+  for (std::size_t i = 0; i < N; ++i) {
+    spread.currentPart[i] = current(static_cast<Eigen::Index>(i)) / meanVariance;
+    spread.otherPart[i] = other(static_cast<Eigen::Index>(i)) / meanVariance;
+  }
   spread.ratio = std::sqrt(variance.maxCoeff() / variance.minCoeff());
   return spread;
 }
@@ -136,59 +143,90 @@ LagOne LagOneOf(const Problem& problem, const Eigen::VectorXd& weighted) {
   return lag;
 }
 
-double Ar1ByReml(const Problem& problem, const Eigen::VectorXd& weighted,
-                 const Eigen::MatrixXd& weightedJacobian) {
-  const double N = static_cast<double>(problem.Points());
-  const double p = static_cast<double>(weightedJacobian.cols());
-  const double pairs = N - static_cast<double>(problem.Curves());
-  Problem whitening;  // the curves' bounds and rho alone
-  whitening.curveStart = problem.curveStart;
-  whitening.V.resize(problem.Points());
-  Eigen::MatrixXd zJ(weightedJacobian.rows(), weightedJacobian.cols() + 1);
-  // -2 log of the restricted likelihood, up to a constant: (N − p)·log SSE + log|R| + log|Z'Z|.
-  auto objective = [&](double rho) {
-    whitening.rho = rho;
-    zJ.leftCols(weightedJacobian.cols()) = weightedJacobian;
-    zJ.rightCols(1) = weighted;
-    Whiten(whitening, zJ);
+CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
+                            const Eigen::MatrixXd& rawJacobian, const Spread& spread) {
+  const std::size_t N = problem.Points();
+  const double p = static_cast<double>(rawJacobian.cols());
+  // The drift's shape: the spread that grows with the current, or the whole spread where none
+  // does; the independent part: the rest (or the whole again).
+  const bool currentPart = std::any_of(spread.currentPart.begin(), spread.currentPart.end(),
+                                       [](double v) { return v > 0.0; });
+  const std::vector<double>& driftShape = currentPart ? spread.currentPart : spread.otherPart;
+  double driftMean = 0.0, otherMean = 0.0;
+  for (std::size_t i = 0; i < N; ++i) driftMean += driftShape[i], otherMean += spread.otherPart[i];
+  driftMean /= static_cast<double>(N), otherMean /= static_cast<double>(N);
+  Problem model;  // the curves' bounds and the noise model alone
+  model.curveStart = problem.curveStart;
+  model.V.resize(N);
+  model.independentVar = spread.otherPart;
+  model.drift.resize(N);
+  Eigen::MatrixXd zJ(rawJacobian.rows(), rawJacobian.cols() + 1);
+  // -2 log of the restricted likelihood, up to a constant, with the noise's scale profiled out:
+  // (N − p)·log SSE + log|Σ| + log|J'Σ⁻¹J|, for the drift's variance `ratio` times the
+  // independent one's.
+  auto objective = [&](double rho, double ratio) {
+    model.rho = rho;
+    const double amplitude = std::sqrt(ratio * otherMean / driftMean);
+    for (std::size_t i = 0; i < N; ++i) model.drift[i] = amplitude * std::sqrt(driftShape[i]);
+    zJ.leftCols(rawJacobian.cols()) = rawJacobian;
+    zJ.rightCols(1) = raw;
+    const double logDetSigma = Whiten(model, zJ);
     const Eigen::HouseholderQR<Eigen::MatrixXd> qr(zJ);
-    const Eigen::MatrixXd R = qr.matrixQR().triangularView<Eigen::Upper>();
+    const Eigen::MatrixXd& R = qr.matrixQR();
     double logDet = 0.0;
-    for (Eigen::Index j = 0; j < weightedJacobian.cols(); ++j)
+    for (Eigen::Index j = 0; j < rawJacobian.cols(); ++j)
       logDet += 2.0 * std::log(std::abs(R(j, j)));
-    // The last column's part beyond the Jacobian's span: the GLS residual.
-    const double sse = R(weightedJacobian.cols(), weightedJacobian.cols()) *
-                       R(weightedJacobian.cols(), weightedJacobian.cols());
-    return (N - p) * std::log(sse) + pairs * std::log1p(-rho * rho) + logDet;
+    const Eigen::Index last = rawJacobian.cols();
+    const double sse = R(last, last) * R(last, last);
+    return (static_cast<double>(N) - p) * std::log(sse) + logDetSigma + logDet;
   };
-  // rho = 1 − e^{−u} on a grid of u up to 1 − rho = 1/N (a drift whose correlation outlasts the
-  // sweep is one the sweep cannot tell from the curve), then golden sections about the
-  // grid's best.
-  const double reach = std::log(N);
-  constexpr int kGrid = 40;
+  // rho = 1 − e^(−u) up to 1 − rho = 1/N (a drift whose correlation outlasts the sweep is one
+  // the sweep cannot tell from the curve), the ratio from 1/100 to 10^4: a coarse grid, then
+  // golden sections in each coordinate about its best.
+  const double reach = std::log(static_cast<double>(N));
   auto rhoOf = [](double u) { return -std::expm1(-u); };
-  int bestAt = 0;
-  double bestValue = objective(0.0);
-  for (int j = 1; j <= kGrid; ++j) {
-    const double value = objective(rhoOf(reach * j / kGrid));
-    if (value < bestValue) bestValue = value, bestAt = j;
-  }
-  double a = reach * std::max(0, bestAt - 1) / kGrid,
-         b = reach * std::min(kGrid, bestAt + 1) / kGrid;
-  constexpr double kGolden = 0.6180339887498949;
-  double x1 = b - kGolden * (b - a), x2 = a + kGolden * (b - a);
-  double f1 = objective(rhoOf(x1)), f2 = objective(rhoOf(x2));
-  for (int i = 0; i < 30; ++i) {
-    if (f1 < f2) {
-      b = x2, x2 = x1, f2 = f1;
-      x1 = b - kGolden * (b - a), f1 = objective(rhoOf(x1));
-    } else {
-      a = x1, x1 = x2, f1 = f2;
-      x2 = a + kGolden * (b - a), f2 = objective(rhoOf(x2));
+  auto ratioOf = [](double w) { return std::pow(10.0, w); };
+  double bestU = 0.0, bestW = 0.0;
+  double bestValue = std::numeric_limits<double>::infinity();
+  for (int j = 1; j <= 12; ++j)
+    for (int k = 0; k <= 6; ++k) {
+      const double u = reach * j / 12.0, w = -2.0 + k;
+      const double value = objective(rhoOf(u), ratioOf(w));
+      if (value < bestValue) bestValue = value, bestU = u, bestW = w;
     }
+  auto golden = [&](double a, double b, auto&& f) {
+    constexpr double kGolden = 0.6180339887498949;
+    double x1 = b - kGolden * (b - a), x2 = a + kGolden * (b - a);
+    double f1 = f(x1), f2 = f(x2);
+    for (int i = 0; i < 16; ++i) {
+      if (f1 < f2) {
+        b = x2, x2 = x1, f2 = f1;
+        x1 = b - kGolden * (b - a), f1 = f(x1);
+      } else {
+        a = x1, x1 = x2, f1 = f2;
+        x2 = a + kGolden * (b - a), f2 = f(x2);
+      }
+    }
+    return f1 < f2 ? std::pair{x1, f1} : std::pair{x2, f2};
+  };
+  for (int round = 0; round < 2; ++round) {
+    const auto [u, fu] =
+        golden(std::max(0.0, bestU - reach / 12.0), std::min(reach, bestU + reach / 12.0),
+               [&](double x) { return objective(rhoOf(x), ratioOf(bestW)); });
+    if (fu < bestValue) bestValue = fu, bestU = u;
+    const auto [w, fw] = golden(std::max(-2.0, bestW - 1.0), std::min(4.0, bestW + 1.0),
+                                [&](double x) { return objective(rhoOf(bestU), ratioOf(x)); });
+    if (fw < bestValue) bestValue = fw, bestW = w;
   }
-  const double u = f1 < f2 ? x1 : x2;
-  return std::min(f1, f2) < bestValue ? rhoOf(u) : rhoOf(reach * bestAt / kGrid);
+  CorrelatedNoise noise;
+  noise.rho = rhoOf(bestU);
+  const double ratio = ratioOf(bestW);
+  const double amplitude = std::sqrt(ratio * otherMean / driftMean);
+  noise.drift.resize(N);
+  for (std::size_t i = 0; i < N; ++i) noise.drift[i] = amplitude * std::sqrt(driftShape[i]);
+  noise.independentVar = spread.otherPart;
+  noise.share = ratio / (1.0 + ratio);
+  return noise;
 }
 
 }  // namespace velkid::fit_steps

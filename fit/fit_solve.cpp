@@ -11,6 +11,14 @@ namespace velkid::fit_steps {
 namespace {
 
 constexpr int kMaxIterations = 500;
+// A diode saturation current I0 = Jo·S below this (A) is no cell's (the smallest measured are
+// some 1e-25 A): the solver's steps there are refused like steps to where the model has no curve,
+// since products of so small a current lose their digits and send every point to the precise
+// arithmetic, a thousand times slower.
+constexpr double kSmallestI0A = 1e-200;
+// The model's currents need be no closer than this fraction of the largest measured current:
+// ten thousand times below the finest instrument's resolution, so the fit sees no solver noise.
+constexpr double kCurrentToleranceFraction = 1e-10;
 // A cancel is read every this many points of an evaluation, so that one evaluation of a large
 // curve does not hold it up.
 constexpr std::size_t kCancelStride = 512;
@@ -87,6 +95,7 @@ bool EvaluateRaw(const Problem& problem, const Values& p, Eigen::VectorXd* resid
   if (jacobian) jacobian->setZero();
   for (std::size_t c = 0; c < problem.Curves(); ++c) {
     const CellParameters cell = CellOf(problem, p, c);
+    if (!(cell.Jo * cell.S >= kSmallestI0A)) return false;
     const ExactModel model(cell);
     if (model.Validity() != ExactGap::None) return false;
     const double Vt = ThermalVoltage(cell.n, cell.T);
@@ -95,7 +104,8 @@ bool EvaluateRaw(const Problem& problem, const Values& p, Eigen::VectorXd* resid
     const Eigen::Index jphColumn = static_cast<Eigen::Index>(problem.jphIndex[c]);
     for (std::size_t i = problem.curveStart[c]; i < problem.CurveEnd(c); ++i) {
       if (i % kCancelStride == kCancelStride - 1 && problem.Cancelled()) return false;
-      const ExactValue current = model.CurrentAt(problem.V[i]);
+      const ExactValue current =
+          model.CurrentWithin(problem.V[i], kCurrentToleranceFraction * problem.currentScaleA);
       if (!current.exists()) return false;
       const Eigen::Index row = static_cast<Eigen::Index>(i);
       if (residuals) (*residuals)(row) = current.value - problem.I[i];
@@ -120,19 +130,40 @@ bool EvaluateRaw(const Problem& problem, const Values& p, Eigen::VectorXd* resid
   return true;
 }
 
-void Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x) {
-  if (!problem.scale.empty())
-    for (std::size_t i = 0; i < problem.Points(); ++i)
-      x.row(static_cast<Eigen::Index>(i)) /= problem.scale[i];
-  if (problem.rho == 0.0) return;
-  // z_i = (x_i − ρ·x_{i−1}) / sqrt(1 − ρ²) after each curve's first point, which stays: every
-  // z_i then has the variance of the innovations, and sum z_i² is the AR(1) exponent.
-  const double norm = 1.0 / std::sqrt((1.0 - problem.rho) * (1.0 + problem.rho));
-  for (std::size_t c = 0; c < problem.Curves(); ++c)
-    for (std::size_t i = problem.CurveEnd(c) - 1; i > problem.curveStart[c]; --i) {
-      const Eigen::Index row = static_cast<Eigen::Index>(i);
-      x.row(row) = (x.row(row) - problem.rho * x.row(row - 1)) * norm;
+double Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x) {
+  double logDet = 0.0;
+  if (problem.drift.empty()) {
+    if (problem.independentVar.empty()) return 0.0;
+    for (std::size_t i = 0; i < problem.Points(); ++i) {
+      x.row(static_cast<Eigen::Index>(i)) /= std::sqrt(problem.independentVar[i]);
+      logDet += std::log(problem.independentVar[i]);
     }
+    return logDet;
+  }
+  // The state x_i of the drift: its mean m (one for each column) and variance P given the rows
+  // before; each row's innovation v = y − drift·m has the variance F = drift²·P + var.
+  const double rho = problem.rho, rho2 = rho * rho;
+  Eigen::RowVectorXd m(x.cols()), v(x.cols());
+  for (std::size_t c = 0; c < problem.Curves(); ++c) {
+    m.setZero();
+    double P = 1.0;
+    for (std::size_t i = problem.curveStart[c]; i < problem.CurveEnd(c); ++i) {
+      if (i > problem.curveStart[c]) {
+        m *= rho;
+        P = rho2 * P + (1.0 - rho2);
+      }
+      const Eigen::Index row = static_cast<Eigen::Index>(i);
+      const double d = problem.drift[i];
+      const double F = d * d * P + problem.independentVar[i];
+      v = x.row(row) - d * m;
+      const double K = P * d / F;
+      m += K * v;
+      P -= K * d * P;
+      x.row(row) = v / std::sqrt(F);
+      logDet += std::log(F);
+    }
+  }
+  return logDet;
 }
 
 bool Evaluate(const Problem& problem, const Values& p, Eigen::VectorXd* residuals,

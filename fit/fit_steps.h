@@ -34,9 +34,11 @@ struct Problem {
   // Each curve's first point (the whitening starts afresh there) and the index of its Jph in
   // Values.
   std::vector<std::size_t> curveStart, jphIndex;
-  // The residual's weighting: each point's residual divided by its scale (the spread the noise
-  // model gives it, relative), then whitened with the AR(1) coefficient rho within each curve.
-  std::vector<double> scale;
+  // The noise model the residuals are whitened by: each point's error is drift_i·x_i + w_i,
+  // with x an AR(1) process of coefficient rho and unit variance along each curve (a lamp's
+  // drift) and w independent of variance independentVar_i (only ratios matter). Both empty:
+  // independent noise of one spread; drift empty: independent noise of those variances.
+  std::vector<double> drift, independentVar;
   double rho = 0.0;
   double currentScaleA = 1.0;  // the largest |I|, for the Jph coordinate and failed points
   double rsScaleOhm = 1.0;     // the voltage span over the current scale, for the Rs coordinate
@@ -65,8 +67,10 @@ CellParameters CellOf(const Problem& problem, const Values& p, std::size_t curve
 // current at some point, or on a cancel.
 bool EvaluateRaw(const Problem& problem, const Values& p, Eigen::VectorXd* residuals,
                  Eigen::MatrixXd* jacobian, Eigen::VectorXd* slopes = nullptr);
-// Divides by the points' scales and whitens with rho along each curve, in place (rows of x).
-void Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x);
+// Whitens the rows of x in place by the noise model (a Kalman filter along each curve: each row
+// becomes its innovation over the innovation's standard deviation), and returns the logarithm of
+// the noise covariance's determinant (0 for the plain model).
+double Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x);
 // The weighted, whitened residuals and Jacobian: what the solver minimises.
 bool Evaluate(const Problem& problem, const Values& p, Eigen::VectorXd* residuals,
               Eigen::MatrixXd* jacobian);
@@ -101,7 +105,9 @@ inline constexpr double kSpreadChiSquare95 = 5.991464547107979;
 struct Spread {
   double statistic = 0.0;
   bool varies = false, withCurrent = false, withVoltage = false;
-  std::vector<double> scale;  // each point's relative spread (mean square 1); all 1 if constant
+  // Each point's variance (relative, mean 1): the part that grows with the current and the rest
+  // (constant and voltage error); the rest is all 1 and the current's part 0 for a constant one.
+  std::vector<double> currentPart, otherPart;
   double ratio = 1.0;
 };
 Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::VectorXd& slopes);
@@ -115,11 +121,18 @@ struct LagOne {
 };
 LagOne LagOneOf(const Problem& problem, const Eigen::VectorXd& weighted);
 
-// The AR(1) coefficient by restricted maximum likelihood, the parameters' columns J (natural,
-// weighted, not whitened) taken as fixed: REML counts the degrees of freedom the fit takes from
-// the residuals, which plain ML on residuals does not (and so underrates a long drift).
-double Ar1ByReml(const Problem& problem, const Eigen::VectorXd& weighted,
-                 const Eigen::MatrixXd& weightedJacobian);
+// The correlated noise model by restricted maximum likelihood, the parameters' columns J (raw,
+// natural) taken as fixed: the drift's AR(1) coefficient rho and its share of the variance, on
+// the part of the spread that grows with the current (or all of it), the rest independent. REML
+// counts the degrees of freedom the fit takes from the residuals, which plain ML does not (and
+// so underrates a long drift).
+struct CorrelatedNoise {
+  double rho = 0.0;
+  std::vector<double> drift, independentVar;
+  double share = 0.0;  // the drift's share of the variance, on average
+};
+CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
+                            const Eigen::MatrixXd& rawJacobian, const Spread& spread);
 
 // ---- The uncertainty --------------------------------------------------------------------------
 

@@ -68,6 +68,7 @@ JsonValue NoiseJson(const FitNoise& noise) {
   object.Set("lag_one_correlation", noise.lagOneCorrelation);
   object.Set("lag_one_statistic", noise.lagOneStatistic);
   object.Set("ar1", noise.ar1);
+  object.Set("drift_share", noise.driftShare);
   object.Set("spread", SpreadName(noise));
   object.Set("spread_statistic", noise.spreadStatistic);
   object.Set("spread_ratio", noise.spreadRatio);
@@ -251,7 +252,8 @@ std::string FitNoiseText(const FitNoise& noise) {
             (noise.outlierLines.size() > 1 ? "s" : "") + " left out";
   static constexpr const char* kMethods[] = {
       "ordinary least squares", "weighted least squares (effective variance)",
-      "AR(1) generalised least squares", "weighted AR(1) generalised least squares"};
+      "generalised least squares (AR(1) drift plus independent noise)",
+      "weighted generalised least squares (AR(1) drift plus independent noise)"};
   return text + "; intervals by " + kMethods[static_cast<int>(noise.method)];
 }
 

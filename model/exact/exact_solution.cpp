@@ -395,14 +395,16 @@ ExactValue ExactModel::Point(double value, double error, const DoubleDouble& dou
   return precise(PreciseBitsFor(relative));
 }
 
-ExactValue ExactModel::CurrentAt(double V) const {
+ExactValue ExactModel::CurrentAt(double V) const { return CurrentWithin(V, 0.0); }
+
+ExactValue ExactModel::CurrentWithin(double V, double toleranceA) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
   // (The curve of a cell whose constants leave the doubles is not solved: a dozen precise
   // solves a point, searched from x = 0, would take seconds for the chart's 1,801 points.)
   if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
-  // At 0 V the current is Isc, whichever function asks.
-  if (V == 0.0) return Figures()[ExactFigure::Isc];
+  // At 0 V the current is Isc, whichever function asks (a fit's tolerance needs no such care).
+  if (V == 0.0 && toleranceA == 0.0) return Figures()[ExactFigure::Isc];
   Terms t;
   const Root r = SolveVoltage(V, &t);
   // A root beyond the doubles (x = V/Vt for a denormal Vt) may still give a double current.
@@ -420,6 +422,9 @@ ExactValue ExactModel::CurrentAt(double V) const {
     if (voltageError < error) I = fromVoltage, error = voltageError;
   }
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
+  // A fit's tolerance (toleranceA > 0) takes the double root wherever its bound is within it;
+  // constants that lost digits leave the bound itself unsure.
+  if (!constantsInexact_ && error <= toleranceA) return {I, ExactGap::None};
   return Point(
       I, error, [&] { return DoubleDoubleCurrentAt(cell_, V, r.x); },
       [&](int bits) { return PreciseCurrentAt(cell_, V, r.x, bits); });

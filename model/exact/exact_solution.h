@@ -69,6 +69,10 @@ class ExactModel {
   // The current at the terminal voltage V (A), and the terminal voltage at the current I (V).
   ExactValue CurrentAt(double V) const;
   ExactValue VoltageAt(double I) const;
+  // The current at V to within toleranceA (A), for a fit whose residuals need no more: the
+  // double arithmetic's root wherever its rounding bound stays within toleranceA, the correctly
+  // rounded current (as CurrentAt) elsewhere. CurrentWithin(V, 0.0) is CurrentAt(V).
+  ExactValue CurrentWithin(double V, double toleranceA) const;
 
   ExactFigures Figures() const { return Figures(nullptr); }
   // Which arithmetic gave the figures: double, double-double (model/exact/exact_double_double.h) or
