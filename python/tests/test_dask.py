@@ -152,3 +152,37 @@ def test_fit_refuses_bad_settings_at_once(kwargs, error, match):
     arguments.update(kwargs)
     with pytest.raises(error, match=match):
         velkid.dask.fit(**arguments)
+
+
+def test_every_function_runs_on_a_worker_and_its_errors_come_back(client):
+    from test_fit import CELLS, cell_curve
+    v, i = cell_curve(CELLS[0], count=30)
+    cell = (0.03, 1e-12, 0.5, 1000.0, 0.0336)
+    calls = [(velkid.singlediode, cell), (velkid.singlediode, (np.full(3, 0.03), *cell[1:])),
+             (velkid.i_from_v, (0.3, *cell)), (velkid.v_from_i, (0.01, *cell)),
+             (velkid.start, (1, 0.03, 0.5, 1000, 1e-12, 1.3, 300)),
+             (velkid.fit, (v, i, 1.0, 300.0)), (velkid.fit_single_diode, (v, i))]
+    futures = [client.submit(function, *args, pure=False) for function, args in calls]
+    for (function, args), future in zip(calls, futures):
+        remote, local = future.result(), function(*args)
+        if isinstance(local, pd.DataFrame):
+            pd.testing.assert_frame_equal(remote, local)
+        elif isinstance(local, dict):
+            assert remote == local
+        elif isinstance(local, velkid.StartResult):
+            assert remote.texts == local.texts and np.array_equal(remote.V, local.V)
+        elif isinstance(local, (velkid.FitResult, velkid.SingleDiodeFit)):
+            assert remote.values == local.values and remote.ci95 == local.ci95
+        else:
+            assert remote == local, function.__name__
+    flat = np.linspace(0.0, 0.6, 30)
+    failing = client.submit(velkid.fit_single_diode, flat, 0.01 - flat / 100.0)
+    with pytest.raises(velkid.FitError) as caught:
+        failing.result()
+    with pytest.raises(velkid.FitError) as here:
+        velkid.fit_single_diode(flat, 0.01 - flat / 100.0)
+    assert type(caught.value) is velkid.FitError and caught.value.status == "not_identifiable"
+    assert caught.value.reason == here.value.reason != ""
+    refused = client.submit(velkid.singlediode, -1.0, *cell[1:])
+    with pytest.raises(ValueError, match="photocurrent must be finite and >= 0, got -1.0"):
+        refused.result()

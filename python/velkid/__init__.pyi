@@ -7,7 +7,11 @@ import numpy.typing as npt
 import pandas as pd
 
 __version__: str
-__all__: list[str]
+__all__ = ["singlediode", "i_from_v", "v_from_i", "fit_single_diode", "SingleDiodeFit", "fit",
+           "FitResult", "FitError", "start", "Session", "StartResult", "FIGURES",
+           "SINGLEDIODE_COLUMNS", "PARAMETER_COLUMNS", "UNITS", "METHODS", "FIT_PARAMETERS",
+           "FIT_UNITS", "SINGLE_DIODE_FIT_PARAMETERS", "SINGLE_DIODE_FIT_UNITS", "BOLTZMANN",
+           "ELEMENTARY_CHARGE", "CODATA_BOLTZMANN", "CODATA_ELEMENTARY_CHARGE", "__version__"]
 
 PARAMETER_COLUMNS: tuple[str, ...]
 SINGLEDIODE_COLUMNS: tuple[str, ...]
@@ -93,9 +97,10 @@ class FitError(RuntimeError):
 class _FitBase:
     values: Mapping[str, float]
     stderr: Mapping[str, float]
-    ci95: Mapping[str, tuple[float, float]]
+    ci95: Mapping[str, tuple[float | None, float | None]]
     profiled: Mapping[str, bool]
     fixed: Mapping[str, bool]
+    determination: Mapping[str, str]
     correlation: npt.NDArray[np.float64]
     rms: float
     points: int
@@ -111,7 +116,7 @@ class FitResult(_FitBase):
 class SingleDiodeFit(_FitBase):
     n: float | None
     n_stderr: float | None
-    n_ci95: tuple[float, float] | None
+    n_ci95: tuple[float | None, float | None] | None
     def __init__(self, fields: Mapping[str, Any]) -> None: ...
     @property
     def photocurrent(self) -> float: ...

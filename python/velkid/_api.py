@@ -12,7 +12,7 @@ from collections.abc import Mapping
 
 import numpy as np
 
-from . import _velkid
+from . import _velkid  # type: ignore[attr-defined]
 
 __version__ = _velkid.version
 
@@ -552,14 +552,14 @@ def _figures(values):
 
 class _FitBase:
     __slots__ = ()
-    _names = ()
-    _units = {}
+    _names: tuple = ()
+    _units: dict = {}
 
     def _set(self, fields):
         fields = dict(fields)
         low, high = fields.pop("low"), fields.pop("high")
         fields["ci95"] = list(zip(low, high))
-        for name in ("values", "stderr", "ci95", "profiled", "fixed"):
+        for name in ("values", "stderr", "ci95", "profiled", "fixed", "determination"):
             object.__setattr__(self, name, _ReadOnlyMapping(zip(self._names, fields[name])))
         object.__setattr__(self, "correlation", _read_only_array(fields["correlation"]))
         for name in ("measured", "model"):
@@ -569,7 +569,7 @@ class _FitBase:
 
     def _fields(self):
         fields = {name: [getattr(self, name)[k] for k in self._names]
-                  for name in ("values", "stderr", "profiled", "fixed")}
+                  for name in ("values", "stderr", "profiled", "fixed", "determination")}
         fields["low"] = [self.ci95[k][0] for k in self._names]
         fields["high"] = [self.ci95[k][1] for k in self._names]
         fields["correlation"] = np.array(self.correlation)
@@ -593,13 +593,16 @@ class _FitBase:
         return f"{type(self).__name__}({fitted}, rms={self.rms!r}, {self.points} points)"
 
     def _repr_html_(self):
+        def end(value, open_end):
+            return open_end if value is None else f"{value:.6g}"
+
         rows = [(k, f"{self.values[k]:.6g}", f"{self.stderr[k]:.3g}",
-                 f"[{self.ci95[k][0]:.6g}, {self.ci95[k][1]:.6g}]",
+                 f"[{end(self.ci95[k][0], '-inf')}, {end(self.ci95[k][1], 'inf')}]",
                  "held" if self.fixed[k] else ("profile" if self.profiled[k] else "linear"),
-                 self._units[k]) for k in self._names]
+                 self.determination[k], self._units[k]) for k in self._names]
         return _html_table(f"{type(self).__name__}: {self.points} points, rms {self.rms:.3g} A",
                            rows, ("parameter", "value", "stderr", "95 % interval", "interval",
-                                  "unit"))
+                                  "determination", "unit"))
 
 
 class FitResult(_FitBase):
@@ -608,11 +611,12 @@ class FitResult(_FitBase):
 
     Attributes
     ----------
-    values, stderr, ci95, profiled, fixed : Mapping
+    values, stderr, ci95, profiled, fixed, determination : Mapping
         By parameter name (``FIT_PARAMETERS``: Jph, Rs, Rsh, Jo, n in ``FIT_UNITS``): the
-        values, standard errors, (low, high) 95 % intervals, whether the interval is the
-        profile-likelihood one, and whether it was held (standard error 0, interval [value,
-        value]).
+        values, standard errors, (low, high) 95 % intervals (an open end is None), whether the
+        interval is the profile-likelihood one, whether it was held (standard error 0, interval
+        [value, value]), and how the data determine it: ``"two_sided"``, ``"bounded_below"``,
+        ``"bounded_above"`` (a one-sided interval), ``"on_bound"`` or ``"undetermined"``.
     correlation : numpy.ndarray
         Read-only 5 x 5, in that order (held parameters' rows and columns 0, the diagonal 1).
     rms : float
@@ -626,8 +630,8 @@ class FitResult(_FitBase):
         negative under light; None where there is none).
     """
 
-    __slots__ = ("values", "stderr", "ci95", "profiled", "fixed", "correlation", "rms", "points",
-                 "iterations", "convention", "measured", "model")
+    __slots__ = ("values", "stderr", "ci95", "profiled", "fixed", "determination", "correlation",
+                 "rms", "points", "iterations", "convention", "measured", "model")
     _names = FIT_PARAMETERS
     _units = FIT_UNITS
 
@@ -642,10 +646,12 @@ class SingleDiodeFit(_FitBase):
     ----------
     photocurrent, saturation_current, resistance_series, resistance_shunt, nNsVth : float
         The fitted IL (A), I0 (A), Rs (Ohm), Rsh (Ohm) and nNsVth (V).
-    values, stderr, ci95, profiled, fixed : Mapping
+    values, stderr, ci95, profiled, fixed, determination : Mapping
         By those names (``SINGLE_DIODE_FIT_PARAMETERS``): the values, standard errors, (low,
-        high) 95 % intervals, whether the interval is the profile-likelihood one (one that can
-        be far from symmetric), and whether the parameter was held.
+        high) 95 % intervals (an open end is None), whether the interval is the
+        profile-likelihood one (one that can be far from symmetric), whether the parameter was
+        held, and how the data determine it (``"two_sided"``, ``"bounded_below"``,
+        ``"bounded_above"``, ``"on_bound"`` or ``"undetermined"``), as the fit reports it.
     n : float or None
         The ideality factor per cell, nNsVth * q / (cells_in_series * k * T) with the CODATA
         constants, when cells_in_series and temperature were given; ``n_stderr`` and ``n_ci95``
@@ -663,8 +669,9 @@ class SingleDiodeFit(_FitBase):
         (A), FF, Roc and Rsc (Ohm), the currents in the data's sign; None where there is none.
     """
 
-    __slots__ = ("values", "stderr", "ci95", "profiled", "fixed", "correlation", "rms", "points",
-                 "iterations", "convention", "measured", "model", "n", "n_stderr", "n_ci95")
+    __slots__ = ("values", "stderr", "ci95", "profiled", "fixed", "determination", "correlation",
+                 "rms", "points", "iterations", "convention", "measured", "model", "n", "n_stderr",
+                 "n_ci95")
     _names = SINGLE_DIODE_FIT_PARAMETERS
     _units = SINGLE_DIODE_FIT_UNITS
 
@@ -678,11 +685,11 @@ class SingleDiodeFit(_FitBase):
             n = (None, None, None, None)
         object.__setattr__(self, "n", n[0])
         object.__setattr__(self, "n_stderr", n[1])
-        object.__setattr__(self, "n_ci95", None if n[2] is None else (n[2], n[3]))
+        object.__setattr__(self, "n_ci95", None if n[0] is None else (n[2], n[3]))
 
     def _fields(self):
         fields = super()._fields()
-        fields["n"] = (None if self.n is None
+        fields["n"] = (None if self.n is None or self.n_ci95 is None
                        else (self.n, self.n_stderr, self.n_ci95[0], self.n_ci95[1]))
         return fields
 
@@ -699,13 +706,16 @@ class SingleDiodeFit(_FitBase):
 
     def to_frame(self):
         """The fit as one pandas Series: the five values, their standard errors and interval
-        ends, n (when reported), the model's figures, rms and points."""
+        ends (an open end as -inf or inf), n (when reported), the model's figures, rms and
+        points."""
         import pandas as pd
         row = {}
         for k in self._names:
             row[k] = self.values[k]
             row[f"{k}_stderr"] = self.stderr[k]
-            row[f"{k}_low"], row[f"{k}_high"] = self.ci95[k]
+            low, high = self.ci95[k]
+            row[f"{k}_low"] = -np.inf if low is None else low
+            row[f"{k}_high"] = np.inf if high is None else high
         row["n"] = np.nan if self.n is None else self.n
         row["n_stderr"] = np.nan if self.n is None else self.n_stderr
         for name, value in self.model.items():

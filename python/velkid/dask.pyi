@@ -3,7 +3,7 @@ from typing import Literal
 
 import dask.dataframe as dd
 
-__all__: list[str]
+__all__ = ["singlediode", "fit", "FIT_COLUMNS"]
 FIT_COLUMNS: tuple[str, ...]
 
 def singlediode(ddf: dd.DataFrame, *, threads: int | None = ...) -> dd.DataFrame: ...
