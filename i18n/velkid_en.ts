@@ -148,7 +148,7 @@
     </message>
     <message>
         <source>、外れ値 %1 点を除外</source>
-        <translation>, %1 outliers left out</translation>
+        <translation>, outliers left out: %1</translation>
     </message>
     <message>
         <source>最小二乗法</source>
