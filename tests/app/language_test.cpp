@@ -2,6 +2,8 @@
 // user's settings, --language overrides it for one run, no text is left in Japanese in English,
 // the listing and the figures do not depend on the language, and in both languages every caption
 // fits its fixed control.
+#include "app/language.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -19,12 +21,11 @@
 #include <QTest>
 
 #include "app/edit.h"
-#include "chart/chart.h"
 #include "app/exact_window.h"
 #include "app/fit_dialog.h"
 #include "app/form1.h"
 #include "app/help.h"
-#include "app/language.h"
+#include "chart/chart.h"
 #include "test_support.h"
 
 using velkid::Language;
@@ -164,9 +165,9 @@ class TestLanguage : public QObject {
       Window w;
       w.form.Button1->click();
       listings[english] = w.form.ListingText();
-      for (velkid::TEdit* e : {w.form.Edit8, w.form.Edit9, w.form.Edit10, w.form.Edit11,
-                               w.form.Edit12, w.form.Edit13, w.form.Edit14, w.form.Edit15,
-                               w.form.Edit16})
+      for (velkid::TEdit* e :
+           {w.form.Edit8, w.form.Edit9, w.form.Edit10, w.form.Edit11, w.form.Edit12, w.form.Edit13,
+            w.form.Edit14, w.form.Edit15, w.form.Edit16})
         figures[english] << e->text();
     }
     QVERIFY(!listings[0].empty());
@@ -220,9 +221,8 @@ class TestLanguage : public QObject {
           // The parameter edits lie on the window, over the group box.
           if (label->parentWidget() == w.form.GroupBox1)
             for (velkid::TEdit* edit : w.form.findChildren<velkid::TEdit*>())
-              others << QRect(
-                  label->parentWidget()->mapFromGlobal(edit->mapToGlobal(QPoint(0, 0))),
-                  edit->size());
+              others << QRect(label->parentWidget()->mapFromGlobal(edit->mapToGlobal(QPoint(0, 0))),
+                              edit->size());
           for (const QRect& g : others)
             if (g.left() > box.left() && g.top() < box.bottom() && g.bottom() > box.top())
               limit = std::min(limit, g.left());
