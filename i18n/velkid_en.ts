@@ -148,7 +148,7 @@
     </message>
     <message>
         <source>、外れ値 %1 点を除外</source>
-        <translation>, %1 outliers left out</translation>
+        <translation>, outliers left out: %1</translation>
     </message>
     <message>
         <source>最小二乗法</source>
@@ -605,6 +605,14 @@
     <message>
         <source>フィッティングの条件(&amp;C)...</source>
         <translation>Fit &amp;Conditions...</translation>
+    </message>
+    <message>
+        <source>データに合わせた軸(&amp;F)</source>
+        <translation>Axes &amp;Fitted to the Data</translation>
+    </message>
+    <message>
+        <source>測定: %1 (%2 / %3 点)</source>
+        <translation>Measured: %1 (%2 / %3 points)</translation>
     </message>
 </context>
 <context>
