@@ -67,7 +67,8 @@ class Reference {
         I0_(Big(c.Jo) * Big(c.S)),
         Rs_(c.Rs),
         G_(Big(1.0) / Big(c.Rsh)),
-        Vt_(Big(c.n) * Big(kBoltzmann) * Big(c.T) / Big(kElementaryCharge)),
+        Vt_(c.Vt > 0.0 ? Big(c.Vt)
+                       : Big(c.n) * Big(kBoltzmann) * Big(c.T) / Big(kElementaryCharge)),
         S_(c.S) {}
 
   Big Current(const Big& x) const {
@@ -120,6 +121,9 @@ class Reference {
 constexpr double kRelative = 1e-12;
 constexpr double kAbsolute = 1e-15;  // V, A, W, Ω near zero
 constexpr double kFewUlps = 8;
+// A curve point, from any tier, lies within 4 units in the last place of the exact answer for
+// its double input.
+constexpr double kPointUlps = 4;
 
 ::testing::AssertionResult Near(const char* what, double got, double want) {
   const double error = std::fabs(got - want);
@@ -263,13 +267,15 @@ TEST_P(ExactAgainstReference, CurvePointsBothWays) {
       EXPECT_FALSE(std::isfinite(reference.CurrentAt(V))) << "V " << V;
       continue;
     }
-    EXPECT_TRUE(Near(("I at V " + std::to_string(V)).c_str(), I.value, reference.CurrentAt(V)));
+    EXPECT_LE(Ulps(I.value, reference.CurrentAt(V)), kPointUlps)
+        << "I at V " << V << ": got " << I.value << ", reference " << reference.CurrentAt(V);
   }
   const double IL = cell.Jph * cell.S;
   for (double I : {-0.5 * IL, 0.0, 0.005}) {
     const ExactValue V = model.VoltageAt(I);
     ASSERT_TRUE(V.exists()) << "I " << I;
-    EXPECT_TRUE(Near(("V at I " + std::to_string(I)).c_str(), V.value, reference.VoltageAt(I)));
+    EXPECT_LE(Ulps(V.value, reference.VoltageAt(I)), kPointUlps)
+        << "V at I " << I << ": got " << V.value << ", reference " << reference.VoltageAt(I);
   }
 }
 
@@ -752,12 +758,12 @@ TEST(ExactEdges, NoShuntHoldsTheCurrentAboveTheLightAtEveryVoltage) {
   for (double V : {-1.797e308, -1e307, -1.0, 0.0, 20.0, 31.0, 40.0}) {
     const ExactValue I = model.CurrentAt(V);
     ASSERT_TRUE(I.exists()) << V;
-    EXPECT_TRUE(Near("I(V)", I.value, reference.CurrentAt(V))) << V;
+    EXPECT_LE(Ulps(I.value, reference.CurrentAt(V)), kPointUlps) << V << ": " << I.value;
   }
   for (double I : {-0.5, 0.0, 1.0}) {
     const ExactValue V = model.VoltageAt(I);
     ASSERT_TRUE(V.exists()) << I;
-    EXPECT_TRUE(Near("V(I)", V.value, reference.VoltageAt(I))) << I;
+    EXPECT_LE(Ulps(V.value, reference.VoltageAt(I)), kPointUlps) << I << ": " << V.value;
   }
   for (double I : {-1.5, -10.0, -1.000000001 * (1 + 1e-15)})
     EXPECT_FALSE(model.VoltageAt(I).exists()) << I;
@@ -771,6 +777,76 @@ TEST(ExactEdges, NoShuntHoldsTheCurrentAboveTheLightAtEveryVoltage) {
   EXPECT_EQ(
       ExactModel({1, 1, 0.3, std::numeric_limits<double>::infinity(), 0, 1.6, unitT}).Validity(),
       ExactGap::NoForwardDiode);
+}
+
+// The same point gives the same answer whichever function computes it: the current at 0 V is
+// Isc and the voltage at no current Voc, to the bit (a dark cell answered Isc = 0 but
+// I(0 V) = 7.17e-43 A from the Newton step carried to the root).
+TEST(ExactEdges, TheSamePointGivesTheSameAnswer) {
+  const double unitT = 1.0 / (kBoltzmann / kElementaryCharge);
+  const CellParameters cells[] = {
+      kDefaults,
+      kWafer,
+      {0.5, 0.0, 10, 50000, 1e-13, 1, 300},        // dark
+      {1, 0.0, 0.3, 300, 1e-9, 1.6, unitT, 1.6},   // dark, Python's thermal voltage
+      {1, 6.0, 0.3, 300, 1e-10, 1.5, unitT, 1.5},  // a module
+      {0.5, 0.01, 10, 50000, 1e-13, 1e-6, 300},    // series limited: MPFR
+      {1, 1, 0.3, std::numeric_limits<double>::infinity(), 1e-9, 1.6, unitT, 1.6},  // no shunt
+  };
+  for (const CellParameters& c : cells) {
+    const ExactModel model(c);
+    const ExactFigures f = model.Figures();
+    const ExactValue isc = model.CurrentAt(0.0), voc = model.VoltageAt(0.0);
+    ASSERT_TRUE(isc.exists() && voc.exists());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(isc.value),
+              std::bit_cast<std::uint64_t>(f[ExactFigure::Isc].value))
+        << c.Jph << " " << isc.value << " " << f[ExactFigure::Isc].value;
+    EXPECT_EQ(voc.value, f[ExactFigure::Voc].value) << c.Jph;
+    if (c.Jph == 0.0) {
+      EXPECT_EQ(isc.value, 0.0);
+      EXPECT_EQ(voc.value, 0.0);
+    }
+  }
+}
+
+// Python's parameter sets give the thermal voltage whole (nNsVth): every tier takes it as the
+// double it is. Points from each tier on a module and a cell: beyond the open circuit (where a
+// first-order carry of the last Newton step left 7 units), near it (double-double, where n·k·T/q
+// formed exactly in place of nNsVth cost 231 units), and 1e-11 below it (MPFR).
+TEST(ExactPoints, AThermalVoltageGivenWholeIsTakenAsItIs) {
+  const double unitT = 1.0 / (kBoltzmann / kElementaryCharge);
+  struct Row {
+    CellParameters cell;
+    std::vector<double> voltages;
+  };
+  const CellParameters module{1,
+                              1.7410791175116112,
+                              0.8239061088799465,
+                              1020.241346298766,
+                              4.5462816298398875e-12,
+                              2.062150870507974,
+                              unitT,
+                              2.062150870507974};
+  const CellParameters cell{1,
+                            0.008643826577154878,
+                            0.8042354980209454,
+                            848884.6212691109,
+                            2.2190746032951687e-11,
+                            0.059779228265045545,
+                            unitT,
+                            0.059779228265045545};
+  for (const CellParameters& c : {module, cell}) {
+    const ExactModel model(c);
+    const Reference reference(c);
+    const double Voc = model.Figures()[ExactFigure::Voc].value;
+    for (double V : {31.795880222726126, 1.1860327366977712, 0.5 * Voc, 0.9 * Voc,
+                     Voc * (1 - 1e-11), Voc * 1.05}) {
+      const ExactValue I = model.CurrentAt(V);
+      ASSERT_TRUE(I.exists()) << V;
+      EXPECT_LE(Ulps(I.value, reference.CurrentAt(V)), kPointUlps)
+          << "V " << V << ": got " << I.value << ", reference " << reference.CurrentAt(V);
+    }
+  }
 }
 
 TEST(ExactEdges, RefusedParametersGiveNoCurve) {
