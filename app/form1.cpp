@@ -18,6 +18,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "app/edit.h"
 #include "app/fit_dialog.h"
@@ -222,6 +224,9 @@ void TForm1::CreateMenu() {
   Analysis1->setObjectName(QStringLiteral("Analysis1"));
   Comparison1 = Analysis1->addAction(QString());
   Comparison1->setObjectName(QStringLiteral("Comparison1"));
+  FitView1 = Analysis1->addAction(QString());
+  FitView1->setObjectName(QStringLiteral("FitView1"));
+  FitView1->setCheckable(true);
 
   // Each language names itself, so that a person who reads only one finds it.
   Language1 = MainMenu1->addMenu(QString());
@@ -250,6 +255,7 @@ void TForm1::CreateMenu() {
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
+  connect(FitView1, &QAction::toggled, this, [this] { UpdateBaseRanges(); });
 
   fitProgressTimer_ = new QTimer(this);
   fitProgressTimer_->setSingleShot(true);
@@ -294,8 +300,8 @@ void TForm1::Retranslate() {
   RetranslateLabels(client, kWindowLabels);
   RetranslateLabels(GroupBox1, kParameterLabels);
   RetranslateLabels(GroupBox2, kResultLabelDesigns);
-  if (!Chart1->MeasuredPoints().empty())
-    Chart1->SetMeasuredPoints(Chart1->MeasuredPoints(), MeasuredNote());
+  FitView1->setText(tr("データに合わせた軸(&F)"));
+  RefreshMeasuredNote();
   Chart1->update();
   // The comparison's scan column is worded again from what START left.
   if (lastStart_ && lastRun_) {
@@ -306,7 +312,28 @@ void TForm1::Retranslate() {
 }
 
 QString TForm1::MeasuredNote() const {
-  return tr("測定: %1 (%2 点)").arg(QFileInfo(measuredFile_).fileName()).arg(measuredPoints_);
+  const QString file = QFileInfo(measuredFile_).fileName();
+  const std::size_t inView = Chart1->MeasuredPointsInView();
+  // Markers outside the axes shown are counted, so that the note never claims them.
+  if (inView < measuredPoints_)
+    return tr("測定: %1 (%2 / %3 点)").arg(file).arg(inView).arg(measuredPoints_);
+  return tr("測定: %1 (%2 点)").arg(file).arg(measuredPoints_);
+}
+
+void TForm1::RefreshMeasuredNote() {
+  if (!Chart1->MeasuredPoints().empty()) Chart1->SetMeasuredNote(MeasuredNote());
+}
+
+// The view fitted to the markers and the curves drawn over them, or the designed axes.
+void TForm1::UpdateBaseRanges() {
+  plot::PlotRanges ranges = plot::kDesignRanges;
+  if (FitView1->isChecked()) {
+    std::vector<std::span<const plot::SeriesPoint>> curves{Chart1->Points()};
+    for (const auto& piece : Chart1->ExactPieces()) curves.emplace_back(piece);
+    ranges = plot::DataRanges(Chart1->MeasuredPoints(), curves);
+  }
+  Chart1->SetBaseRanges(ranges);
+  RefreshMeasuredNote();
 }
 
 // Controls are created bottom to top: later siblings lie in front, so the parameter edits cover
@@ -366,6 +393,7 @@ void TForm1::CreateControls() {
   Chart1->setObjectName(QStringLiteral("Chart1"));
   Chart1->setGeometry(320, 48, 345, 321);
   Chart1->setFocusPolicy(Qt::NoFocus);  // the chart takes no focus by Tab
+  connect(Chart1, &TChart::RangesChanged, this, [this] { RefreshMeasuredNote(); });
 }
 
 void TForm1::SetTabOrder() {
@@ -400,6 +428,7 @@ void TForm1::Button1Click() {
   else if (end)
     ShowMessage(end->text);
   RecordStart(run);
+  if (FitView1->isChecked()) UpdateBaseRanges();
 }
 
 void TForm1::RecordStart(const RunResult& run) {
@@ -578,7 +607,11 @@ void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
   measuredFile_ = QString::fromStdString(opened.file);
   conventionDetected_ = opened.curve->conventionDetected;
   measuredPoints_ = opened.curve->points.size();
-  Chart1->SetMeasuredPoints(MeasuredPlotPoints(*opened.curve), MeasuredNote());
+  Chart1->SetMeasuredPoints(MeasuredPlotPoints(*opened.curve), QString());
+  if (FitView1->isChecked())
+    UpdateBaseRanges();
+  else
+    RefreshMeasuredNote();
 }
 
 void TForm1::MeasuredCurveFitted(const FitResult& result) {

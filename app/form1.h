@@ -85,7 +85,8 @@ class TForm1 : public QMainWindow, public RunObserver {
   QPushButton* Button2;
   QMenu* Analysis1;
   QAction* Comparison1;
-  QMenu* Language1;  // 言語 Language: one item per language, each in its own words
+  QAction* FitView1;  // Analysis > axes fitted to the data (checked) or the designed axes
+  QMenu* Language1;   // 言語 Language: one item per language, each in its own words
   QAction* Japanese1;
   QAction* English1;
   QMenu* Help1;
@@ -126,6 +127,8 @@ class TForm1 : public QMainWindow, public RunObserver {
   void Retranslate();
   static void ChooseLanguage(Language language);
   QString MeasuredNote() const;
+  void RefreshMeasuredNote();
+  void UpdateBaseRanges();
   void CreateMenu();
   void SetTabOrder();
   void SetStartTexts();

@@ -43,7 +43,31 @@ void TChart::SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces) {
 void TChart::SetMeasuredPoints(std::vector<plot::SeriesPoint> points, QString note) {
   measuredPoints_ = std::move(points);
   measuredNote_ = measuredPoints_.empty() ? QString() : std::move(note);
+  if (!measuredPoints_.empty() && (IsZoomedOrScrolled() || animation_.isActive())) UndoZoom();
   update();
+}
+
+void TChart::SetMeasuredNote(QString note) {
+  measuredNote_ = measuredPoints_.empty() ? QString() : std::move(note);
+  update();
+}
+
+std::size_t TChart::MeasuredPointsInView() const {
+  return plot::PointsInRanges(measuredPoints_, ranges_);
+}
+
+void TChart::SetBaseRanges(const plot::PlotRanges& ranges) {
+  animation_.stop();
+  savedRanges_.reset();
+  baseRanges_ = ranges;
+  SetRanges(ranges);
+}
+
+void TChart::SetRanges(const plot::PlotRanges& ranges) {
+  const bool changed = !(ranges == ranges_);
+  ranges_ = ranges;
+  update();
+  if (changed) emit RangesChanged();
 }
 
 int TChart::PointCount() const { return static_cast<int>(points_.size()); }
@@ -117,9 +141,9 @@ void TChart::MoveMouse(QPoint position) {
         plot::DragButton::kRight, ToPixelPoint(dragStart_), ToPixelPoint(position), plot);
     if (decision.action == plot::DragAction::kScroll) {
       SaveRangesOnce();
-      ranges_ = plot::ScrolledRanges(scrollBase_, plot, decision.dx, decision.dy);
+      SetRanges(plot::ScrolledRanges(scrollBase_, plot, decision.dx, decision.dy));
     } else {
-      ranges_ = scrollBase_;
+      SetRanges(scrollBase_);
     }
   }
   update();
@@ -158,24 +182,23 @@ void TChart::StartZoom(const plot::PlotRanges& target) {
 
 void TChart::StepAnimation() {
   ++animationFrame_;
-  ranges_ = plot::AnimationFrameRanges(animationFrom_, animationTo_, animationFrame_);
   if (animationFrame_ >= plot::kZoomAnimationSteps) animation_.stop();
-  update();
+  SetRanges(plot::AnimationFrameRanges(animationFrom_, animationTo_, animationFrame_));
 }
 
 void TChart::FinishZoomAnimation() {
   if (!animation_.isActive()) return;
   animation_.stop();
   animationFrame_ = plot::kZoomAnimationSteps;
-  ranges_ = animationTo_;
-  update();
+  SetRanges(animationTo_);
 }
 
 void TChart::UndoZoom() {
   animation_.stop();
   if (savedRanges_) {
-    ranges_ = *savedRanges_;
+    const plot::PlotRanges saved = *savedRanges_;
     savedRanges_.reset();
+    SetRanges(saved);
   }
   update();
 }

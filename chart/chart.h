@@ -38,7 +38,8 @@ class TChart : public QWidget {
   void SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces);
   bool HasExactCurve() const { return !exactPieces_.empty(); }
   // The measured curve's points (x in V, y in mA) as markers of their own, with a note naming the
-  // file; START's Clear leaves them. No points: nothing is drawn, as at creation.
+  // file; START's Clear leaves them. No points: nothing is drawn, as at creation. New points end
+  // a zoom or scroll, so that they are never out of view from the start.
   void SetMeasuredPoints(std::vector<plot::SeriesPoint> points, QString note);
   const std::vector<plot::SeriesPoint>& MeasuredPoints() const { return measuredPoints_; }
   const QString& MeasuredNote() const { return measuredNote_; }
@@ -50,7 +51,22 @@ class TChart : public QWidget {
   plot::AxisRange LeftAxisRange() const { return ranges_.left; }
   // True while zoomed or scrolled, that is until a zoom is undone.
   bool IsZoomedOrScrolled() const { return savedRanges_.has_value(); }
+  // The axes shown when nothing is zoomed or scrolled, the ones an undone zoom returns to: the
+  // designed axes at first, or a view fitted to the data. Setting them ends a zoom or scroll.
+  void SetBaseRanges(const plot::PlotRanges& ranges);
+  const plot::PlotRanges& BaseRanges() const { return baseRanges_; }
+  // The measured markers within the axis ranges shown now.
+  std::size_t MeasuredPointsInView() const;
+  // Series1's points and the exact curve's pieces, for the view fitted to the data.
+  const std::vector<plot::SeriesPoint>& Points() const { return points_; }
+  const std::vector<std::vector<plot::SeriesPoint>>& ExactPieces() const { return exactPieces_; }
+  void SetMeasuredNote(QString note);
 
+ signals:
+  // The axis ranges shown have changed (a zoom's frame, a scroll, an undo, new base ranges).
+  void RangesChanged();
+
+ public:
   // The plot rectangle in widget coordinates (frame lines included) at the current size.
   QRect PlotRectangle() const;
 
@@ -83,12 +99,14 @@ class TChart : public QWidget {
   void UndoZoom();
   void StepAnimation();
   void SaveRangesOnce();
+  void SetRanges(const plot::PlotRanges& ranges);
 
   std::vector<plot::SeriesPoint> points_;
   std::vector<std::vector<plot::SeriesPoint>> exactPieces_;
   std::vector<plot::SeriesPoint> measuredPoints_;
   QString measuredNote_;
   plot::PlotRanges ranges_ = plot::kDesignRanges;
+  plot::PlotRanges baseRanges_ = plot::kDesignRanges;
   // The ranges before the first zoom or scroll; restored by undo.
   std::optional<plot::PlotRanges> savedRanges_;
 

@@ -385,8 +385,9 @@ FitResult FitCurve(const FitRequest& request) {
   Solved best;
   if (Stop stop = SolveFromStarts(problem, freedom, best); stop.Stopped())
     return Refused(result, stop);
-  if (Stop stop = ModelTheNoise(problem, freedom, best, result.noise); stop.Stopped())
-    return Refused(result, stop);
+  if (!request.plainNoise)
+    if (Stop stop = ModelTheNoise(problem, freedom, best, result.noise); stop.Stopped())
+      return Refused(result, stop);
   // A diode whose current nowhere stands out of the noise: the points show no diode.
   if (!DiodeShows(problem, best.p))
     return Refused(result, StopWith(FitStatus::kNotIdentifiable, FitRefusalKind::kNoDiode));

@@ -60,6 +60,9 @@ struct FitRequest {
   // Rsh, Jo and n are shared and each curve has its own Jph (light levels, dark curves among
   // them); Jph held holds every curve's.
   enum class Joint { kSameParameters, kOwnJph } joint = Joint::kSameParameters;
+  // Take the noise as independent and of one spread without looking (ordinary least squares on
+  // every point): the plain intervals, for comparison.
+  bool plainNoise = false;
   // Read before every iteration; when it is true the fit ends with FitStatus::kCancelled.
   const std::atomic<bool>* cancel = nullptr;
 };

@@ -11,7 +11,8 @@ namespace velkid::fit_steps {
 // (Cornish-Fisher expansion about the normal one, within 1e-3 from 5 degrees of freedom on; exact
 // values below).
 double StudentT975(std::size_t dof) {
-  static constexpr std::array<double, 5> kSmall = {12.706, 4.303, 3.182, 2.776, 2.571};
+  static constexpr std::array<double, 10> kSmall = {12.706, 4.303, 3.182, 2.776, 2.571,
+                                                    2.447,  2.365, 2.306, 2.262, 2.228};
   if (dof == 0) return std::numeric_limits<double>::infinity();
   if (dof <= kSmall.size()) return kSmall[dof - 1];
   const double z = 1.959963984540054, nu = static_cast<double>(dof);
@@ -94,11 +95,13 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
   }
   // The values probed at distances u >= 0 from the optimum: value0·e^(sign·u) from a positive
   // optimum; from a best fit of Rs = 0 upwards, h·expm1(u) with h the linear half width.
-  const bool fromZero = !(value0 > 0.0);
-  if (fromZero && (k != kRs || sign < 0.0)) return end;
   const double h = std::isfinite(linearHalfWidth) && linearHalfWidth > 0.0
                        ? linearHalfWidth
                        : 1e-6 * problem.rsScaleOhm;
+  // An Rs far below its half width (a best fit on the bound, within rounding) has no scale of
+  // its own for the logarithm's steps: its upper end is searched from 0.
+  const bool fromZero = !(value0 > 0.0) || (k == kRs && sign > 0.0 && value0 < 1e-3 * h);
+  if (fromZero && (k != kRs || sign < 0.0)) return end;
   auto valueAt = [&](double u) {
     return fromZero ? h * std::expm1(u) : value0 * std::exp(sign * u);
   };

@@ -606,6 +606,14 @@
         <source>フィッティングの条件(&amp;C)...</source>
         <translation>Fit &amp;Conditions...</translation>
     </message>
+    <message>
+        <source>データに合わせた軸(&amp;F)</source>
+        <translation>Axes &amp;Fitted to the Data</translation>
+    </message>
+    <message>
+        <source>測定: %1 (%2 / %3 点)</source>
+        <translation>Measured: %1 (%2 / %3 points)</translation>
+    </message>
 </context>
 <context>
     <name>velkid::WindowDialogs</name>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "model/arithmetic/fp_environment.h"
 #include "output/number_text.h"
@@ -262,6 +263,52 @@ std::optional<ValueSegment> ClipSegment(SeriesPoint a, SeriesPoint b, const Plot
                        std::clamp(y, ranges.left.minimum, ranges.left.maximum)};
   };
   return ValueSegment{at(enter, a), at(leave, b)};
+}
+
+// ---- The view fitted to the data ------------------------------------------------------------
+
+namespace {
+
+// [low, high] widened by a twentieth and rounded out to the step (a smaller power of ten for a
+// small span); a single value gets a span of one step around it.
+AxisRange RoundedOut(double low, double high, double increment) {
+  double span = high - low;
+  if (!(span > 0.0)) span = std::max(std::abs(low), 1e-12);
+  low -= span / 20.0;
+  high += span / 20.0;
+  double step = increment;
+  if (high - low < 4.0 * increment) step = std::pow(10.0, std::floor(std::log10(high - low)) - 1.0);
+  return {std::floor(low / step) * step, std::ceil(high / step) * step};
+}
+
+}  // namespace
+
+PlotRanges DataRanges(std::span<const SeriesPoint> markers,
+                      std::span<const std::span<const SeriesPoint>> curves) {
+  double xLow = std::numeric_limits<double>::infinity(), xHigh = -xLow;
+  double yLow = xLow, yHigh = -xLow;
+  const auto take = [&](const SeriesPoint& p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    xLow = std::min(xLow, p.x), xHigh = std::max(xHigh, p.x);
+    yLow = std::min(yLow, p.y), yHigh = std::max(yHigh, p.y);
+  };
+  for (const SeriesPoint& p : markers) take(p);
+  const bool haveMarkers = xLow <= xHigh;
+  const double markersLow = xLow, markersHigh = xHigh;
+  for (const auto& curve : curves)
+    for (const SeriesPoint& p : curve)
+      if (!haveMarkers || (p.x >= markersLow && p.x <= markersHigh)) take(p);
+  if (!(xLow <= xHigh)) return kDesignRanges;
+  return {RoundedOut(xLow, xHigh, kBottomAxisIncrement),
+          RoundedOut(yLow, yHigh, kLeftAxisIncrement)};
+}
+
+std::size_t PointsInRanges(std::span<const SeriesPoint> points, const PlotRanges& ranges) {
+  return static_cast<std::size_t>(
+      std::count_if(points.begin(), points.end(), [&](const SeriesPoint& p) {
+        return p.x >= ranges.bottom.minimum && p.x <= ranges.bottom.maximum &&
+               p.y >= ranges.left.minimum && p.y <= ranges.left.maximum;
+      }));
 }
 
 }  // namespace velkid::plot

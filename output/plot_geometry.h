@@ -246,4 +246,16 @@ struct ValueSegment {
 };
 std::optional<ValueSegment> ClipSegment(SeriesPoint a, SeriesPoint b, const PlotRanges& ranges);
 
+// ---- The view fitted to the data ------------------------------------------------------------
+
+// Ranges that hold every finite point of the measured markers and of the curves (a curve's
+// points only within the markers' voltages when there are markers), with a twentieth of each
+// span to spare and the ends rounded out to the axis's increment (0.1 V, 2 mA) or, for a span
+// under four increments, to a tenth of a power of ten. No finite point: the designed axes.
+PlotRanges DataRanges(std::span<const SeriesPoint> markers,
+                      std::span<const std::span<const SeriesPoint>> curves);
+
+// How many markers lie within the ranges (edges included).
+std::size_t PointsInRanges(std::span<const SeriesPoint> points, const PlotRanges& ranges);
+
 }  // namespace velkid::plot

@@ -160,6 +160,8 @@ class TestFitWindow : public QObject {
   void heldParameterStaysAtItsValue();
   void badHeldValueKeepsTheDialogOpen();
   void chosenConventionIsTaken();
+  void noteCountsMarkersOutOfViewAndFittedViewShowsThem();
+  void newFileEndsAZoom();
   void areaOrTemperatureRefusedStartsNoFit_data();
   void areaOrTemperatureRefusedStartsNoFit();
   void cancelledOpenDialogDoesNothing();
@@ -195,7 +197,9 @@ void TestFitWindow::openedCurveIsDrawnAsMarkersAndFitted() {
   for (const auto& p : markers)
     QVERIFY2(Near(p.y, model.CurrentAt(p.x).value * 1000, 1e-9), qPrintable(QString::number(p.x)));
   QVERIFY(markers.front().y < 0);
-  QCOMPARE(w.form.Chart1->MeasuredNote(), QStringLiteral("測定: cell.csv (50 点)"));
+  // Past open circuit three markers rise above the designed 5 mA: the note counts them out.
+  QCOMPARE(w.form.Chart1->MeasuredPointsInView(), std::size_t{47});
+  QCOMPARE(w.form.Chart1->MeasuredNote(), QStringLiteral("測定: cell.csv (47 / 50 点)"));
   QCOMPARE(w.form.Chart1->PointCount(), 0);  // START's own series is untouched
 
   velkid::FitResultDialog* dialog = w.form.FitDialog();
@@ -433,10 +437,11 @@ void SetFitOptions(TForm1& form, const QList<QPair<int, QString>>& held, int con
 }
 
 // A curve of the window's cell with another Jph (0: a dark curve) and Rsh.
-QByteArray CellCurve(double Jph, double Rsh) {
+QByteArray CellCurve(double Jph, double Rsh, double S = kCell.S) {
   CellParameters cell = kCell;
   cell.Jph = Jph;
   cell.Rsh = Rsh;
+  cell.S = S;
   const velkid::ExactModel model(cell);
   QByteArray text = "V,I\n";
   for (int k = 0; k < 50; ++k) {
@@ -507,6 +512,47 @@ void TestFitWindow::chosenConventionIsTaken() {
   QVERIFY(markers.front().y > 0);
   if (w.form.FitDialog() != nullptr && w.form.FitDialog()->isVisible())
     QVERIFY(w.form.FitDialog()->SummaryLabel->text().contains(QStringLiteral("指定どおり")));
+}
+
+// A 1 cm² cell at 30 mA/cm²: most of its markers lie below the designed -15 mA axis, and the
+// note says how many are shown; the view fitted to the data shows them all, and unchecking it
+// brings the designed axes back.
+void TestFitWindow::noteCountsMarkersOutOfViewAndFittedViewShowsThem() {
+  Window<> w;
+  w.form.Edit1->setText(QStringLiteral("1"));
+  QVERIFY(w.Open(w.Write(QStringLiteral("bright.csv"), CellCurve(0.03, kCell.Rsh, 1.0))));
+  const std::size_t inView = w.form.Chart1->MeasuredPointsInView();
+  QVERIFY(inView > 0 && inView < 50);
+  QCOMPARE(w.form.Chart1->MeasuredNote(),
+           QStringLiteral("測定: bright.csv (%1 / 50 点)").arg(inView));
+  w.form.FitView1->setChecked(true);
+  QCOMPARE(w.form.Chart1->MeasuredPointsInView(), std::size_t{50});
+  QCOMPARE(w.form.Chart1->MeasuredNote(), QStringLiteral("測定: bright.csv (50 点)"));
+  const velkid::plot::PlotRanges fitted = w.form.Chart1->BaseRanges();
+  QVERIFY(fitted.left.minimum < -30.0 && fitted.left.minimum > -40.0);
+  QVERIFY(fitted.bottom.minimum <= -0.2 && fitted.bottom.maximum >= 0.7);
+  // START's curve over the markers keeps them in view, its points beyond them aside.
+  w.form.FitDialog()->ApplyButton->click();
+  w.form.Button1->click();
+  QCOMPARE(w.form.Chart1->MeasuredPointsInView(), std::size_t{50});
+  QVERIFY(w.form.Chart1->BaseRanges().bottom.maximum < 1.0);
+  w.form.FitView1->setChecked(false);
+  QVERIFY(w.form.Chart1->BaseRanges() == velkid::plot::kDesignRanges);
+  QCOMPARE(w.form.Chart1->MeasuredPointsInView(), inView);
+}
+
+// A zoom into a corner without markers, then a new file: the zoom ends, the markers are shown.
+void TestFitWindow::newFileEndsAZoom() {
+  Window<> w;
+  QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+  const QRect plot = w.form.Chart1->PlotRectangle();
+  w.form.Chart1->Drag(Qt::LeftButton, plot.topRight() + QPoint(-40, 5),
+                      plot.topRight() + QPoint(-5, 40));
+  w.form.Chart1->FinishZoomAnimation();
+  QVERIFY(w.form.Chart1->IsZoomedOrScrolled());
+  QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
+  QVERIFY(!w.form.Chart1->IsZoomedOrScrolled());
+  QCOMPARE(w.form.Chart1->MeasuredPointsInView(), std::size_t{47});  // as without the zoom
 }
 
 void TestFitWindow::areaOrTemperatureRefusedStartsNoFit_data() {
