@@ -16,6 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Qt's code generators (moc, rcc, uic) are the host's.
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+# So are its translation tools (lupdate, lrelease, for the window's catalogue): a package of
+# programs only, which the target's folders do not hold.
+set(Qt6LinguistTools_DIR ${QT_HOST_PATH_CMAKE_DIR}/Qt6LinguistTools CACHE PATH
+    "The host's Qt Linguist tools")
 if(VELKID_CROSS_SYSROOT)
   set(root ${VELKID_CROSS_SYSROOT})
   set(CMAKE_FIND_ROOT_PATH ${root} /usr/${triplet})
