@@ -11,10 +11,15 @@
 5. With --dask N: velkid.dask.singlediode on N sets on a LocalCluster of --workers worker
    processes (one thread each), against one process: wall time and whether every figure is the
    same bit for bit.
+6. With --interrupt R: Ctrl-C in each long call (python/tests/interrupt_child.py), R times
+   each at a random moment: the median and the largest time from the SIGINT to the
+   KeyboardInterrupt, and how long the call runs uninterrupted.
 """
 import argparse
 import json
 import os
+import random
+import signal
 import statistics
 import subprocess
 import sys
@@ -92,6 +97,46 @@ def dask_run(count, workers, partitions):
           f"process, one thread: {alone_s:.3f} s; figures identical: {same}")
 
 
+INTERRUPTED = ["singlediode", "i_from_v", "v_from_i", "start", "Session.start",
+               "fit_single_diode", "fit"]
+
+
+def interrupt_run(repeat):
+    child = os.path.join(HERE, "..", "python", "tests", "interrupt_child.py")
+    names = [n for n in INTERRUPTED for _ in range(repeat)]
+    process = subprocess.Popen([sys.executable, child, *names], stdout=subprocess.PIPE,
+                               text=True)
+    latencies = {n: [] for n in INTERRUPTED}
+    chance = random.Random(7)
+    for name in names:
+        assert process.stdout.readline().split() == ["go", name]
+        time.sleep(chance.uniform(0.3, 0.8))
+        sent = time.monotonic()
+        process.send_signal(signal.SIGINT)
+        word, _, at = process.stdout.readline().split()
+        assert word == "stopped", (word, name)
+        latencies[name].append(float(at) - sent)
+    assert process.stdout.readline().strip() == "sound"
+    process.wait()
+    # How long each runs to its end, once: from its "go" to its "ended".
+    whole = {}
+    for name in INTERRUPTED:
+        runner = subprocess.Popen([sys.executable, child, name], stdout=subprocess.PIPE,
+                                  text=True)
+        assert runner.stdout.readline().split() == ["go", name]
+        began = time.monotonic()
+        word, _, at = runner.stdout.readline().split()
+        assert word == "ended"
+        whole[name] = f"{float(at) - began:.1f}"
+        runner.wait()
+    print(f"\nCtrl-C, {repeat} times in each call (load average {os.getloadavg()[0]:.1f}):")
+    print("| call | median ms | largest ms | uninterrupted s |")
+    print("|---|---|---|---|")
+    for name in INTERRUPTED:
+        print(f"| {name} | {statistics.median(latencies[name]) * 1e3:.1f} | "
+              f"{max(latencies[name]) * 1e3:.1f} | {whole[name]} |")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sets", type=int, default=100_000)
@@ -102,6 +147,8 @@ def main():
                         help="also run velkid.dask on N sets on a LocalCluster")
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--partitions", type=int, default=8)
+    parser.add_argument("--interrupt", type=int, default=0, metavar="R",
+                        help="also interrupt each long call R times")
     args = parser.parse_args()
     cells = random_cells(args.sets)
     cores = len(os.sched_getaffinity(0))
@@ -148,6 +195,8 @@ def main():
     print(line)
     if args.dask:
         dask_run(args.dask, args.workers, args.partitions)
+    if args.interrupt:
+        interrupt_run(args.interrupt)
 
 
 if __name__ == "__main__":

@@ -66,8 +66,14 @@ struct Interrupted {};
 // exception passes it on; a Python exception raised by a signal handler while it runs cancels it
 // and is raised once the work has ended.
 template <class Work>
-void RunInterruptibly(Work&& work) {
+void RunInterruptibly(Work&& work, bool quick = false) {
   std::atomic<bool> cancel{false};
+  if (quick) {
+    // Work of a few milliseconds at most: here, without a thread to start and wake.
+    py::gil_scoped_release release;
+    work(cancel);
+    return;
+  }
   std::exception_ptr failure;
   std::mutex mutex;
   std::condition_variable ended;
@@ -127,21 +133,35 @@ std::string ShapeText(const Shape& shape) {
   return text + ")";
 }
 
-// The arrays of one call, all of the first one's shape.
+// The arrays of one call over the sets of `shape`: each of that shape, or of no dimensions (one
+// value for every set, as numpy broadcasts a scalar, without a copy).
 template <std::size_t N>
-std::array<const double*, N> DataOf(const std::array<const Array*, N>& arrays,
-                                    const std::array<const char*, N>& names) {
-  const Shape shape = ShapeOf(*arrays[0]);
-  std::array<const double*, N> data;
+std::array<velkid::DiodeColumn, N> DataOf(const std::array<const Array*, N>& arrays,
+                                          const std::array<const char*, N>& names,
+                                          const Shape& shape) {
+  std::array<velkid::DiodeColumn, N> data;
   for (std::size_t k = 0; k < N; ++k) {
-    if (ShapeOf(*arrays[k]) != shape)
+    const bool one = arrays[k]->ndim() == 0;
+    if (!one && ShapeOf(*arrays[k]) != shape)
       throw py::value_error(std::string(names[k]) + " has the shape " +
-                            ShapeText(ShapeOf(*arrays[k])) + ", not " + ShapeText(shape) + " as " +
-                            names[0]);
-    data[k] = arrays[k]->data();
+                            ShapeText(ShapeOf(*arrays[k])) + ", not the sets' " + ShapeText(shape));
+    data[k] = {arrays[k]->data(), one ? std::size_t{0} : std::size_t{1}};
   }
   return data;
 }
+
+std::size_t CountOf(const Shape& shape) {
+  std::size_t count = 1;
+  for (py::ssize_t n : shape) {
+    if (n < 0) throw py::value_error("a shape cannot hold a negative length");
+    count *= static_cast<std::size_t>(n);
+  }
+  return count;
+}
+
+// Sets below this many are solved without a thread of their own to wait on: a few
+// milliseconds at most, where Ctrl-C is seen as the call returns.
+constexpr std::size_t kQuickSets = 2048;
 
 // The place of a flat index in the shape, as numpy writes it.
 std::string PlaceText(std::size_t flat, const Shape& shape) {
@@ -184,11 +204,11 @@ constexpr std::array<const char*, velkid::kDiodeParameterCount> kParameterNames 
 
 // The seven points of each set, as arrays of the arguments' shape, by name.
 py::dict SingleDiode(const Array& il, const Array& i0, const Array& rs, const Array& rsh,
-                     const Array& vt, const py::object& threadsArgument) {
+                     const Array& vt, const Shape& shape, const py::object& threadsArgument) {
   const int threads = ThreadCount(threadsArgument);
-  const velkid::DiodeParameterArrays p = DataOf<5>({&il, &i0, &rs, &rsh, &vt}, kParameterNames);
-  const Shape shape = ShapeOf(il);
-  const auto count = static_cast<std::size_t>(il.size());
+  const velkid::DiodeParameterArrays p =
+      DataOf<5>({&il, &i0, &rs, &rsh, &vt}, kParameterNames, shape);
+  const std::size_t count = CountOf(shape);
   std::optional<velkid::DomainViolation> bad;
   {
     py::gil_scoped_release release;
@@ -203,9 +223,11 @@ py::dict SingleDiode(const Array& il, const Array& i0, const Array& rs, const Ar
     outs.emplace_back(shape);
     o[k] = outs.back().mutable_data();
   }
-  RunInterruptibly([&](const std::atomic<bool>& cancel) {
-    velkid::SolveSingleDiode(p, count, o, threads, &cancel);
-  });
+  RunInterruptibly(
+      [&](const std::atomic<bool>& cancel) {
+        velkid::SolveSingleDiode(p, count, o, threads, &cancel);
+      },
+      count <= kQuickSets);
   py::dict result;
   for (std::size_t k = 0; k < velkid::kDiodeOutputCount; ++k)
     result[velkid::kDiodeOutputs[k].name] = outs[k];
@@ -214,17 +236,18 @@ py::dict SingleDiode(const Array& il, const Array& i0, const Array& rs, const Ar
 
 // The current at each voltage (toVoltage false) or the voltage at each current, generator sign.
 Array CurveValues(const Array& x, const Array& il, const Array& i0, const Array& rs,
-                  const Array& rsh, const Array& vt, const py::object& threadsArgument,
-                  bool toVoltage) {
+                  const Array& rsh, const Array& vt, const Shape& shape,
+                  const py::object& threadsArgument, bool toVoltage) {
   const int threads = ThreadCount(threadsArgument);
   const velkid::DiodeArgument& xArgument =
       toVoltage ? velkid::kCurrentArgument : velkid::kVoltageArgument;
-  const std::array<const double*, 6> all = DataOf<6>(
-      {&x, &il, &i0, &rs, &rsh, &vt}, {xArgument.name, kParameterNames[0], kParameterNames[1],
-                                       kParameterNames[2], kParameterNames[3], kParameterNames[4]});
+  const std::array<velkid::DiodeColumn, 6> all =
+      DataOf<6>({&x, &il, &i0, &rs, &rsh, &vt},
+                {xArgument.name, kParameterNames[0], kParameterNames[1], kParameterNames[2],
+                 kParameterNames[3], kParameterNames[4]},
+                shape);
   const velkid::DiodeParameterArrays p = {all[1], all[2], all[3], all[4], all[5]};
-  const Shape shape = ShapeOf(x);
-  const auto count = static_cast<std::size_t>(x.size());
+  const std::size_t count = CountOf(shape);
   std::optional<velkid::DomainViolation> bad;
   {
     py::gil_scoped_release release;
@@ -235,9 +258,11 @@ Array CurveValues(const Array& x, const Array& il, const Array& i0, const Array&
                      all[bad->argument][bad->index], bad->index, shape);
   Array out(shape);
   double* o = out.mutable_data();
-  RunInterruptibly([&](const std::atomic<bool>& cancel) {
-    velkid::SolveCurve(all[0], p, count, o, toVoltage, threads, &cancel);
-  });
+  RunInterruptibly(
+      [&](const std::atomic<bool>& cancel) {
+        velkid::SolveCurve(all[0], p, count, o, toVoltage, threads, &cancel);
+      },
+      count <= kQuickSets);
   return out;
 }
 
@@ -311,12 +336,15 @@ class PySession {
     std::string listing;
     const std::unique_lock<std::mutex> lock = Locked();
     try {
-      RunInterruptibly([&](const std::atomic<bool>& cancel) {
-        progress_.Watch(&cancel);
-        run = session_->Start(texts);
-        progress_.Watch(nullptr);
-        listing = session_->ListingText();
-      });
+      // The fast scan's START takes milliseconds: it runs here.
+      RunInterruptibly(
+          [&](const std::atomic<bool>& cancel) {
+            progress_.Watch(&cancel);
+            run = session_->Start(texts);
+            progress_.Watch(nullptr);
+            listing = session_->ListingText();
+          },
+          !literal_);
     } catch (...) {
       progress_.Watch(nullptr);
       session_ = MakeSession();
@@ -698,23 +726,25 @@ PYBIND11_MODULE(_velkid, m) {
   velkid::SetCurrentSeparators(velkid::Separators{});
   m.def("singlediode", &SingleDiode, py::arg("photocurrent"), py::arg("saturation_current"),
         py::arg("resistance_series"), py::arg("resistance_shunt"), py::arg("nNsVth"),
-        py::arg("threads"));
+        py::arg("shape"), py::arg("threads"));
   m.def(
       "i_from_v",
       [](const Array& v, const Array& il, const Array& i0, const Array& rs, const Array& rsh,
-         const Array& vt,
-         const py::object& threads) { return CurveValues(v, il, i0, rs, rsh, vt, threads, false); },
+         const Array& vt, const Shape& shape, const py::object& threads) {
+        return CurveValues(v, il, i0, rs, rsh, vt, shape, threads, false);
+      },
       py::arg("voltage"), py::arg("photocurrent"), py::arg("saturation_current"),
       py::arg("resistance_series"), py::arg("resistance_shunt"), py::arg("nNsVth"),
-      py::arg("threads"));
+      py::arg("shape"), py::arg("threads"));
   m.def(
       "v_from_i",
       [](const Array& i, const Array& il, const Array& i0, const Array& rs, const Array& rsh,
-         const Array& vt,
-         const py::object& threads) { return CurveValues(i, il, i0, rs, rsh, vt, threads, true); },
+         const Array& vt, const Shape& shape, const py::object& threads) {
+        return CurveValues(i, il, i0, rs, rsh, vt, shape, threads, true);
+      },
       py::arg("current"), py::arg("photocurrent"), py::arg("saturation_current"),
       py::arg("resistance_series"), py::arg("resistance_shunt"), py::arg("nNsVth"),
-      py::arg("threads"));
+      py::arg("shape"), py::arg("threads"));
   py::class_<PySession>(m, "Session")
       .def(py::init<bool>(), py::arg("literal"))
       .def("start", &PySession::Start, py::arg("texts"))

@@ -36,7 +36,7 @@ CellParameters CellOf(double il, double i0, double rs, double rsh, double nNsVth
 }
 
 bool AnyNaN(const DiodeParameterArrays& p, std::size_t i) {
-  for (const double* a : p)
+  for (const DiodeColumn& a : p)
     if (std::isnan(a[i])) return true;
   return false;
 }
@@ -146,7 +146,7 @@ std::optional<DomainViolation> FirstOutOfDomain(const DiodeParameterArrays& p, s
   return std::nullopt;
 }
 
-std::optional<DomainViolation> FirstOutOfDomain(const double* x, const DiodeArgument& xArgument,
+std::optional<DomainViolation> FirstOutOfDomain(DiodeColumn x, const DiodeArgument& xArgument,
                                                 const DiodeParameterArrays& p, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (!InDiodeDomain(x[i], xArgument.domain)) return DomainViolation{i, 0};
@@ -166,7 +166,7 @@ bool SolveSingleDiode(const DiodeParameterArrays& p, std::size_t count,
   });
 }
 
-bool SolveCurve(const double* x, const DiodeParameterArrays& p, std::size_t count, double* out,
+bool SolveCurve(DiodeColumn x, const DiodeParameterArrays& p, std::size_t count, double* out,
                 bool toVoltage, int threads, const std::atomic<bool>* cancel) {
   return ParallelFor(count, threads, cancel, [&](std::size_t i) {
     if (std::isnan(x[i]) || AnyNaN(p, i)) {

@@ -62,12 +62,20 @@ struct DomainViolation {
   std::size_t argument;  // of the argument
 };
 
-using DiodeParameterArrays = std::array<const double*, kDiodeParameterCount>;
+// One argument's values over the sets: an array of one value per set (step 1), or one value
+// for every set (step 0), as numpy broadcasts a scalar.
+struct DiodeColumn {
+  const double* data = nullptr;
+  std::size_t step = 1;
+  double operator[](std::size_t i) const { return data[i * step]; }
+};
+
+using DiodeParameterArrays = std::array<DiodeColumn, kDiodeParameterCount>;
 
 std::optional<DomainViolation> FirstOutOfDomain(const DiodeParameterArrays& parameters,
                                                 std::size_t count);
 // The same with the curve's voltages or currents as argument 0, the parameters after it.
-std::optional<DomainViolation> FirstOutOfDomain(const double* x, const DiodeArgument& xArgument,
+std::optional<DomainViolation> FirstOutOfDomain(DiodeColumn x, const DiodeArgument& xArgument,
                                                 const DiodeParameterArrays& parameters,
                                                 std::size_t count);
 
@@ -79,7 +87,7 @@ bool SolveSingleDiode(const DiodeParameterArrays& parameters, std::size_t count,
                       const std::atomic<bool>* cancel = nullptr);
 
 // The current (generator sign) at each voltage, or (toVoltage) the voltage at each current.
-bool SolveCurve(const double* x, const DiodeParameterArrays& parameters, std::size_t count,
+bool SolveCurve(DiodeColumn x, const DiodeParameterArrays& parameters, std::size_t count,
                 double* out, bool toVoltage, int threads,
                 const std::atomic<bool>* cancel = nullptr);
 

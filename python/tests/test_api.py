@@ -240,7 +240,7 @@ def test_vectorised_call_releases_the_gil():
     def solve():
         started.set()
         span["begin"] = time.monotonic()
-        _velkid.singlediode(*cells, 1)
+        _velkid.singlediode(*cells, cells[0].shape, 1)
         span["end"] = time.monotonic()
 
     worker = threading.Thread(target=solve)

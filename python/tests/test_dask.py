@@ -83,8 +83,10 @@ def test_fit_per_group_matches_a_loop_of_fits(client):
     # in the frame's order as velkid.dask.fit takes them: the cluster's rows to the bit,
     # failures included.
     frame = curve_frame()
-    rows = client.compute(velkid.dask.fit(dd.from_pandas(frame, npartitions=3),
-                                          by=["plant", "curve"], cells_in_series=1,
+    # Partitions in another order than the index's: each group's rows reach its fit out of
+    # the frame's order.
+    unsorted = dd.from_pandas(frame.sample(frac=1.0, random_state=5), npartitions=3, sort=False)
+    rows = client.compute(velkid.dask.fit(unsorted, by=["plant", "curve"], cells_in_series=1,
                                           temperature=300.0)).result()
     assert list(rows.columns) == list(velkid.dask.FIT_COLUMNS)
     groups = frame.groupby(["plant", "curve"])

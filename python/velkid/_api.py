@@ -126,7 +126,10 @@ def _broadcast(names, values):
     except ValueError:
         shapes = ", ".join(f"{n} {a.shape}" for n, a in zip(names, arrays))
         raise ValueError(f"the arguments' shapes cannot be broadcast together: {shapes}") from None
-    return shape, [np.asarray(np.broadcast_to(a, shape), order="C") for a in arrays]
+    # One value for every set goes as it is (the C++ half broadcasts it without a copy);
+    # anything else as an array of the broadcast shape.
+    return shape, [a.reshape(()) if a.size == 1 else np.asarray(np.broadcast_to(a, shape),
+                                                                order="C") for a in arrays]
 
 
 def _series_index(names, values):
@@ -208,7 +211,7 @@ def singlediode(photocurrent, saturation_current, resistance_series, resistance_
     _check_method(method)
     values = (photocurrent, saturation_current, resistance_series, resistance_shunt, nNsVth)
     index, shape, arrays = _labelled(PARAMETER_COLUMNS, values)
-    outs = _velkid.singlediode(*arrays, threads)
+    outs = _velkid.singlediode(*arrays, shape, threads)
     if len(shape) == 0:
         return {name: outs[name][()] for name in SINGLEDIODE_COLUMNS}
     if len(shape) == 1:
@@ -226,7 +229,7 @@ def _curve(first_name, first, parameters, method, threads, to_voltage):
     names = (first_name,) + PARAMETER_COLUMNS
     index, shape, arrays = _labelled(names, (first,) + tuple(parameters))
     function = _velkid.v_from_i if to_voltage else _velkid.i_from_v
-    out = function(*arrays, threads)
+    out = function(*arrays, shape, threads)
     if index is not None:
         import pandas as pd
         return pd.Series(out, index=index, name="v" if to_voltage else "i")
