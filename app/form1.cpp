@@ -406,7 +406,7 @@ void TForm1::SetTabOrder() {
 
 void TForm1::SetStartTexts() {
   for (int number = 1; number <= 7; ++number)
-    EditBox(number)->setText(QLatin1String(kStartTexts[number - 1]));
+    EditBox(number)->setText(QString::fromStdString(StartTextInRegion(number - 1)));
   for (Figure box : kFigures) ResultEdit(box)->setText(QString());
 }
 
