@@ -24,7 +24,7 @@ BoundedRead ReadAllBounded(int fd, const BoundedReadLimits& limits) {
       out.end = BoundedReadEnd::kCancelled;
       return out;
     }
-    if (Clock::now() - lastByte > limits.stall) {
+    if (limits.stall && Clock::now() - lastByte > *limits.stall) {
       out.end = BoundedReadEnd::kStalled;
       return out;
     }

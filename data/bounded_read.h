@@ -8,14 +8,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace velkid {
 
 struct BoundedReadLimits {
   std::size_t maxBytes = 0;
-  // A source that gives no byte for this long is given up.
-  std::chrono::milliseconds stall{5000};
+  // A source that gives no byte for this long is given up; none waits as long as the source
+  // stays open (standard input, whose other end decides when it ends).
+  std::optional<std::chrono::milliseconds> stall{std::chrono::milliseconds(5000)};
   const std::atomic<bool>* cancel = nullptr;  // read between slices; may be null
 };
 

@@ -472,7 +472,10 @@ MeasuredCurve ReadMeasuredCurveFile(const std::string& path, const MeasuredReadO
   }
   BoundedReadLimits limits;
   limits.maxBytes = kMaxMeasuredBytes;
-  limits.stall = options.stall;
+  // Standard input is the caller's own stream: a program that pipes a curve may take its time
+  // (a measurement, a remote copy), and the person at the terminal ends a wait with Ctrl-C. A
+  // file named is refused once it has been silent for the stall.
+  limits.stall = standardInput ? std::nullopt : std::optional(options.stall);
   limits.cancel = options.cancel;
   const BoundedRead read = ReadAllBounded(fd, limits);
   if (!standardInput) close(fd);

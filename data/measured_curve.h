@@ -148,7 +148,8 @@ MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& source,
 // The text of a file as read, decoded and checked.
 MeasuredCurve ReadMeasuredCurveText(std::string_view bytes, const std::string& source,
                                     const MeasuredReadOptions& options = {});
-// The file at path, or standard input for "-", read within options.stall and options.cancel.
+// The file at path, or standard input for "-", read within options.cancel; a file (not standard
+// input, which is read until its writer closes it) is refused after options.stall of silence.
 MeasuredCurve ReadMeasuredCurveFile(const std::string& path,
                                     const MeasuredReadOptions& options = {});
 

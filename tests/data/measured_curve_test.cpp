@@ -382,6 +382,35 @@ TEST_F(MeasuredFileTest, APipeWithDataIsRead) {
   EXPECT_EQ(curve.points.size(), 2u);
 }
 
+// Standard input is read until its writer closes it, however long the writer pauses (a program
+// piping a measurement): the stall that refuses a silent file does not apply to it.
+TEST_F(MeasuredFileTest, StandardInputWaitsForItsWriter) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int savedInput = dup(0);
+  ASSERT_GE(savedInput, 0);
+  ASSERT_EQ(dup2(ends[0], 0), 0);
+  close(ends[0]);
+  std::thread writer([&ends] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string text = "V,I\n0,-0.03\n0.6,0.001\n";
+    EXPECT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+  });
+  MeasuredReadOptions options;
+  options.stall = std::chrono::milliseconds(50);
+  std::size_t points = 0;
+  try {
+    points = ReadMeasuredCurveFile("-", options).points.size();
+  } catch (const MeasuredDataError& error) {
+    ADD_FAILURE() << "standard input refused: kind " << static_cast<int>(error.problem().kind);
+  }
+  writer.join();
+  dup2(savedInput, 0);
+  close(savedInput);
+  EXPECT_EQ(points, 2u);
+}
+
 // Points handed over by a program (the Python module's arrays) pass the file's checks and get
 // its convention detection.
 TEST(MeasuredFromPoints, GeneratorPointsAreDetectedAndTurned) {
