@@ -173,9 +173,13 @@ def end_all(pids):
 
 def run(copy, target, pids, interrupt_after=None):
     """Runs velkid-cli --plot; its status, output, seconds taken and what the watchdog saw."""
+    # The output goes to files, not pipes: a process the fake leaves cannot hold this test.
+    root = os.path.dirname(os.path.dirname(copy))
+    out_path, err_path = os.path.join(root, "stdout"), os.path.join(root, "stderr")
     start = time.monotonic()
-    process = subprocess.Popen([copy, "--plot", target], stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
+    with open(out_path, "wb") as out_file, open(err_path, "wb") as err_file:
+        process = subprocess.Popen([copy, "--plot", target], stdin=subprocess.DEVNULL,
+                                   stdout=out_file, stderr=err_file)
     ran_away = []
 
     def watch():
@@ -193,10 +197,14 @@ def run(copy, target, pids, interrupt_after=None):
 
     watcher = threading.Thread(target=watch)
     watcher.start()
-    out, err = process.communicate()
-    watcher.join()
+    process.wait()
     seconds = time.monotonic() - start
-    return process.returncode, out.decode(), err.decode(), seconds, ran_away
+    watcher.join()
+    with open(out_path, "rb") as f:
+        out = f.read().decode()
+    with open(err_path, "rb") as f:
+        err = f.read().decode()
+    return process.returncode, out, err, seconds, ran_away
 
 
 def run_case(case):
