@@ -32,7 +32,7 @@ const double kUnitVtTemperature = UnitThermalVoltageTemperature();
 
 // One parameter set. An infinite shunt is no shunt: the model takes it as such.
 CellParameters CellOf(double il, double i0, double rs, double rsh, double nNsVth) {
-  return {1.0, il, rs, rsh, i0, nNsVth, kUnitVtTemperature};
+  return {1.0, il, rs, rsh, i0, nNsVth, kUnitVtTemperature, nNsVth};
 }
 
 bool AnyNaN(const DiodeParameterArrays& p, std::size_t i) {

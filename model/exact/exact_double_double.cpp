@@ -119,7 +119,9 @@ class DdModel {
       : IL_(TwoProd(c.Jph, c.S)),
         I0_(TwoProd(c.Jo, c.S)),
         Rs_(D(c.Rs)),
-        Vt_(TwoProd(c.n, kBoltzmann) * c.T / D(kElementaryCharge)),
+        // k/q first, as the double model forms it: n·k alone falls into the denormals for a
+        // tiny n (n = 1e-300 with T = 3e302 made Vt 7 % small).
+        Vt_(c.Vt > 0.0 ? D(c.Vt) : D(kBoltzmann) / D(kElementaryCharge) * c.T * c.n),
         g_(std::isinf(c.Rsh) ? D(0.0) : Vt_ / D(c.Rsh)),  // an infinite shunt is none
         S_(c.S) {}
 
@@ -175,6 +177,43 @@ bool Newton(const F& residual, double start, Dd& x) {
 }
 
 }  // namespace
+
+std::optional<double> DoubleDoubleCurrentAt(const CellParameters& cell, double V, double xStart) {
+  const DdModel m(cell);
+  if (!m.InRange()) return std::nullopt;
+  const Dd target = D(V);
+  Dd x;
+  if (m.Rs().hi == 0.0) {
+    x = target / m.Vt();
+  } else {
+    const auto voltage = [&m, &target](Dd at) {
+      const Terms t = m.At(at);
+      return Residual{m.Voltage(at, t.I) - target, m.Vt() + m.Rs() * t.dI};
+    };
+    if (!Newton(voltage, xStart, x)) return std::nullopt;
+  }
+  const Terms t = m.At(x);
+  // I(x), or (V − Vt·x)/Rs where that moves less with x (Rs·I' >= Vt).
+  const bool fromVoltage = m.Rs().hi != 0.0 && Rounded(m.Rs() * t.dI) >= Rounded(m.Vt());
+  const double I = Rounded(fromVoltage ? (target - m.Vt() * x) / m.Rs() : t.I);
+  if (!std::isfinite(I)) return std::nullopt;
+  return I;
+}
+
+std::optional<double> DoubleDoubleVoltageAt(const CellParameters& cell, double I, double xStart) {
+  const DdModel m(cell);
+  if (!m.InRange()) return std::nullopt;
+  const Dd target = D(I);
+  Dd x;
+  const auto current = [&m, &target](Dd at) {
+    const Terms t = m.At(at);
+    return Residual{t.I - target, t.dI};
+  };
+  if (!Newton(current, xStart, x)) return std::nullopt;
+  const double V = Rounded(m.Voltage(x, target));
+  if (!std::isfinite(V)) return std::nullopt;
+  return V;
+}
 
 std::optional<ExactFigures> DoubleDoubleFigures(const CellParameters& cell,
                                                 const ExactRootStarts& starts) {

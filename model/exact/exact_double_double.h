@@ -26,4 +26,11 @@ inline constexpr double kDoubleDoubleRelative = 0x1p26 * std::numeric_limits<dou
 std::optional<ExactFigures> DoubleDoubleFigures(const CellParameters& cell,
                                                 const ExactRootStarts& starts);
 
+// One point of the curve from the double root xStart (its bound within kDoubleDoubleRelative):
+// the current at the terminal voltage V, or the voltage at the current I, rounded to the nearest
+// double once; nothing where the constants leave the tier's range or Newton does not settle
+// (a root at x = 0 itself, where no step is small beside x), for MPFR to take.
+std::optional<double> DoubleDoubleCurrentAt(const CellParameters& cell, double V, double xStart);
+std::optional<double> DoubleDoubleVoltageAt(const CellParameters& cell, double I, double xStart);
+
 }  // namespace velkid

@@ -87,7 +87,9 @@ class PreciseModel {
         IL_(Mp(bits, c.Jph) * Mp(bits, c.S)),
         I0_(Mp(bits, c.Jo) * Mp(bits, c.S)),
         Rs_(bits, c.Rs),
-        Vt_(Mp(bits, c.n) * Mp(bits, kBoltzmann) * Mp(bits, c.T) / Mp(bits, kElementaryCharge)),
+        Vt_(c.Vt > 0.0 ? Mp(bits, c.Vt)
+                       : Mp(bits, c.n) * Mp(bits, kBoltzmann) * Mp(bits, c.T) /
+                             Mp(bits, kElementaryCharge)),
         g_(Vt_ / Mp(bits, c.Rsh)),
         S_(bits, c.S) {}
 

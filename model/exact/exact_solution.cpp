@@ -31,9 +31,9 @@ constexpr int kStartSteps = 1;
 // The largest relative error bound of a figure that double arithmetic gives; past it
 // double-double (up to kDoubleDoubleRelative) or the precise path solves the cell again.
 constexpr double kFastRelative = 16.0 * kEps;
-// The accuracy of a curve point from double arithmetic: relative, or absolute (A, V) near zero.
-constexpr double kPointRelative = 1e-12;
-constexpr double kPointAbsolute = 1e-15;
+// The largest relative error bound of a curve point that double arithmetic gives: at most 4 units
+// in the last place (a unit is at least eps/2 of the value).
+constexpr double kPointRelative = 2.0 * kEps;
 constexpr double kSmallestProductFactor = 0x1p-511;  // its square is the smallest normal
 // A few roundings of a term in the denormals, each at most half of the smallest denormal.
 constexpr double kDenormalRounding = 0x1p-1070;
@@ -199,7 +199,7 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
   IL_ = cell.Jph * cell.S;
   I0_ = cell.Jo * cell.S;
   // k/q first: n·k alone would fall into the denormals for a tiny n.
-  Vt_ = cell.n * ((kBoltzmann / kElementaryCharge) * cell.T);
+  Vt_ = cell.Vt > 0.0 ? cell.Vt : cell.n * ((kBoltzmann / kElementaryCharge) * cell.T);
   GVt_ = G_ * Vt_;
   lnI0_ = I0_ > 0.0 ? std::log(I0_) : -std::numeric_limits<double>::infinity();
   // The parameters are finite and give one curve, yet Jph·S, Jo·S, 1/Rsh, n·k·T/q or G·Vt may
@@ -345,9 +345,16 @@ ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms) const {
   const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root));
   if (gap == ExactGap::None && rootTerms != nullptr) {
     // The last step is below half the digits (Polish stops when its square is below the last
-    // one), so the terms at the root are the last ones carried one step to first order.
-    const double dx = root - lastX;
-    *rootTerms = {last.I + last.dI * dx, last.dI + last.d2I * dx, last.d2I + last.d2I * dx};
+    // one), so the terms at the root are the last ones carried one step by Taylor's series to
+    // second order. The diode's derivatives are all I0·e^x, so the remainder of I is at most
+    // d2I·e^|dx|·|dx|³/6 (below 2·d2I·|dx|³/6 for |dx| <= 1/2): V's slope is Vt + Rs·I', which
+    // hides the curvature of I from the stop, and a first-order carry left up to ½·d2I·dx²
+    // (7 units in the last place of a module's current beyond its open circuit).
+    const double dx = root - lastX, half = 0.5 * dx * dx, adx = std::fabs(dx);
+    *rootTerms = {
+        last.I + last.dI * dx + last.d2I * half, last.dI + last.d2I * (dx + half),
+        last.d2I * (1.0 + dx + half),
+        adx <= 0.5 ? last.d2I * adx * adx * adx / 3.0 : std::numeric_limits<double>::infinity()};
   }
   return {gap == ExactGap::None ? root : 0.0, gap};
 }
@@ -370,12 +377,22 @@ ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
   return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
-// A curve point is given from double arithmetic where its rounding bound is within 1e-12 of it,
-// or within 1e-15 A (V) of zero; elsewhere, and wherever the double constants lost digits, the
-// precise path solves it again.
+// A curve point is given from double arithmetic where its rounding bound is within 2·eps of it
+// (at most 4 units in its last place) and the constants kept their digits; elsewhere it is
+// solved again in double-double, where that tier's digits cover the bound, or with MPFR.
 bool ExactModel::PointResolved(double error, double value) const {
-  return !constantsInexact_ &&
-         (error <= kPointRelative * std::fabs(value) || error <= kPointAbsolute);
+  return !constantsInexact_ && error <= kPointRelative * std::fabs(value);
+}
+
+template <class DoubleDouble, class Precise>
+ExactValue ExactModel::Point(double value, double error, const DoubleDouble& doubleDouble,
+                             const Precise& precise) const {
+  if (PointResolved(error, value)) return {value, ExactGap::None};
+  const double relative = error / std::fabs(value);  // inf or NaN at 0: no bound
+  if (!constantsInexact_ && relative <= kDoubleDoubleRelative) {
+    if (const std::optional<double> dd = doubleDouble()) return {*dd, ExactGap::None};
+  }
+  return precise(PreciseBitsFor(relative));
 }
 
 ExactValue ExactModel::CurrentAt(double V) const { return CurrentWithin(V, 0.0); }
@@ -386,24 +403,39 @@ ExactValue ExactModel::CurrentWithin(double V, double toleranceA) const {
   // (The curve of a cell whose constants leave the doubles is not solved: a dozen precise
   // solves a point, searched from x = 0, would take seconds for the chart's 1,801 points.)
   if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
+  // At 0 V the current is Isc, whichever function asks (a fit's tolerance needs no such care).
+  if (V == 0.0 && toleranceA == 0.0) return Figures()[ExactFigure::Isc];
   Terms t;
   const Root r = SolveVoltage(V, &t);
   // A root beyond the doubles (x = V/Vt for a denormal Vt) may still give a double current.
   if (r.gap != ExactGap::None) return PreciseCurrentAt(cell_, V, kNoStart, kUnknownBits);
-  const double I = t.I;
+  const double xError = RootErrorOfVoltage(r.x, t, V);
+  double I = t.I;
+  double error = CurrentRoundingA(r.x, t) + t.dI * xError + t.carried;
+  // V = Vt·x + Rs·I at the root, so I is also (V − Vt·x)/Rs, which moves with x by Vt/Rs where
+  // I(x) moves by I'(x): the steadier of the two where light and diode currents cancel.
+  if (Rs_ > 0.0) {
+    const double fromVoltage = (V - Vt_ * r.x) / Rs_;
+    const double voltageError =
+        (kEps * (std::fabs(V) + 2.0 * Vt_ * std::fabs(r.x)) + Vt_ * xError) / Rs_ +
+        kEps * std::fabs(fromVoltage);
+    if (voltageError < error) I = fromVoltage, error = voltageError;
+  }
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
-  const double error = CurrentRoundingA(r.x, t) + t.dI * RootErrorOfVoltage(r.x, t, V);
-  // Constants that lost digits leave the bound itself unsure: only the precise path is.
-  const bool closeEnough = !constantsInexact_ && error <= toleranceA;
-  if (!PointResolved(error, I) && !closeEnough)
-    return PreciseCurrentAt(cell_, V, r.x, PreciseBitsFor(error / std::fabs(I)));
-  return {I, ExactGap::None};
+  // A fit's tolerance (toleranceA > 0) takes the double root wherever its bound is within it;
+  // constants that lost digits leave the bound itself unsure.
+  if (!constantsInexact_ && error <= toleranceA) return {I, ExactGap::None};
+  return Point(
+      I, error, [&] { return DoubleDoubleCurrentAt(cell_, V, r.x); },
+      [&](int bits) { return PreciseCurrentAt(cell_, V, r.x, bits); });
 }
 
 ExactValue ExactModel::VoltageAt(double I) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
   if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
+  // At no current the voltage is Voc, whichever function asks.
+  if (I == 0.0) return Figures()[ExactFigure::Voc];
   // Without a shunt the current stays above −(Jph·S + Jo·S) at every voltage: below it (beyond
   // the sum's rounding) no voltage has the current.
   if (G_ == 0.0 && (I + IL_) + I0_ < -2.0 * kEps * (std::fabs(I) + IL_ + I0_))
@@ -413,11 +445,11 @@ ExactValue ExactModel::VoltageAt(double I) const {
   const double V = VoltageOfX(r.x, I);
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
   const Terms t = CurrentTerms(r.x);
-  const double error =
-      Vt_ * RootErrorOfCurrent(r.x, t, I) + kEps * (Vt_ * std::fabs(r.x) + std::fabs(V));
-  if (!PointResolved(error, V))
-    return PreciseVoltageAt(cell_, I, r.x, PreciseBitsFor(error / std::fabs(V)));
-  return {V, ExactGap::None};
+  const double error = Vt_ * RootErrorOfCurrent(r.x, t, I) +
+                       kEps * (Vt_ * std::fabs(r.x) + Rs_ * std::fabs(I) + std::fabs(V));
+  return Point(
+      V, error, [&] { return DoubleDoubleVoltageAt(cell_, I, r.x); },
+      [&](int bits) { return PreciseVoltageAt(cell_, I, r.x, bits); });
 }
 
 void ExactModel::Curve(std::span<const double> voltages, std::span<ExactValue> currents) const {

@@ -89,7 +89,8 @@ class ExactModel {
     ExactGap gap;
   };
   struct Terms {
-    double I, dI, d2I;  // I(x) and its derivatives in x
+    double I, dI, d2I;     // I(x) and its derivatives in x
+    double carried = 0.0;  // a bound on the error of terms carried from a nearby x, A
   };
   struct Bounded {
     double value, error;  // a value and a bound on its rounding error
@@ -106,6 +107,10 @@ class ExactModel {
   Bounded SlopeAtRoot(const Bounded& diode) const;
   MaxPower MaxPowerAt(double x) const;
   bool PointResolved(double error, double value) const;
+  // A point from double arithmetic (value, error bound), or from the next tier that resolves it.
+  template <class DoubleDouble, class Precise>
+  ExactValue Point(double value, double error, const DoubleDouble& doubleDouble,
+                   const Precise& precise) const;
   double VoltageOfX(double x, double I) const { return Vt_ * x + Rs_ * I; }
 
   Root SolveCurrent(double I) const;  // x where I(x) = I

@@ -18,6 +18,10 @@ struct CellParameters {
   double Jo = 0.0;   // diode saturation current density, A/cm^2
   double n = 0.0;    // diode ideality factor
   double T = 0.0;    // absolute temperature, K
+  // The thermal voltage n·k·T/q given whole, V, or 0: the exact solver forms it from n and T.
+  // (Python's parameter sets give it as nNsVth; the model's product of n, k/q and T is not that
+  // double exactly, and a last digit of Vt moves a point near the open circuit by hundreds.)
+  double Vt = 0.0;
 
   // The seven in the window's order.
   constexpr std::array<double, 7> Values() const { return {S, Jph, Rs, Rsh, Jo, n, T}; }

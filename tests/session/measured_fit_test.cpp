@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -97,6 +98,20 @@ TEST(OpenMeasuredFileTest, NoMorePointsThanParametersDoesNotRead) {
   ASSERT_TRUE(opened.problem.has_value());
   EXPECT_EQ(opened.problem->kind, MeasuredProblemKind::kTooFewPoints);
   EXPECT_EQ(opened.problem->line, 0u);
+}
+
+// The window's キャンセル reaches the read: a set flag ends it before a byte is taken, as it ends
+// a read that waits on a device.
+TEST(OpenMeasuredFileTest, ACancelledReadIsAProblemOfItsOwn) {
+  const std::string path = WriteFile("cancelled.csv",
+                                     "V,I\n0,-0.005\n0.1,-0.005\n0.2,-0.005\n"
+                                     "0.4,-0.004\n0.5,-0.002\n0.6,0.001\n");
+  std::atomic<bool> cancel{true};
+  const MeasuredOpenResult opened = OpenMeasuredFile(path, 0.5, &cancel);
+  ASSERT_TRUE(opened.problem.has_value());
+  EXPECT_EQ(opened.problem->kind, MeasuredProblemKind::kCancelled);
+  cancel = false;
+  EXPECT_TRUE(OpenMeasuredFile(path, 0.5, &cancel).Read());
 }
 
 // The model's own curve, fitted: the seven texts read back by START's reading give the cell.

@@ -120,6 +120,9 @@ class Reference {
 constexpr double kRelative = 1e-12;
 constexpr double kAbsolute = 1e-15;  // V, A, W, Ω near zero
 constexpr double kFewUlps = 8;
+// A curve point, from any tier, lies within 4 units in the last place of the exact answer for
+// its double input.
+constexpr double kPointUlps = 4;
 
 ::testing::AssertionResult Near(const char* what, double got, double want) {
   const double error = std::fabs(got - want);
@@ -263,13 +266,15 @@ TEST_P(ExactAgainstReference, CurvePointsBothWays) {
       EXPECT_FALSE(std::isfinite(reference.CurrentAt(V))) << "V " << V;
       continue;
     }
-    EXPECT_TRUE(Near(("I at V " + std::to_string(V)).c_str(), I.value, reference.CurrentAt(V)));
+    EXPECT_LE(Ulps(I.value, reference.CurrentAt(V)), kPointUlps)
+        << "I at V " << V << ": got " << I.value << ", reference " << reference.CurrentAt(V);
   }
   const double IL = cell.Jph * cell.S;
   for (double I : {-0.5 * IL, 0.0, 0.005}) {
     const ExactValue V = model.VoltageAt(I);
     ASSERT_TRUE(V.exists()) << "I " << I;
-    EXPECT_TRUE(Near(("V at I " + std::to_string(I)).c_str(), V.value, reference.VoltageAt(I)));
+    EXPECT_LE(Ulps(V.value, reference.VoltageAt(I)), kPointUlps)
+        << "V at I " << I << ": got " << V.value << ", reference " << reference.VoltageAt(I);
   }
 }
 
@@ -752,12 +757,12 @@ TEST(ExactEdges, NoShuntHoldsTheCurrentAboveTheLightAtEveryVoltage) {
   for (double V : {-1.797e308, -1e307, -1.0, 0.0, 20.0, 31.0, 40.0}) {
     const ExactValue I = model.CurrentAt(V);
     ASSERT_TRUE(I.exists()) << V;
-    EXPECT_TRUE(Near("I(V)", I.value, reference.CurrentAt(V))) << V;
+    EXPECT_LE(Ulps(I.value, reference.CurrentAt(V)), kPointUlps) << V << ": " << I.value;
   }
   for (double I : {-0.5, 0.0, 1.0}) {
     const ExactValue V = model.VoltageAt(I);
     ASSERT_TRUE(V.exists()) << I;
-    EXPECT_TRUE(Near("V(I)", V.value, reference.VoltageAt(I))) << I;
+    EXPECT_LE(Ulps(V.value, reference.VoltageAt(I)), kPointUlps) << I << ": " << V.value;
   }
   for (double I : {-1.5, -10.0, -1.000000001 * (1 + 1e-15)})
     EXPECT_FALSE(model.VoltageAt(I).exists()) << I;
@@ -771,6 +776,36 @@ TEST(ExactEdges, NoShuntHoldsTheCurrentAboveTheLightAtEveryVoltage) {
   EXPECT_EQ(
       ExactModel({1, 1, 0.3, std::numeric_limits<double>::infinity(), 0, 1.6, unitT}).Validity(),
       ExactGap::NoForwardDiode);
+}
+
+// The same point gives the same answer whichever function computes it: the current at 0 V is
+// Isc and the voltage at no current Voc, to the bit (a dark cell answered Isc = 0 but
+// I(0 V) = 7.17e-43 A from the Newton step carried to the root).
+TEST(ExactEdges, TheSamePointGivesTheSameAnswer) {
+  const double unitT = 1.0 / (kBoltzmann / kElementaryCharge);
+  const CellParameters cells[] = {
+      kDefaults,
+      kWafer,
+      {0.5, 0.0, 10, 50000, 1e-13, 1, 300},        // dark
+      {1, 0.0, 0.3, 300, 1e-9, 1.6, unitT, 1.6},   // dark, Python's thermal voltage
+      {1, 6.0, 0.3, 300, 1e-10, 1.5, unitT, 1.5},  // a module
+      {0.5, 0.01, 10, 50000, 1e-13, 1e-6, 300},    // series limited: MPFR
+      {1, 1, 0.3, std::numeric_limits<double>::infinity(), 1e-9, 1.6, unitT, 1.6},  // no shunt
+  };
+  for (const CellParameters& c : cells) {
+    const ExactModel model(c);
+    const ExactFigures f = model.Figures();
+    const ExactValue isc = model.CurrentAt(0.0), voc = model.VoltageAt(0.0);
+    ASSERT_TRUE(isc.exists() && voc.exists());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(isc.value),
+              std::bit_cast<std::uint64_t>(f[ExactFigure::Isc].value))
+        << c.Jph << " " << isc.value << " " << f[ExactFigure::Isc].value;
+    EXPECT_EQ(voc.value, f[ExactFigure::Voc].value) << c.Jph;
+    if (c.Jph == 0.0) {
+      EXPECT_EQ(isc.value, 0.0);
+      EXPECT_EQ(voc.value, 0.0);
+    }
+  }
 }
 
 TEST(ExactEdges, RefusedParametersGiveNoCurve) {
