@@ -165,7 +165,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"check-layers: {len(faults)} includes against the layers", file=sys.stderr)
+        print(f"check-layers: {len(faults)} includes or links against the layers", file=sys.stderr)
         return 1
     return 0
 

@@ -8,7 +8,10 @@ velkid-cli; bytes that are not a picture of the format asked for are not saved. 
 case the figures are printed, the status is 1 with the reason on standard error, the old picture
 stays byte for byte and nothing else appears in its folder.
 
-    plot_bounds_test.py VELKID-CLI
+    plot_bounds_test.py VELKID-CLI [--no-memory-bound]
+
+--no-memory-bound leaves out the check of velkid-cli's peak memory (a sanitized build, whose
+peak is mostly the sanitizers' own).
 """
 import os
 import shutil
@@ -23,6 +26,7 @@ import zlib
 from concurrent.futures import ThreadPoolExecutor
 
 cli = os.path.realpath(sys.argv[1])
+memory_bound = "--no-memory-bound" not in sys.argv[2:]
 work = tempfile.mkdtemp(prefix="velkid_plot_bounds_")
 failures = []
 TIME_LIMIT_S = 30
@@ -300,7 +304,8 @@ try:
         futures.append(pool.submit(interrupted))
         results = [future.result() for future in futures]
     status, peak_kb = peak_memory_of_endless_writer()
-    check("writes without end: memory", status == 1 and peak_kb <= MEMORY_BOUND_KB,
+    within = peak_kb <= MEMORY_BOUND_KB or not memory_bound
+    check("writes without end: memory", status == 1 and within,
           f"status {status}, peak {peak_kb} kB, bound {MEMORY_BOUND_KB} kB")
     for label, status, seconds in results:
         print(f"{label}: status {status}, {seconds:.2f} s")

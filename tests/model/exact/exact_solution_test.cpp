@@ -67,7 +67,8 @@ class Reference {
         I0_(Big(c.Jo) * Big(c.S)),
         Rs_(c.Rs),
         G_(Big(1.0) / Big(c.Rsh)),
-        Vt_(Big(c.n) * Big(kBoltzmann) * Big(c.T) / Big(kElementaryCharge)),
+        Vt_(c.Vt > 0.0 ? Big(c.Vt)
+                       : Big(c.n) * Big(kBoltzmann) * Big(c.T) / Big(kElementaryCharge)),
         S_(c.S) {}
 
   Big Current(const Big& x) const {
@@ -804,6 +805,46 @@ TEST(ExactEdges, TheSamePointGivesTheSameAnswer) {
     if (c.Jph == 0.0) {
       EXPECT_EQ(isc.value, 0.0);
       EXPECT_EQ(voc.value, 0.0);
+    }
+  }
+}
+
+// Python's parameter sets give the thermal voltage whole (nNsVth): every tier takes it as the
+// double it is. Points from each tier on a module and a cell: beyond the open circuit (where a
+// first-order carry of the last Newton step left 7 units), near it (double-double, where n·k·T/q
+// formed exactly in place of nNsVth cost 231 units), and 1e-11 below it (MPFR).
+TEST(ExactPoints, AThermalVoltageGivenWholeIsTakenAsItIs) {
+  const double unitT = 1.0 / (kBoltzmann / kElementaryCharge);
+  struct Row {
+    CellParameters cell;
+    std::vector<double> voltages;
+  };
+  const CellParameters module{1,
+                              1.7410791175116112,
+                              0.8239061088799465,
+                              1020.241346298766,
+                              4.5462816298398875e-12,
+                              2.062150870507974,
+                              unitT,
+                              2.062150870507974};
+  const CellParameters cell{1,
+                            0.008643826577154878,
+                            0.8042354980209454,
+                            848884.6212691109,
+                            2.2190746032951687e-11,
+                            0.059779228265045545,
+                            unitT,
+                            0.059779228265045545};
+  for (const CellParameters& c : {module, cell}) {
+    const ExactModel model(c);
+    const Reference reference(c);
+    const double Voc = model.Figures()[ExactFigure::Voc].value;
+    for (double V : {31.795880222726126, 1.1860327366977712, 0.5 * Voc, 0.9 * Voc,
+                     Voc * (1 - 1e-11), Voc * 1.05}) {
+      const ExactValue I = model.CurrentAt(V);
+      ASSERT_TRUE(I.exists()) << V;
+      EXPECT_LE(Ulps(I.value, reference.CurrentAt(V)), kPointUlps)
+          << "V " << V << ": got " << I.value << ", reference " << reference.CurrentAt(V);
     }
   }
 }
