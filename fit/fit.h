@@ -181,12 +181,14 @@ FitResult FitCurve(const FitRequest& request);
 
 // The measured curve's own figures by local fits, as the standard test method for I-V data
 // finds them (S in cm^2 for Eta):
-// - Isc from a straight line of I against V through the points with |V| within 5 % of the
-//   largest |V| (10 %, then 20 %, while fewer than 5 points lie there); Voc likewise, V against
-//   I, |I| within 5 % of the largest |I|. Where the points there lie on one side of the axis and
-//   one lies on the axis (a sweep from 0 V, a last point at I = 0), that point is the figure.
-// - Rsc = 1 / (dI/dV) and Roc = dV/dI from those lines' slopes, only where a slope is positive
-//   and at least 3 standard errors; else none (never a negative resistance).
+// - Isc from a straight line of I against V through the points with |V| within 1 % of the
+//   largest |V| (2, 5, 10, then 20 % while fewer than 5 points lie there); Voc where the line of
+//   I against V through the points with |I| within 1 % of the largest |I| (likewise widened)
+//   reaches I = 0. Where the points there lie on one side of the axis and one lies on the axis
+//   (a sweep from 0 V, a last point at I = 0), that point is the figure.
+// - Rsc = 1 / (dI/dV) and Roc = 1 / (dI/dV) from such lines through the points within 5 % (10,
+//   then 20 %), only where a slope is positive and at least 3 standard errors; else none (never
+//   a negative resistance).
 // - Pmax and Vmax at the maximum of a polynomial P(V) through the points within 2 % of the
 //   largest power (5, 10, 20, then 30 % while fewer than 5 points lie there): of order 4, or
 //   count - 2 with 5 or 6 points; a parabola through 4, the largest point itself with fewer or

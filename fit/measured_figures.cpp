@@ -16,8 +16,13 @@ namespace velkid {
 namespace {
 
 // The windows near an axis, as fractions of the scale, tried in order until one holds
-// kLinePoints points.
-constexpr std::array<double, 3> kAxisWindows = {0.05, 0.1, 0.2};
+// kLinePoints points. The narrowest is the best for Isc and Voc: the curve bends away from a
+// line, and on 400,000 noisy points of a module a window of 5 % put Voc 20 standard errors off
+// (1.2 mV), one of 1 % within one.
+constexpr std::array<double, 5> kAxisWindows = {0.01, 0.02, 0.05, 0.1, 0.2};
+// The slopes (Rsc, Roc) start from the third window: a slope needs a span more than an
+// intercept does, and a wider span averages the noise of many more points.
+constexpr std::size_t kFirstSlopeWindow = 2;
 constexpr std::size_t kLinePoints = 5;
 // The maximum power point: the points within these fractions of the largest power, tried in
 // order until one holds kPolynomialPoints; through them a polynomial of order 4 (with 5 or 6
@@ -36,6 +41,7 @@ constexpr double kDeterminedSlope = 3.0;
 struct Line {
   double at0 = 0.0, slope = 0.0;
   std::optional<double> at0Error, slopeError;  // none with 2 points
+  double covariance = 0.0;                     // of at0 and slope
   double residualSd = 0.0;                     // the points' scatter about the line
   bool ok = false;
 };
@@ -67,11 +73,12 @@ Line FitLine(const std::vector<double>& x, const std::vector<double>& y) {
     line.residualSd = std::sqrt(s2);
     line.slopeError = std::sqrt(s2 / sxx);
     line.at0Error = std::sqrt(s2 * (1.0 / n + mx * mx / sxx));
+    line.covariance = -mx * s2 / sxx;
   }
   return line;
 }
 
-// A figure where an axis is crossed, and the slope of the line there.
+// A figure where an axis is crossed, and the slope dI/dV of the line there.
 struct AxisFigure {
   std::optional<double> value, error;
   std::optional<double> slope;  // only where the data determine it (see kDeterminedSlope)
@@ -79,27 +86,31 @@ struct AxisFigure {
   std::optional<double> anySlope;  // the line's slope, determined or not
 };
 
-// The figure where key is 0 (V for Isc, I for Voc), from the line of other against key through
-// the points with |key| within a window of scale. Where every point in the window lies on one
-// side of the axis, and a point lies on the axis itself, the data end there: that point is the
-// figure (the line would only extrapolate beside it). positiveSlope: the sign of the slope a
-// diode gives (dI/dV > 0 and dV/dI > 0 in the load convention).
+// The figure where key is 0 (V = 0 for Isc, I = 0 for Voc), from the least-squares line of I
+// against V through the points with |key| within a window of scale: I at V = 0, or the V where
+// the line reaches I = 0. The current is the dependent variable at both ends, as its noise is
+// the measurement's (a line of V against I would be pulled flat by the noise in I, and Voc with
+// it). Where every point in the window lies on one side of the axis, and a point lies on the
+// axis itself, the data end there: that point is the figure (the line would only extrapolate
+// beside it).
 AxisFigure AtAxis(const std::vector<MeasuredPoint>& points, double MeasuredPoint::*key,
-                  double MeasuredPoint::*other, double scale) {
+                  double MeasuredPoint::*other, double scale, std::size_t firstWindow) {
   AxisFigure figure;
   if (!(scale > 0.0)) return figure;
+  const bool atZeroCurrent = key == &MeasuredPoint::I;
   std::vector<double> x, y;
   bool below = false, above = false;
   double onAxisSum = 0.0;
   std::size_t onAxis = 0;
-  for (double window : kAxisWindows) {
+  for (std::size_t w = firstWindow; w < kAxisWindows.size(); ++w) {
+    const double window = kAxisWindows[w];
     x.clear(), y.clear();
     below = above = false;
     onAxisSum = 0.0, onAxis = 0;
     for (const MeasuredPoint& p : points) {
       if (!(std::abs(p.*key) <= window * scale)) continue;
-      x.push_back(p.*key);
-      y.push_back(p.*other);
+      x.push_back(p.V);
+      y.push_back(p.I);
       below |= p.*key < 0.0;
       above |= p.*key > 0.0;
       if (p.*key == 0.0) onAxisSum += p.*other, ++onAxis;
@@ -109,21 +120,30 @@ AxisFigure AtAxis(const std::vector<MeasuredPoint>& points, double MeasuredPoint
   const bool crossed = below && above;
   if (!crossed && onAxis == 0) return figure;  // the data do not reach the axis
   const Line line = FitLine(x, y);
-  if (crossed || !line.ok) {
-    if (!line.ok) {
-      // A single voltage (or current) in the window: only the points on the axis say anything.
-      if (onAxis == 0) return figure;
-      figure.value = onAxisSum / static_cast<double>(onAxis);
-      return figure;
+  const bool usable = line.ok && (!atZeroCurrent || line.slope != 0.0);
+  if (crossed && usable) {
+    if (!atZeroCurrent) {
+      figure.value = line.at0;
+      figure.error = line.at0Error;
+    } else {
+      // V0 = -a/b: dV0/da = -1/b, dV0/db = -V0/b.
+      const double v0 = -line.at0 / line.slope;
+      figure.value = v0;
+      if (line.slopeError)
+        figure.error = std::sqrt(std::max(0.0, *line.at0Error * *line.at0Error +
+                                                   v0 * v0 * *line.slopeError * *line.slopeError +
+                                                   2.0 * v0 * line.covariance)) /
+                       std::abs(line.slope);
     }
-    figure.value = line.at0;
-    figure.error = line.at0Error;
   } else {
+    // On the axis, or a single voltage in the window: only the points on the axis say anything.
+    if (onAxis == 0) return figure;
     figure.value = onAxisSum / static_cast<double>(onAxis);
-    if (line.slopeError) figure.error = line.residualSd;
+    if (usable && line.slopeError)
+      figure.error = atZeroCurrent ? line.residualSd / std::abs(line.slope) : line.residualSd;
   }
-  if (line.ok) figure.anySlope = line.slope;
-  if (line.ok && line.slopeError && line.slope > kDeterminedSlope * *line.slopeError)
+  if (usable) figure.anySlope = line.slope;
+  if (usable && line.slopeError && line.slope > kDeterminedSlope * *line.slopeError)
     figure.slope = line.slope, figure.slopeError = *line.slopeError;
   return figure;
 }
@@ -236,15 +256,20 @@ MeasuredFigureSet MeasureCurveFigures(const std::vector<MeasuredPoint>& points, 
     currentScale = std::max(currentScale, std::abs(p.I));
 
   // Isc and Rsc: I against V near V = 0 (dI/dV > 0 in the load convention, Rsc = 1 / slope).
-  const AxisFigure isc = AtAxis(points, &MeasuredPoint::V, &MeasuredPoint::I, voltageScale);
+  const AxisFigure isc = AtAxis(points, &MeasuredPoint::V, &MeasuredPoint::I, voltageScale, 0);
   set(ExactFigure::Isc, isc.value, isc.error);
-  if (isc.slope)
-    set(ExactFigure::Rsc, 1.0 / *isc.slope, isc.slopeError / (*isc.slope * *isc.slope));
-  // Voc and Roc: V against I near I = 0 (dV/dI > 0, Roc the slope).
-  const AxisFigure voc = AtAxis(points, &MeasuredPoint::I, &MeasuredPoint::V, currentScale);
+  const AxisFigure rsc =
+      AtAxis(points, &MeasuredPoint::V, &MeasuredPoint::I, voltageScale, kFirstSlopeWindow);
+  if (rsc.slope)
+    set(ExactFigure::Rsc, 1.0 / *rsc.slope, rsc.slopeError / (*rsc.slope * *rsc.slope));
+  // Voc and Roc: I against V near I = 0 (Roc = 1 / slope).
+  const AxisFigure voc = AtAxis(points, &MeasuredPoint::I, &MeasuredPoint::V, currentScale, 0);
   set(ExactFigure::Voc, voc.value, voc.error);
-  if (voc.slope) set(ExactFigure::Roc, *voc.slope, voc.slopeError);
-  if (voc.anySlope && *voc.anySlope > 0.0) figures.openCircuitSlopeOhm = voc.anySlope;
+  const AxisFigure roc =
+      AtAxis(points, &MeasuredPoint::I, &MeasuredPoint::V, currentScale, kFirstSlopeWindow);
+  if (roc.slope)
+    set(ExactFigure::Roc, 1.0 / *roc.slope, roc.slopeError / (*roc.slope * *roc.slope));
+  if (roc.anySlope && *roc.anySlope > 0.0) figures.openCircuitSlopeOhm = 1.0 / *roc.anySlope;
 
   std::vector<MeasuredPoint> sorted = points;
   std::sort(sorted.begin(), sorted.end(),

@@ -88,12 +88,20 @@ std::vector<MeasuredPoint> NoisySweep(const CellParameters& cell, std::size_t co
   return points;
 }
 
-// Many noisy points: the slopes come from all the points near each axis, not from a few, and
-// land near the exact resistances (a handful of points gave Roc -1.5 Ohm here).
+// Many noisy points: the lines come from all the points near each axis, not from a few, and
+// land on the exact figures within their standard errors (a handful of points gave Roc
+// -1.5 Ohm here; a 5 % window for Voc put it 20 standard errors off).
 TEST(MeasuredResistances, ManyNoisyPointsGiveBothResistances) {
   const MeasuredFigureSet measured =
       MeasureCurveFigures(NoisySweep(kModule, 400'000, 0.006, 25), kModule.S);
   const ExactFigures exact = ExactModel(kModule).Figures();
+  for (ExactFigure f : {ExactFigure::Voc, ExactFigure::Isc}) {
+    const auto& value = measured.value[Index(f)];
+    const auto& error = measured.standardError[Index(f)];
+    ASSERT_TRUE(value.has_value() && error.has_value()) << kFigureNames[Index(f)];
+    EXPECT_LE(std::abs(*value - exact[f].value), 3.0 * *error)
+        << kFigureNames[Index(f)] << " " << *value << " ± " << *error;
+  }
   for (ExactFigure f : {ExactFigure::Roc, ExactFigure::Rsc}) {
     const auto& value = measured.value[Index(f)];
     const auto& error = measured.standardError[Index(f)];
