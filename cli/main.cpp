@@ -22,6 +22,7 @@
 #include "cli/literal_progress.h"
 #include "cli/plot_drawing.h"
 #include "model/exact/exact_solution.h"
+#include "model/parameters/separators.h"
 #include "model/scan/scanner.h"
 #include "output/atomic_file.h"
 #include "output/chart_image_format.h"
@@ -318,6 +319,9 @@ int main(int argc, char** argv) {
   // A file size limit (ulimit -f) must make a write fail with the write-error message, not end
   // the program with SIGXFSZ.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Scripts write the arguments and the batch lines and read the figures: the decimal point in
+  // every region, as the Python module does. (The window follows the region's separator.)
+  velkid::SetCurrentSeparators(velkid::Separators{});
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "fit")
     return FinishOutput(velkid::RunFitCommand({args.begin() + 1, args.end()}));

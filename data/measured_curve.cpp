@@ -157,6 +157,24 @@ bool HasListingShape(std::string_view line) {
          right.find_first_of(" \t,") == std::string_view::npos;
 }
 
+// A line of Velkid's listing saved where the region writes the decimal with a comma
+// ("-0,2     -5,00304000002968"): the listing's shape, each field a number once its one comma
+// is read as the point. Its fields are set apart by blanks, so the comma can be nothing else.
+bool HasCommaListingShape(std::string_view line) {
+  const std::size_t blanks = line.find("     ");
+  if (blanks == 0 || blanks == std::string_view::npos) return false;
+  for (std::string_view field : {line.substr(0, blanks), line.substr(blanks + 5)}) {
+    if (field.empty() || field.find_first_of(" \t.") != std::string_view::npos) return false;
+    const std::size_t comma = field.find(',');
+    if (comma != field.rfind(',')) return false;
+    std::string pointed(field);
+    if (comma != std::string_view::npos) pointed[comma] = '.';
+    double value = 0.0;
+    if (ReadDecimal(pointed, value) != DecimalRead::kNumber) return false;
+  }
+  return line.find(',') != std::string_view::npos;
+}
+
 MeasuredProblemKind NumberProblem(DecimalRead read) {
   switch (read) {
     case DecimalRead::kNotFinite:
@@ -295,6 +313,26 @@ Columns HeaderColumns(const std::vector<std::string_view>& fields, MeasuredCurve
   return columns;
 }
 
+// Velkid's own listing reads back in any region: a text whose first point line is a listing
+// line with decimal commas is read as that listing with points (its other lines as they are).
+void PointCommaListing(std::string& text) {
+  bool first = true, commas = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const std::string_view line = NextLine(text, at);
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    if (first) {
+      commas = HasCommaListingShape(line);
+      first = false;
+      if (!commas) return;
+    }
+    if (!HasCommaListingShape(line)) continue;
+    for (std::size_t i = start; i < start + line.size(); ++i)
+      if (text[i] == ',') text[i] = '.';
+  }
+}
+
 }  // namespace
 
 MeasuredCurve ReadMeasuredCurveText(std::string_view bytes, const std::string& source,
@@ -304,7 +342,8 @@ MeasuredCurve ReadMeasuredCurveText(std::string_view bytes, const std::string& s
     problem.count = kMaxMeasuredBytes;
     Refuse(std::move(problem));
   }
-  const std::string text = DecodedText(bytes, source);
+  std::string text = DecodedText(bytes, source);
+  PointCommaListing(text);
 
   MeasuredCurve curve;
   curve.source = source;

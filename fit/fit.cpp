@@ -155,6 +155,18 @@ std::vector<std::size_t> FreeIndices(const Freedom& freedom) {
   return free;
 }
 
+bool DiodeShows(const Problem& problem, const Values& p);
+
+// The root mean square of the raw current residuals, A (infinite where the model has no curve).
+double RawRms(const Problem& problem, const Values& p) {
+  Eigen::VectorXd r(static_cast<Eigen::Index>(problem.Points()));
+  if (!EvaluateRaw(problem, p, &r, nullptr)) return std::numeric_limits<double>::infinity();
+  return std::sqrt(r.squaredNorm() / static_cast<double>(problem.Points()));
+}
+// The correlated model's estimate is kept only while its raw residuals stay within this factor
+// of the weighted estimate's.
+constexpr double kRefitRmsGrowth = 1.5;
+
 // Outliers left out, then the spread's weights, then the correlation's AR(1) whitening; each
 // change refits from the last optimum.
 Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNoise& noise) {
@@ -226,7 +238,25 @@ Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNo
     problem.rho = correlated.rho;
     problem.drift = std::move(correlated.drift);
     problem.independentVar = std::move(correlated.independentVar);
-    if (Stop stop = Refit(problem, freedom, best); stop.Stopped()) return stop;
+    // On a long curve whose drift outlasts the sweep the generalised least squares can run off
+    // to a far optimum that no longer follows the curve: then the estimate stays the weighted
+    // one, with the correlated model's covariance.
+    const Solved weightedBest = best;
+    if (Stop stop = Refit(problem, freedom, best); stop.Stopped() && !problem.Cancelled()) {
+      best = weightedBest;
+    } else if (stop.Stopped()) {
+      return stop;
+    }
+    if (RawRms(problem, best.p) > kRefitRmsGrowth * RawRms(problem, weightedBest.p) ||
+        !DiodeShows(problem, best.p)) {
+      best = weightedBest;
+      Eigen::VectorXd z(static_cast<Eigen::Index>(problem.Points()));
+      if (!Evaluate(problem, best.p, &z, nullptr))
+        return problem.Cancelled()
+                   ? Cancelled()
+                   : StopWith(FitStatus::kNoConvergence, FitRefusalKind::kNoCurveAtOptimum);
+      best.ssr = z.squaredNorm();
+    }
   }
   noise.method = problem.rho > 0.0
                      ? (weighted ? FitIntervalMethod::kWeightedAr1Gls : FitIntervalMethod::kAr1Gls)
@@ -295,6 +325,8 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
     // one, on the physical side of Rs = 0.
     std::array<std::optional<double>, 2> closed = {e.low, e.high};
     if (closed[0] && k == kRs) closed[0] = std::max(0.0, *closed[0]);
+    // A linear end at or below 0 of a positive parameter says nothing: the end is open.
+    if (closed[0] && k != kRs && !(*closed[0] > 0.0)) closed[0].reset();
     for (int side = 0; side < 2; ++side) {
       if (ends[side].outcome == ProfileEnd::Outcome::kFound) closed[side] = ends[side].value;
       if (ends[side].outcome == ProfileEnd::Outcome::kOpen) closed[side].reset();

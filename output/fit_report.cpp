@@ -166,8 +166,8 @@ std::string FitRefusalText(const FitRefusal& refusal) {
     case FitRefusalKind::kEveryCurrentZero:
       return "every measured current is 0";
     case FitRefusalKind::kNoDiode:
-      return "the points show no diode (no start with Jo > 0): measure up to open circuit or "
-             "hold Jo and n";
+      return "the points show no diode (no diode current above the noise): measure up to open "
+             "circuit or hold Jo and n";
     case FitRefusalKind::kNoConvergence:
       return "the least squares did not converge: hold a parameter you know (n, or Rsh for a "
              "good cell) or measure over a wider range";

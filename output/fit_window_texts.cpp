@@ -1,5 +1,6 @@
 #include "output/fit_window_texts.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -36,6 +37,12 @@ std::string Filled(const std::string& pattern, std::initializer_list<std::string
   return out;
 }
 
+// The decimal symbol the numbers below are written with (printf's, the C library's locale).
+char DecimalSymbol() {
+  const char* point = std::localeconv()->decimal_point;
+  return point != nullptr && point[0] != '\0' ? point[0] : '.';
+}
+
 std::string Digits(double value, int digits) {
   char text[40];
   std::snprintf(text, sizeof text, "%.*g", digits, value);
@@ -46,6 +53,9 @@ std::string Digits(double value, int digits) {
 
 std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult& result) {
   std::array<FitParameterRow, kFitParameterCount> rows;
+  // Between an interval's ends: where the region writes decimals with a comma ([0,03; 0,05]),
+  // a comma there would read as one.
+  const std::string ends = DecimalSymbol() == ',' ? "; " : ", ";
   for (std::size_t k = 0; k < kFitParameterCount; ++k) {
     const FitEstimate& e = result.estimates[k];
     FitParameterRow& row = rows[k];
@@ -58,7 +68,7 @@ std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult
       continue;
     }
     row.plusMinus = std::isfinite(e.standardError) ? "± " + Digits(e.standardError, 3) : kNone;
-    row.interval = e.low && e.high ? "[" + Digits(*e.low, 5) + ", " + Digits(*e.high, 5) + "]"
+    row.interval = e.low && e.high ? "[" + Digits(*e.low, 5) + ends + Digits(*e.high, 5) + "]"
                    : e.low         ? "≥ " + Digits(*e.low, 5)
                    : e.high        ? "≤ " + Digits(*e.high, 5)
                                    : W(VELKID_TEXT("FitWindow", "決まらない"));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/figure.h"
+#include "model/parameters/separators.h"
 #include "output/version.h"
 #include "output/wording.h"
 
@@ -43,6 +44,14 @@ inline constexpr const char* kVersionText = kVersionTextChars.data();
 // The texts of Edit1..Edit7 (S, Jph, Rs, Rsh, Jo, n, T) when the window opens.
 inline constexpr std::array<const char*, 7> kStartTexts = {"0.5",   "0.01", "10", "50000",
                                                            "1e-13", "1",    "300"};
+// A start text as the window shows it: with the decimal symbol of the user's region (0,5 where
+// the region writes a comma), so that START reads it back.
+inline std::string StartTextInRegion(std::size_t k) {
+  std::string text = kStartTexts[k];
+  if (const std::size_t at = text.find('.'); at != std::string::npos)
+    text.replace(at, 1, CurrentSeparators().decimal);
+  return text;
+}
 
 // The label left of a result box and the unit right of it ("" where the window shows none).
 struct ResultLabel {

@@ -31,9 +31,9 @@ constexpr int kStartSteps = 1;
 // The largest relative error bound of a figure that double arithmetic gives; past it
 // double-double (up to kDoubleDoubleRelative) or the precise path solves the cell again.
 constexpr double kFastRelative = 16.0 * kEps;
-// The largest relative error bound of a curve point that double arithmetic gives: at most 4 units
-// in the last place (a unit is at least eps/2 of the value).
-constexpr double kPointRelative = 2.0 * kEps;
+// The largest error bound of a curve point that double arithmetic gives, in units in the last
+// place of the smallest value it allows.
+constexpr double kPointUlps = 4.0;
 constexpr double kSmallestProductFactor = 0x1p-511;  // its square is the smallest normal
 // A few roundings of a term in the denormals, each at most half of the smallest denormal.
 constexpr double kDenormalRounding = 0x1p-1070;
@@ -377,11 +377,15 @@ ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
   return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
-// A curve point is given from double arithmetic where its rounding bound is within 2·eps of it
-// (at most 4 units in its last place) and the constants kept their digits; elsewhere it is
+// A curve point is given from double arithmetic where its rounding bound is within 4 units in its
+// last place and the constants kept their digits; elsewhere it is
 // solved again in double-double, where that tier's digits cover the bound, or with MPFR.
 bool ExactModel::PointResolved(double error, double value) const {
-  return !constantsInexact_ && error <= kPointRelative * std::fabs(value);
+  if (constantsInexact_) return false;
+  // Four units in the last place of the smallest value the bound allows (the exact answer may lie
+  // in the binade below the double's), at least 2·eps of the value.
+  const double lowest = std::fabs(value) - error;
+  return lowest > 0.0 && error <= kPointUlps * std::ldexp(kEps, std::ilogb(lowest));
 }
 
 template <class DoubleDouble, class Precise>

@@ -198,3 +198,20 @@ def test_bad_input_raises_a_clear_error(kwargs, error, match):
     arguments.update(kwargs)
     with pytest.raises(error, match=match):
         velkid.fit(**arguments)
+
+
+def test_joint_fits_share_the_diode_across_curves():
+    """Repeated sweeps fitted as one data set give the cell back from twice the points; light
+    levels with a dark curve among them share Rs, Rsh, Jo and n, each with its own Jph."""
+    S, T, Jph, Rs, Rsh, Jo, n = CELLS[0]
+    v, i = cell_curve(CELLS[0])
+    joint = velkid.fit_joint([(v, i), (v[::-1], i[::-1])], S, T)
+    assert joint.points == 2 * v.size
+    assert joint.values["n"] == pytest.approx(n, rel=1e-6)
+    levels = [cell_curve((S, T, jph, Rs, Rsh, Jo, n)) for jph in (Jph, 0.01, 0.0)]
+    shared, per_curve = velkid.fit_joint(levels, S, T, own_jph=True)
+    assert [c["value"] for c in per_curve] == pytest.approx([Jph, 0.01, 0.0], abs=1e-9)
+    for name, value in (("Rs", Rs), ("Rsh", Rsh), ("Jo", Jo), ("n", n)):
+        assert shared.values[name] == pytest.approx(value, rel=1e-6), name
+    with pytest.raises(ValueError):
+        velkid.fit_joint([], S, T)

@@ -45,6 +45,7 @@ from ._api import (
     StartResult,
     __version__,
     fit,
+    fit_joint,
     fit_single_diode,
     i_from_v,
     singlediode,
@@ -53,6 +54,7 @@ from ._api import (
 )
 
 __all__ = ["singlediode", "i_from_v", "v_from_i", "fit_single_diode", "SingleDiodeFit", "fit",
+           "fit_joint",
            "FitResult", "FitError", "start", "Session", "StartResult", "FIGURES",
            "SINGLEDIODE_COLUMNS", "PARAMETER_COLUMNS", "UNITS", "METHODS", "FIT_PARAMETERS",
            "FIT_UNITS", "SINGLE_DIODE_FIT_PARAMETERS", "SINGLE_DIODE_FIT_UNITS", "BOLTZMANN",

@@ -1,4 +1,4 @@
-from collections.abc import Mapping
+from collections.abc import Mapping, Sequence
 from os import PathLike
 from typing import Any, Literal, overload
 
@@ -8,6 +8,7 @@ import pandas as pd
 
 __version__: str
 __all__ = ["singlediode", "i_from_v", "v_from_i", "fit_single_diode", "SingleDiodeFit", "fit",
+           "fit_joint",
            "FitResult", "FitError", "start", "Session", "StartResult", "FIGURES",
            "SINGLEDIODE_COLUMNS", "PARAMETER_COLUMNS", "UNITS", "METHODS", "FIT_PARAMETERS",
            "FIT_UNITS", "SINGLE_DIODE_FIT_PARAMETERS", "SINGLE_DIODE_FIT_UNITS", "BOLTZMANN",
@@ -133,6 +134,11 @@ class SingleDiodeFit(_FitBase):
 def fit(voltage: npt.ArrayLike | pd.Series, current: npt.ArrayLike | pd.Series, area: float,
         temperature: float, fixed: Mapping[str, float] | None = ...,
         convention: _Convention | None = ...) -> FitResult: ...
+def fit_joint(curves: Sequence[tuple[npt.ArrayLike | pd.Series, npt.ArrayLike | pd.Series]],
+              area: float, temperature: float, *, own_jph: bool = ...,
+              fixed: Mapping[str, float] | None = ...,
+              convention: _Convention | None = ...
+              ) -> FitResult | tuple[FitResult, list[dict[str, Any]]]: ...
 def fit_single_diode(voltage: npt.ArrayLike | pd.Series, current: npt.ArrayLike | pd.Series, *,
                      fixed: Mapping[str, float] | None = ...,
                      convention: _Convention | None = ..., cells_in_series: int | None = ...,

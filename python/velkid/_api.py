@@ -839,6 +839,50 @@ def fit(voltage, current, area, temperature, fixed=None, convention=None):
     return FitResult(answer)
 
 
+def fit_joint(curves, area, temperature, *, own_jph=False, fixed=None, convention=None):
+    """Fits several curves of one device as one data set, as ``velkid-cli fit --joint`` (the same
+    five parameters: repeated sweeps) or, with ``own_jph=True``, ``--joint-light`` (Rs, Rsh, Jo
+    and n shared, a Jph for each curve: light levels, dark curves among them).
+
+    Parameters
+    ----------
+    curves : sequence of (voltage, current) pairs
+        Each curve's points in V and A, as :func:`fit` takes them.
+    area, temperature, fixed, convention
+        As for :func:`fit`; a held Jph holds every curve's.
+    own_jph : bool
+        A Jph for each curve.
+
+    Returns
+    -------
+    FitResult, or (FitResult, list) with ``own_jph``
+        The shared fit (its Jph the first curve's); with ``own_jph`` also each curve's Jph as a
+        dict of ``value``, ``stderr`` and ``ci95`` (low, high; an open end None), in A/cm^2.
+
+    Raises
+    ------
+    FitError, ValueError, TypeError, KeyboardInterrupt
+        As for :func:`fit`.
+    """
+    pairs = [_paired_points(voltage, current) for voltage, current in curves]
+    if not pairs:
+        raise ValueError("curves: give one or more (voltage, current) pairs")
+    voltages = [_curve_array("voltage", v) for v, _ in pairs]
+    currents = [_curve_array("current", i) for _, i in pairs]
+    S = _real_number("area", area)
+    T = _real_number("temperature", temperature)
+    held = _held_values(fixed, FIT_PARAMETERS)
+    _check_convention(convention)
+    answer = _velkid.fit_joint(voltages, currents, S, T, held, convention,
+                               "own_jph" if own_jph else "same")
+    _raise_unless_fitted(answer)
+    result = FitResult(answer)
+    if not own_jph:
+        return result
+    return result, [{"value": value, "stderr": stderr, "ci95": (low, high)}
+                    for value, stderr, low, high in answer["jph_per_curve"]]
+
+
 def _optional_number(name, value):
     return None if value is None else _real_number(name, value)
 

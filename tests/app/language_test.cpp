@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
 
 #include "app/edit.h"
 #include "app/exact_window.h"
@@ -26,6 +27,7 @@
 #include "app/form1.h"
 #include "app/help.h"
 #include "chart/chart.h"
+#include "model/parameters/separators.h"
 #include "test_support.h"
 
 using velkid::Language;
@@ -250,6 +252,41 @@ class TestLanguage : public QObject {
       QVERIFY(w.form.menuBar()->sizeHint().width() <= TForm1::kDesignWidth);
       QCOMPARE(w.form.size(), QSize(TForm1::kDesignWidth, TForm1::kDesignHeight));
     }
+  }
+
+  // Where the region writes decimals with a comma, the window shows its start texts with it and
+  // START reads them back (it used to refuse '0.5'), with the figures in the same symbol.
+  void commaRegionReadsTheStartTexts() {
+    const velkid::Separators region = velkid::CurrentSeparators();
+    velkid::SetCurrentSeparators(velkid::Separators{",", "."});
+    Window w;
+    const QStringList shown{w.form.Edit1->text(), w.form.Edit2->text(), w.form.Edit5->text()};
+    w.form.Button1->click();
+    const QString voc = w.form.Edit8->text();
+    const int boxes = static_cast<int>(w.dialogs.boxes.size());
+    velkid::SetCurrentSeparators(region);
+    QCOMPARE(shown, QStringList({"0,5", "0,01", "1e-13"}));
+    QCOMPARE(boxes, 0);
+    QCOMPARE(voc, QStringLiteral("0,656"));
+  }
+
+  // The fit dialog's intervals: the ends are set apart by a mark that is not the decimal symbol
+  // the numbers are written with (under a comma locale, tests/i18n/comma_locale_test.sh).
+  void intervalEndsAreNotTakenForDecimals() {
+    Window w;
+    QVERIFY(w.OpenEverything());
+    const QChar decimal = QLatin1Char(std::localeconv()->decimal_point[0]);
+    QTableWidget* table = w.form.FitDialog()->ParameterTable;
+    int intervals = 0;
+    for (int r = 0; r < table->rowCount(); ++r) {
+      const QString cell = table->item(r, 3)->text();
+      if (!cell.startsWith(QLatin1Char('['))) continue;
+      ++intervals;
+      const QStringList ends = cell.mid(1, cell.size() - 2).split(QStringLiteral("; "));
+      QVERIFY2(decimal == QLatin1Char(',') ? ends.size() == 2 : !cell.contains(QLatin1Char(';')),
+               qPrintable(cell));
+    }
+    QVERIFY(intervals > 0);
   }
 
  private:

@@ -118,6 +118,28 @@ with tempfile.TemporaryDirectory() as work:
     code, _, err = run(["fit", "--fix", "Rs=0", "--fix", "Jph=-0.01", missing])
     check("Rs = 0 and a negative Jph are values the fit takes", code == 3, f"{code} {err}")
 
+    # Joint fits: the same sweep twice is one data set of twice the points; two light levels
+    # share the diode and get their own Jph.
+    document = run_json("--joint", ["--joint", "--area", "1", csv_path, csv_path], 0)
+    check("--joint: two curves", document.get("curves") == 2, str(document.get("curves")))
+    check("--joint: every point", document.get("points") == 2 * len(points))
+    near("--joint", document, truth, 1e-4)
+    dim_args = list(cell)
+    dim_args[dim_args.index("0.03")] = "0.01"
+    code, dim_text, _ = run(["--csv", *dim_args])
+    dim_path = write("dim.csv", dim_text.decode())
+    document = run_json("--joint-light", ["--joint-light", "--area", "1", csv_path, dim_path], 0)
+    per_curve = [c.get("fit") for c in document.get("jph_per_curve", [])]
+    check("--joint-light: a Jph for each curve", len(per_curve) == 2 and
+          abs(per_curve[0] - 0.03) < 1e-6 and abs(per_curve[1] - 0.01) < 1e-6, str(per_curve))
+    near("--joint-light", document, {k: v for k, v in truth.items() if k != "Jph"}, 1e-4)
+    code, out, err = run(["fit", "--joint-light", "--area", "1", csv_path, dim_path])
+    check("--joint-light table: a row for each Jph", code == 0 and b"Jph[1]" in out and
+          b"Jph[2]" in out, out.decode())
+    for args in (["--joint", csv_path], ["--joint", "--csv", csv_path, csv_path]):
+        code, _, err = run(["fit", *args])
+        check(f"usage {args}: exit status", code == 2, f"{code} {err}")
+
     # A current density is multiplied by --area: J in A/cm^2 over 2 cm^2 is the same current,
     # so Jph comes back halved.
     density = write("density.csv", "V,J [A/cm2]\n" + "".join(

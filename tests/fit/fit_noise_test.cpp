@@ -360,6 +360,27 @@ TEST(FitGuards, SpreadThreshold) {
   EXPECT_GT(grows.statistic, fit_steps::kSpreadChiSquare95);
 }
 
+// Two columns of the Jacobian dependent to within 1e-12 leave both parameters undetermined (no
+// finite covariance); 1e-8 apart, the data still tell them apart. A third, independent column
+// stays determined either way.
+TEST(FitGuards, SingularDirectionThreshold) {
+  for (double apart : {1e-12, 1e-8}) {
+    Eigen::MatrixXd J(50, 3);
+    for (Eigen::Index i = 0; i < 50; ++i) {
+      const double x = 0.02 * static_cast<double>(i);
+      J(i, 0) = std::exp(x);
+      J(i, 1) = std::exp(x) * (1.0 + apart * std::sin(7.0 * x));
+      J(i, 2) = x * x - 0.3;
+    }
+    const fit_steps::Covariance covariance = fit_steps::CovarianceOf(J, 1.0);
+    const bool singular = apart < fit_steps::kSingularRatio;
+    EXPECT_EQ(covariance.undetermined[0], singular) << apart;
+    EXPECT_EQ(covariance.undetermined[1], singular) << apart;
+    EXPECT_FALSE(covariance.undetermined[2]) << apart;
+    EXPECT_TRUE(std::isfinite(covariance.matrix(2, 2)));
+  }
+}
+
 // ---- Joint fits ---------------------------------------------------------------------------------
 
 // Three sweeps of one cell fitted as one data set give the cell back with intervals about
