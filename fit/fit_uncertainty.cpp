@@ -111,9 +111,11 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
   if (!(step >= 0.01)) step = 0.01;
   if (!(step <= 1.0)) step = 1.0;
   double outside = step;
-  const double reach = fromZero                 ? std::log1p(1e4)
-                       : k == kRs && sign < 0.0 ? 30.0
-                                                : kProfileReachLog;
+  // Downwards Rs and Rsh are searched far (a best fit near no shunt, Rsh of 1e12, still has a
+  // lower end the data set, some kilohms): only upwards is 1e4 the end of what data tell.
+  const double reach = fromZero                                ? std::log1p(1e4)
+                       : (k == kRs || k == kRsh) && sign < 0.0 ? 30.0
+                                                               : kProfileReachLog;
   while (true) {
     const double e = excess(valueAt(outside), ok);
     if (end.outcome == ProfileEnd::Outcome::kCancelled) return end;
