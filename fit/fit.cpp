@@ -325,6 +325,8 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
     // one, on the physical side of Rs = 0.
     std::array<std::optional<double>, 2> closed = {e.low, e.high};
     if (closed[0] && k == kRs) closed[0] = std::max(0.0, *closed[0]);
+    // A linear end at or below 0 of a positive parameter says nothing: the end is open.
+    if (closed[0] && k != kRs && !(*closed[0] > 0.0)) closed[0].reset();
     for (int side = 0; side < 2; ++side) {
       if (ends[side].outcome == ProfileEnd::Outcome::kFound) closed[side] = ends[side].value;
       if (ends[side].outcome == ProfileEnd::Outcome::kOpen) closed[side].reset();
