@@ -467,20 +467,24 @@ void TForm1::Comparison1Click() {
             [this] { UpdateExactCurve(); });
   }
   if (opening) {
-    // Beside the main window, clear of the chart it offers to draw on.
-    const QScreen* screen = this->screen();
-    const QRect chart(Chart1->mapToGlobal(QPoint(0, 0)), Chart1->size());
-    const QRect frame = frameGeometry();
-    const QSize decoration = comparison_->frameGeometry().size() - comparison_->size();
-    const QRect place = ComparisonPlacement(screen->availableGeometry(), frame, chart,
-                                            comparison_->size() + decoration);
-    comparison_->resize(place.size() - decoration);
-    comparison_->move(place.topLeft());
+    PlaceBesideWindow(comparison_);
   }
   comparison_->show();
   RefreshComparison();
   comparison_->raise();
   comparison_->activateWindow();
+}
+
+// Beside the main window's frame, clear of the chart, wholly on the screen (made smaller where
+// the screen has no room).
+void TForm1::PlaceBesideWindow(QWidget* window) {
+  const QScreen* screen = this->screen();
+  const QRect chart(Chart1->mapToGlobal(QPoint(0, 0)), Chart1->size());
+  const QSize decoration = window->frameGeometry().size() - window->size();
+  const QRect place = ComparisonPlacement(screen->availableGeometry(), frameGeometry(), chart,
+                                          window->size() + decoration);
+  window->resize(place.size() - decoration);
+  window->move(place.topLeft());
 }
 
 void TForm1::N2Click() {
@@ -626,7 +630,11 @@ void TForm1::MeasuredCurveFitted(const FitResult& result) {
     fitDialog_ = new FitResultDialog(this);
     connect(fitDialog_, &FitResultDialog::ApplyRequested, this, &TForm1::ApplyFittedParameters);
   }
+  const bool placed = fitDialog_->isVisible();
   fitDialog_->ShowResult(result, conventionDetected_, measuredFile_);
+  // Beside the main window, never over the markers it is about; once moved, where the user put
+  // it.
+  if (!placed) PlaceBesideWindow(fitDialog_);
   fitDialog_->show();
   fitDialog_->raise();
   fitDialog_->activateWindow();

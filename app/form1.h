@@ -129,6 +129,7 @@ class TForm1 : public QMainWindow, public RunObserver {
   QString MeasuredNote() const;
   void RefreshMeasuredNote();
   void UpdateBaseRanges();
+  void PlaceBesideWindow(QWidget* window);
   void CreateMenu();
   void SetTabOrder();
   void SetStartTexts();

@@ -220,6 +220,14 @@ void TestFitWindow::dialogShowsEstimatesCorrelationAndFigures() {
   velkid::FitResultDialog* dialog = w.form.FitDialog();
   QVERIFY(dialog != nullptr);
   QCOMPARE(dialog->windowTitle(), QStringLiteral("フィッティング結果"));
+  // Beside the main window, wholly on the screen, never over the markers where the screen has
+  // room beside the window (the offscreen platform's 800 pixels have none; the test runs on a
+  // virtual 1920-pixel screen as well).
+  const QRect chart(w.form.Chart1->mapToGlobal(QPoint(0, 0)), w.form.Chart1->size());
+  const QRect screen = w.form.screen()->availableGeometry();
+  QVERIFY(screen.contains(dialog->frameGeometry()));
+  if (screen.right() - w.form.frameGeometry().right() >= dialog->frameGeometry().width())
+    QVERIFY(!dialog->frameGeometry().intersects(chart));
   QCOMPARE(dialog->font().family(), velkid::GothicFamily());
   QVERIFY(dialog->FileLabel->text().endsWith(QStringLiteral("cell.csv")));
 
