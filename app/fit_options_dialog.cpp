@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/japanese_fonts.h"
+#include "output/parameter_units.h"
 #include "session/measured_fit.h"
 #include "session/single_diode_fit.h"
 
@@ -32,9 +33,7 @@ FitOptionsDialog::FitOptionsDialog(QWidget* parent) : QDialog(parent) {
         QStringLiteral("HoldValue%1").arg(QLatin1String(kFitParameterNames[k])));
     HoldValues[k]->setEnabled(false);
     connect(HoldBoxes[k], &QCheckBox::toggled, HoldValues[k], &QLineEdit::setEnabled);
-    QString unit = QString::fromUtf8(kFitParameterUnits[k]);
-    if (unit == QLatin1String("Ohm")) unit = QStringLiteral("Ω");
-    if (unit == QLatin1String("1")) unit.clear();
+    const QString unit = QString::fromUtf8(FitUnitOf(k).unit);
     grid->addWidget(HoldBoxes[k], row, 0);
     grid->addWidget(HoldValues[k], row, 1);
     grid->addWidget(new QLabel(unit, this), row, 2);

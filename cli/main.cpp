@@ -30,6 +30,7 @@
 #include "output/exact_table.h"
 #include "output/listing.h"
 #include "output/messages.h"
+#include "output/parameter_units.h"
 #include "output/plot_geometry.h"
 #include "output/plot_request.h"
 #include "output/run_report.h"
@@ -98,30 +99,19 @@ constexpr char kUsageTail[] =
     "a number or beyond the double range, a value out of range, or a curve it cannot decide;\n"
     "with neither option this is status 1).\n";
 
-// The seven parameters by name and unit, as the help writes them beside the start texts.
-struct ParameterUnit {
-  const char* name;
-  const char* unit;  // with its leading space; "" for n
-};
-constexpr std::array<ParameterUnit, 7> kParameterUnits = {{{"S", " cm^2"},
-                                                           {"Jph", " A/cm^2"},
-                                                           {"Rs", " Ohm"},
-                                                           {"Rsh", " Ohm"},
-                                                           {"Jo", " A/cm^2"},
-                                                           {"n", ""},
-                                                           {"T", " K"}}};
-static_assert(kParameterUnits.size() == velkid::kStartTexts.size());
+static_assert(velkid::kParameterUnitTable.size() == velkid::kStartTexts.size());
 
 // The help with the window's defaults written from its start texts:
 // "S=0.5 cm^2, Jph=0.01 A/cm^2, Rs=10 Ohm, Rsh=50000 Ohm, Jo=1e-13 A/cm^2, n=1, T=300 K."
 std::string UsageText() {
   std::string text = kUsageHead;
-  for (std::size_t i = 0; i < kParameterUnits.size(); ++i) {
-    text += kParameterUnits[i].name;
+  for (std::size_t i = 0; i < velkid::kParameterUnitTable.size(); ++i) {
+    const std::string_view unit = velkid::kParameterUnitTable[i].ascii;
+    text += velkid::kParameterNames[i];
     text += '=';
     text += velkid::kStartTexts[i];
-    text += kParameterUnits[i].unit;
-    text += i + 1 < kParameterUnits.size() ? ", " : ".\n";
+    if (!unit.empty()) text += " " + std::string(unit);
+    text += i + 1 < velkid::kParameterUnitTable.size() ? ", " : ".\n";
   }
   return text + kUsageTail;
 }

@@ -5,6 +5,7 @@
 
 #include "output/exact_table.h"
 #include "output/figure_text.h"
+#include "output/parameter_units.h"
 
 namespace velkid {
 
@@ -314,16 +315,15 @@ JsonValue FitJson(const FitResult& result) {
 std::string FitTable(const FitResult& result) {
   std::string out;
   if (!result.Fitted()) return "fit failed: " + FitRefusalText(result.refusal) + '\n';
-  static constexpr std::array<const char*, kFitParameterCount> kUnits = {"A/cm^2", "Ohm", "Ohm",
-                                                                         "A/cm^2", ""};
+  auto unit = [](std::size_t k) { return FitUnitOf(k).ascii; };
   out += "parameter        value    std. error            95 % interval  unit\n";
   for (std::size_t k = 0; k < kFitParameterCount; ++k) {
     if (k == FitIndex(FitParameter::Jph) && !result.curveJph.empty()) {
       for (std::size_t c = 0; c < result.curveJph.size(); ++c)
-        out += ParameterRow("Jph[" + std::to_string(c + 1) + "]", result.curveJph[c], kUnits[k]);
+        out += ParameterRow("Jph[" + std::to_string(c + 1) + "]", result.curveJph[c], unit(k));
       continue;
     }
-    out += ParameterRow(kFitParameterNames[k], result.estimates[k], kUnits[k]);
+    out += ParameterRow(kFitParameterNames[k], result.estimates[k], unit(k));
   }
   out += "(p: profile interval; \u2265 / \u2264: one-sided, the other end open)\n";
   for (std::size_t k = 0; k < kFitParameterCount; ++k)

@@ -7,14 +7,13 @@
 
 #include "output/exact_table.h"
 #include "output/figure_text.h"
+#include "output/parameter_units.h"
 
 namespace velkid {
 
 namespace {
 
 constexpr char kNone[] = "—";
-constexpr std::array<const char*, kFitParameterCount> kParameterUnits = {"A/cm^2", "Ω", "Ω",
-                                                                         "A/cm^2", ""};
 
 // A text of the catalogue (output/wording.h) in the window's language.
 std::string W(const char* source) { return Word(kFitContext, source); }
@@ -61,7 +60,7 @@ std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult
     FitParameterRow& row = rows[k];
     row.name = kFitParameterNames[k];
     row.value = Digits(e.value, 6);
-    row.unit = kParameterUnits[k];
+    row.unit = FitUnitOf(k).unit;
     if (e.fixed) {
       row.plusMinus = W(VELKID_TEXT("FitWindow", "固定"));
       row.interval = kNone;

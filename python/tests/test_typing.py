@@ -41,7 +41,9 @@ def test_stubs_match_the_module():
 
 
 def test_typed_code_checks_clean_and_a_wrong_call_does_not(tmp_path):
-    done = mypy("mypy", "--strict", str(HERE / "typing_sample.py"))
+    package = PACKAGE_PARENT / "velkid"
+    done = mypy("mypy", "--strict", str(package / "__init__.pyi"), str(package / "dask.pyi"),
+                str(HERE / "typing_sample.py"))
     assert done.returncode == 0, done.stdout + done.stderr
     wrong = tmp_path / "wrong.py"
     wrong.write_text("import velkid\n"

@@ -16,8 +16,8 @@ NaN (a pandas NA, a masked value) stands for a missing value: that set's results
 value outside the model (a negative resistance, a shunt or thermal voltage not above 0, a
 negative photocurrent or saturation current, an infinite value other than an infinite shunt)
 raises ValueError naming the parameter and the first place where it occurs; an argument that is
-not real numbers raises TypeError. A figure that the solver cannot resolve exactly in double
-arithmetic is NaN.
+not real numbers raises TypeError. Where double arithmetic cannot resolve a figure, the solver
+solves the set again with MPFR (docs/python.md states the accuracy).
 
 ``fit_single_diode`` fits IL, I0, Rs, Rsh and nNsVth to measured points in V and A; ``fit`` is
 the window's fit (Jph, Rs, Rsh, Jo, n with the area and temperature given); ``start`` and
