@@ -78,8 +78,14 @@ QPointF TChart::Point(int index) const {
 }
 
 ChartScene TChart::Scene() const {
-  return ChartScene{points_, exactPieces_, measuredPoints_, measuredNote_,
-                    ranges_, titleFont_,   axisFont_};
+  return ChartScene{points_,
+                    exactPieces_,
+                    measuredPoints_,
+                    measuredNote_,
+                    ranges_,
+                    /*axesAtZero=*/!(baseRanges_ == plot::kDesignRanges),
+                    titleFont_,
+                    axisFont_};
 }
 
 plot::PixelRect TChart::PlotRect() const { return ScenePlotRect(size(), titleFont_, axisFont_); }

@@ -77,14 +77,13 @@ struct ChartLayout {
 ChartLayout LayOutChart(QSize size, const ChartScene& scene, const QFontMetrics& axisMetrics) {
   const plot::PlotRanges& ranges = scene.ranges;
   const plot::PixelRect plot = ScenePlotRect(size, scene.titleFont, scene.axisFont);
-  const int axisY = plot::HorizontalAxisLineY(plot);
-  return ChartLayout{
+  ChartLayout layout{
       .plot = plot,
       .plotRect = QRect(QPoint(plot.left, plot.top), QPoint(plot.right, plot.bottom)),
       .horizontal = plot::HorizontalScale(ranges.bottom, plot),
       .vertical = plot::VerticalScale(ranges.left, plot),
       .axisX = plot::VerticalAxisLineX(plot),
-      .axisY = axisY,
+      .axisY = plot::HorizontalAxisLineY(plot),
       .bottomLabels = plot::ChooseAxisLabels(
           ranges.bottom, plot.Width(), plot::kBottomAxisIncrement,
           [&](const std::string& text) {
@@ -93,8 +92,27 @@ ChartLayout LayOutChart(QSize size, const ChartScene& scene, const QFontMetrics&
       .leftLabels = plot::ChooseAxisLabels(
           ranges.left, plot.Height(), plot::kLeftAxisIncrement,
           [&](const std::string&) { return static_cast<double>(axisMetrics.height()); }),
-      .bottomLabelTop = axisY + 1 + plot::kMajorTickLength + plot::kLabelGap,
+      .bottomLabelTop = 0,
   };
+  if (scene.axesAtZero) {
+    // Each line at the other quantity's zero, kept where its labels and title stay inside the
+    // frame: below the voltage axis a row of labels and the title, left of the current axis the
+    // widest label and the upright title.
+    int widestLeftLabel = 0;
+    for (const std::string& text : layout.leftLabels.texts)
+      widestLeftLabel =
+          std::max(widestLeftLabel, axisMetrics.horizontalAdvance(QString::fromStdString(text)));
+    const int besideLine = 1 + plot::kMajorTickLength + plot::kLabelGap;
+    layout.axisY = plot::ZeroPixelWithin(
+        layout.vertical, plot.top + 1,
+        plot.bottom - besideLine - 2 * axisMetrics.height() - plot::kLabelGap);
+    layout.axisX = plot::ZeroPixelWithin(
+        layout.horizontal,
+        plot.left + 1 + besideLine + widestLeftLabel + plot::kLabelGap + axisMetrics.height(),
+        plot.right);
+  }
+  layout.bottomLabelTop = layout.axisY + 1 + plot::kMajorTickLength + plot::kLabelGap;
+  return layout;
 }
 
 // The control's single-line border and the title, centred above the plot.

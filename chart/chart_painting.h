@@ -33,6 +33,9 @@ struct ChartScene {
   std::vector<plot::SeriesPoint> measuredPoints;
   QString measuredNote;
   plot::PlotRanges ranges = plot::kDesignRanges;
+  // The view fitted to the data: each axis line stands at the other quantity's zero (the voltage
+  // axis at I = 0), not at the designed place, whose zero only the designed ranges put there.
+  bool axesAtZero = false;
   QFont titleFont;
   QFont axisFont;
 };

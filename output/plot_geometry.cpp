@@ -67,6 +67,13 @@ int HorizontalAxisLineY(const PixelRect& plot) {
   return plot.bottom - PercentOf(kBottomAxisPositionPercent, plot.Height());
 }
 
+int ZeroPixelWithin(const AxisScale& scale, int low, int high) {
+  const double pixel = std::round(ToPixel(scale, 0.0));
+  if (!(pixel >= low)) return low;  // NaN (an empty range) too
+  if (pixel > high) return high;
+  return static_cast<int>(pixel);
+}
+
 int LabelStart(int centre, int extent, int low, int high, int lineFirst, int lineLast) {
   int start = centre - extent / 2;
   if (start + extent - 1 >= lineFirst - kLabelGap && start <= lineLast + kLabelGap) {

@@ -135,6 +135,10 @@ int VerticalAxisLineX(const PixelRect& plot);
 //   {19, 24, 333, 309} -> 309 - round(210.9) = 98
 int HorizontalAxisLineY(const PixelRect& plot);
 
+// The pixel of the value 0 on the scale, rounded, within [low, high]: where an axis line stands
+// in the view fitted to the data. A zero beyond the range puts it at the nearer end.
+int ZeroPixelWithin(const AxisScale& scale, int low, int high);
+
 // ---- Label and title boxes --------------------------------------------------------------------
 
 // First pixel (left column or top row) of a label box `extent` pixels long, centred on its tick

@@ -277,6 +277,62 @@ TEST(ChartPaintTest, DesignSizePaintsTitleAxesAndGrid) {
   EXPECT_LT(gray, plotRect.width() * 2 / 3);
 }
 
+// In the view fitted to the data the voltage axis marks I = 0 and the current axis V = 0 (at the
+// designed places, the designed ranges' zeros lie elsewhere); a zero beyond a range puts its line
+// where the labels still fit inside the frame.
+TEST(ChartPaintTest, FittedViewPutsTheAxisLinesAtTheZeros) {
+  struct Case {
+    const char* name;
+    plot::PlotRanges ranges;
+    bool zeroRowInside;
+  };
+  for (const Case& c : {Case{"bright_cell", {{-0.3, 0.8}, {-35.0, 45.0}}, true},
+                        Case{"currents_all_above_zero", {{0.2, 0.8}, {10.0, 50.0}}, false}}) {
+    SCOPED_TRACE(c.name);
+    TChart chart;
+    chart.resize(plot::kDesignWidth, plot::kDesignHeight);
+    chart.SetBaseRanges(c.ranges);
+    const QImage image = Render(chart);
+    const QRect plotRect = chart.PlotRectangle();
+    const plot::PixelRect plot{plotRect.left(), plotRect.top(), plotRect.right(),
+                               plotRect.bottom()};
+    // The rows that are black across the plot, away from the frame (a grey tick may cross one).
+    std::vector<int> blackRows;
+    for (int y = plotRect.top() + 2; y < plotRect.bottom() - 1; ++y) {
+      int black = 0, all = 0;
+      for (int x = plotRect.left() + 3; x < plotRect.right() - 3; ++x, ++all)
+        if (image.pixel(x, y) == qRgb(0, 0, 0)) ++black;
+      if (black * 10 >= all * 9) blackRows.push_back(y);
+    }
+    ASSERT_EQ(blackRows.size(), 2u) << (blackRows.empty() ? -1 : blackRows[0]);
+    const plot::AxisScale vertical = plot::VerticalScale(c.ranges.left, plot);
+    const int zeroRow = qRound(plot::ToPixel(vertical, 0.0));
+    if (c.zeroRowInside) {
+      EXPECT_EQ(blackRows[1], zeroRow);
+    } else {
+      EXPECT_LT(blackRows[1], plotRect.bottom() - 20) << "room for the labels and the title";
+      EXPECT_LT(blackRows[1], zeroRow);
+    }
+    EXPECT_NE(blackRows[1], plot::HorizontalAxisLineY(plot));
+    // The current axis at V = 0 (inside both ranges' voltages only for the bright cell).
+    const plot::AxisScale horizontal = plot::HorizontalScale(c.ranges.bottom, plot);
+    if (c.zeroRowInside) {
+      const int zeroColumn = qRound(plot::ToPixel(horizontal, 0.0));
+      EXPECT_EQ(image.pixel(zeroColumn, plotRect.top() + 3), qRgb(0, 0, 0));
+      EXPECT_EQ(image.pixel(zeroColumn - 1, plotRect.bottom() - 3), qRgb(0, 0, 0));
+    }
+  }
+  // Back on the designed ranges, the designed places.
+  TChart chart;
+  chart.resize(plot::kDesignWidth, plot::kDesignHeight);
+  chart.SetBaseRanges({{-0.1, 0.8}, {-35.0, 45.0}});
+  chart.SetBaseRanges(plot::kDesignRanges);
+  const QImage image = Render(chart);
+  const QRect plotRect = chart.PlotRectangle();
+  const plot::PixelRect plot{plotRect.left(), plotRect.top(), plotRect.right(), plotRect.bottom()};
+  EXPECT_EQ(image.pixel(plotRect.left() + 3, plot::HorizontalAxisLineY(plot)), qRgb(0, 0, 0));
+}
+
 // ---- Mouse zoom, undo and scroll --------------------------------------------------------------
 
 class ChartMouseTest : public testing::Test {

@@ -596,5 +596,19 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"NotANumberHidden", {0.7, 0.0}, {0.8, std::nan("")}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where an axis line stands in the view fitted to the data: at the zero's pixel, or at the
+// nearer end of the room its labels leave.
+TEST(ZeroPixelWithin, IsTheZeroOrTheNearerEnd) {
+  const PixelRect plot{10, 20, 209, 219};
+  const AxisScale inside = VerticalScale({-35.0, 45.0}, plot);
+  EXPECT_EQ(ZeroPixelWithin(inside, 21, 180), static_cast<int>(std::round(ToPixel(inside, 0.0))));
+  EXPECT_EQ(ZeroPixelWithin(VerticalScale({10.0, 50.0}, plot), 21, 180), 180);   // zero below
+  EXPECT_EQ(ZeroPixelWithin(VerticalScale({-50.0, -10.0}, plot), 21, 180), 21);  // zero above
+  const AxisScale voltage = HorizontalScale({0.2, 0.8}, plot);
+  EXPECT_EQ(ZeroPixelWithin(voltage, 60, 209), 60);  // zero left of the range
+  EXPECT_EQ(ZeroPixelWithin(HorizontalScale({-0.1, 0.8}, plot), 60, 209), 60);  // left of room
+  EXPECT_EQ(ZeroPixelWithin(VerticalScale({0.0, 0.0}, plot), 21, 180), 180);    // empty: its start
+}
+
 }  // namespace
 }  // namespace velkid::plot
