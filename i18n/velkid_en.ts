@@ -27,10 +27,6 @@
         <translation>linear</translation>
     </message>
     <message>
-        <source>RMS 残差 %1 A、%2 点、反復 %3 回</source>
-        <translation>RMS residual %1 A, %2 points, %3 iterations</translation>
-    </message>
-    <message>
         <source>電流の符号: %1%2</source>
         <translation>Current sign: %1%2</translation>
     </message>
@@ -221,6 +217,10 @@
     <message>
         <source>中止しました</source>
         <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>RMS 残差 %1 mA、%2 点、反復 %3 回</source>
+        <translation>RMS residual %1 mA, %2 points, %3 iterations</translation>
     </message>
 </context>
 <context>
