@@ -543,6 +543,10 @@
         <source>コピー</source>
         <translation>Copy</translation>
     </message>
+    <message>
+        <source>モデルの値はパラメータから厳密に求めた値です。同じパラメータで START を押すと、電圧を刻みながら走査した値が出るため、刻みの分だけ異なります (解析 &gt; 厳密解との比較 で差を確認できます)。</source>
+        <translation>The model's figures are exact, from the parameters. START with the same parameters scans the voltage in steps, so its figures differ by up to a step (see Analysis &gt; Comparison with the exact solution).</translation>
+    </message>
 </context>
 <context>
     <name>velkid::TForm1</name>

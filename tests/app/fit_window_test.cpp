@@ -258,6 +258,14 @@ void TestFitWindow::dialogShowsEstimatesCorrelationAndFigures() {
   QVERIFY(Near(Cell(dialog->FigureTable, 1, 3).toDouble(), exact.values[1].value * 1000, 1e-5));
   QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral("50 点")));
   QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral("データから判定")));
+  QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral(" mA、")));
+  // Under the figures, a note says why START's scanned figures differ from the model's, and
+  // where to see the difference; it wraps within the table's width.
+  QVERIFY(dialog->FigureNote->isVisible());
+  QVERIFY(dialog->FigureNote->text().contains(QStringLiteral("走査")));
+  QVERIFY(dialog->FigureNote->text().contains(QStringLiteral("厳密解との比較")));
+  QVERIFY(dialog->FigureNote->width() <= dialog->FigureTable->width());
+  QVERIFY(dialog->rect().contains(dialog->FigureNote->geometry()));
 }
 
 void TestFitWindow::applyFillsFieldsAndStartDrawsModelOverData() {
