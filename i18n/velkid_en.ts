@@ -545,7 +545,11 @@
     </message>
     <message>
         <source>モデルの値はパラメータから厳密に求めた値です。同じパラメータで START を押すと、電圧を刻みながら走査した値が出るため、刻みの分だけ異なります (解析 &gt; 厳密解との比較 で差を確認できます)。</source>
-        <translation>The model's figures are exact, from the parameters. START with the same parameters scans the voltage in steps, so its figures differ by up to a step (see Analysis &gt; Comparison with the exact solution).</translation>
+        <translation>The model&apos;s figures are exact, from the parameters. START with the same parameters scans the voltage in steps, so its figures differ by up to a step (see Analysis &gt; Comparison with the exact solution).</translation>
+    </message>
+    <message>
+        <source>結果を保存...</source>
+        <translation>Save Result...</translation>
     </message>
 </context>
 <context>
@@ -621,6 +625,10 @@
     <message>
         <source>測定: %1 (%2 / %3 点)</source>
         <translation>Measured: %1 (%2 / %3 points)</translation>
+    </message>
+    <message>
+        <source>JSON ファイル(*.json)|*.json|CSV ファイル(*.csv)|*.csv</source>
+        <translation>JSON file(*.json)|*.json|CSV file(*.csv)|*.csv</translation>
     </message>
 </context>
 <context>
