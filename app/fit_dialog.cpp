@@ -1,12 +1,17 @@
 #include "app/fit_dialog.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <initializer_list>
 
 #include "app/japanese_fonts.h"
@@ -52,6 +57,20 @@ void FillRow(QTableWidget* table, int row, std::initializer_list<std::string> ce
   }
 }
 
+// One cell of a tab-separated line: a tab or line break in it would split the cell.
+QString TsvCell(QString text) {
+  text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return text;
+}
+
+QString HeaderText(const QTableWidget& table, Qt::Orientation orientation, int section) {
+  const QTableWidgetItem* item = orientation == Qt::Horizontal ? table.horizontalHeaderItem(section)
+                                                               : table.verticalHeaderItem(section);
+  return TsvCell(item != nullptr ? item->text() : QString());
+}
+
 QLabel* Heading(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
   label->setObjectName(QLatin1String(name));
@@ -95,6 +114,8 @@ FitResultDialog::FitResultDialog(QWidget* parent) : QDialog(parent) {
   CloseButton->setAutoDefault(false);
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::hide);
 
+  for (QTableWidget* table : {ParameterTable, CorrelationTable, FigureTable}) AddCopy(table);
+
   auto* figures = new QVBoxLayout;
   FigureHeading = Heading(this, "FigureHeading");
   figures->addWidget(FigureHeading);
@@ -135,7 +156,68 @@ void FitResultDialog::Retranslate() {
   CorrelationHeading->setText(tr("推定値の相関"));
   ApplyButton->setText(QString::fromStdString(Word(kFitContext, kFitApplyCaption)));
   CloseButton->setText(tr("閉じる"));
+  for (QAction* action : copyActions_) action->setText(tr("コピー"));
   if (shown_) ShowResult(shown_->result, shown_->conventionDetected, shown_->file);
+}
+
+QString FitResultDialog::TableText(const QTableWidget& table) {
+  int top = 0, left = 0, bottom = table.rowCount() - 1, right = table.columnCount() - 1;
+  const QList<QTableWidgetSelectionRange> ranges = table.selectedRanges();
+  if (!ranges.isEmpty()) {
+    // One range in a contiguous selection; for any other, the rectangle holding them all.
+    top = table.rowCount();
+    left = table.columnCount();
+    bottom = right = -1;
+    for (const QTableWidgetSelectionRange& range : ranges) {
+      top = std::min(top, range.topRow());
+      left = std::min(left, range.leftColumn());
+      bottom = std::max(bottom, range.bottomRow());
+      right = std::max(right, range.rightColumn());
+    }
+  }
+  const bool rowNames = !table.verticalHeader()->isHidden();
+  QStringList lines;
+  QStringList header;
+  if (rowNames) header << QString();
+  for (int c = left; c <= right; ++c) header << HeaderText(table, Qt::Horizontal, c);
+  lines << header.join(QLatin1Char('\t'));
+  for (int r = top; r <= bottom; ++r) {
+    QStringList cells;
+    if (rowNames) cells << HeaderText(table, Qt::Vertical, r);
+    for (int c = left; c <= right; ++c) {
+      const QTableWidgetItem* item = table.item(r, c);
+      const bool taken = ranges.isEmpty() || (item != nullptr && item->isSelected());
+      cells << (taken && item != nullptr ? TsvCell(item->text()) : QString());
+    }
+    lines << cells.join(QLatin1Char('\t'));
+  }
+  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void FitResultDialog::AddCopy(QTableWidget* table) {
+  auto* copy = new QAction(table);
+  copy->setObjectName(QStringLiteral("CopyAction"));
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy, &QAction::triggered, this,
+          [table] { QGuiApplication::clipboard()->setText(TableText(*table)); });
+  table->addAction(copy);
+  table->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The view's own Ctrl+C copies the current cell alone; where the shortcut did not take the
+  // key, the table's text all the same.
+  table->installEventFilter(this);
+  copyActions_ << copy;
+}
+
+bool FitResultDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    if (auto* table = qobject_cast<QTableWidget*>(watched)) {
+      QGuiApplication::clipboard()->setText(TableText(*table));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void FitResultDialog::changeEvent(QEvent* event) {

@@ -10,6 +10,7 @@
 
 #include "fit/fit.h"
 
+class QAction;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -35,15 +36,23 @@ class FitResultDialog : public QDialog {
   QLabel* CorrelationHeading;
   QLabel* FigureHeading;
 
+  // A table's selected cells (the whole table when nothing is selected) as tab-separated text
+  // with a header row (and the row names first where the table has them), one line per row.
+  static QString TableText(const QTableWidget& table);
+
  signals:
   void ApplyRequested();
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Every text in the window's language, the result shown included.
   void Retranslate();
+  // Ctrl+C and the context menu's コピー on the table: its text on the clipboard.
+  void AddCopy(QTableWidget* table);
+  QList<QAction*> copyActions_;
   struct Shown {
     FitResult result;
     bool conventionDetected;

@@ -539,6 +539,10 @@
         <source>S = %1 cm²、T = %2 K (パラメータ欄の値、固定)</source>
         <translation>S = %1 cm², T = %2 K (from the parameter fields, held)</translation>
     </message>
+    <message>
+        <source>コピー</source>
+        <translation>Copy</translation>
+    </message>
 </context>
 <context>
     <name>velkid::TForm1</name>

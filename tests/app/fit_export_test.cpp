@@ -1,0 +1,168 @@
+// The dialog フィッティング結果's results taken out: its tables copied as tab-separated text
+// (Ctrl+C and the context menu's コピー), the selected cells or the whole table.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/fit_dialog.h"
+#include "app/form1.h"
+#include "model/exact/exact_solution.h"
+#include "test_support.h"
+
+using velkid::CellParameters;
+using velkid::TForm1;
+using velkid::testing::RecordingDialogs;
+
+namespace {
+
+// The window's default cell; the fit finds the five parameters again.
+constexpr CellParameters kCell{0.5, 0.01, 10.0, 50000.0, 1e-13, 1.0, 300.0};
+
+QByteArray CurveFile() {
+  const velkid::ExactModel model(kCell);
+  QByteArray text = "V,I\n";
+  for (int k = 0; k < 50; ++k) {
+    const double V = -0.2 + 0.98 * k / 49;
+    text += QByteArray::number(V, 'g', 17) + ',' +
+            QByteArray::number(model.CurrentAt(V).value, 'g', 17) + '\n';
+  }
+  return text;
+}
+
+struct Window {
+  RecordingDialogs dialogs;
+  TForm1 form{dialogs};
+  QTemporaryDir folder;
+  QString path;
+  Window() { form.show(); }
+  // Writes the curve, opens it through the menu and waits for the fit's dialog.
+  velkid::FitResultDialog* OpenAndFit() {
+    path = folder.filePath(QStringLiteral("cell 1.csv"));
+    QFile file(path);
+    const QByteArray text = CurveFile();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return nullptr;
+    file.close();
+    dialogs.measuredAnswer = path;
+    form.N4->trigger();
+    if (!QTest::qWaitFor([this] { return !form.FitRunning(); }, 20000)) return nullptr;
+    return form.FitDialog();
+  }
+};
+
+QString Cell(const QTableWidget* table, int row, int column) {
+  const QTableWidgetItem* item = table->item(row, column);
+  return item != nullptr ? item->text() : QString();
+}
+
+QString Header(const QTableWidget* table, int column) {
+  return table->horizontalHeaderItem(column)->text();
+}
+
+QAction* CopyAction(QTableWidget* table) {
+  for (QAction* action : table->actions())
+    if (action->objectName() == QLatin1String("CopyAction")) return action;
+  return nullptr;
+}
+
+}  // namespace
+
+class TestFitExport : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { velkid::testing::SilenceOffscreenPluginWarnings(); }
+  void tablesCopyAsTabSeparatedText_data();
+  void tablesCopyAsTabSeparatedText();
+  void contextMenuOffersCopy();
+};
+
+void TestFitExport::tablesCopyAsTabSeparatedText_data() {
+  QTest::addColumn<QString>("table");
+  QTest::addColumn<bool>("byKey");
+  QTest::addColumn<QRect>("selection");  // columns x..right, rows y..bottom; empty: none
+  for (const char* table : {"ParameterTable", "CorrelationTable", "FigureTable"}) {
+    for (bool byKey : {true, false}) {
+      const QByteArray how = byKey ? "Ctrl+C" : "menu";
+      QTest::newRow(QByteArray(table) + ", nothing selected, " + how)
+          << QString::fromLatin1(table) << byKey << QRect();
+      QTest::newRow(QByteArray(table) + ", one cell, " + how)
+          << QString::fromLatin1(table) << byKey << QRect(1, 2, 1, 1);
+      QTest::newRow(QByteArray(table) + ", a block, " + how)
+          << QString::fromLatin1(table) << byKey << QRect(0, 1, 2, 3);
+    }
+  }
+}
+
+void TestFitExport::tablesCopyAsTabSeparatedText() {
+  QFETCH(QString, table);
+  QFETCH(bool, byKey);
+  QFETCH(QRect, selection);
+  Window w;
+  velkid::FitResultDialog* dialog = w.OpenAndFit();
+  QVERIFY(dialog != nullptr);
+  auto* view = dialog->findChild<QTableWidget*>(table);
+  QVERIFY(view != nullptr);
+  view->clearSelection();
+  if (!selection.isEmpty())
+    view->setRangeSelected(QTableWidgetSelectionRange(selection.top(), selection.left(),
+                                                      selection.bottom(), selection.right()),
+                           true);
+  // The current cell elsewhere: the view's own Ctrl+C would copy that one.
+  view->setCurrentCell(view->rowCount() - 1, view->columnCount() - 1,
+                       QItemSelectionModel::NoUpdate);
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  if (byKey) {
+    QApplication::setActiveWindow(dialog);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  } else {
+    QAction* copy = CopyAction(view);
+    QVERIFY(copy != nullptr);
+    copy->trigger();
+  }
+
+  const QRect cells = selection.isEmpty() ? QRect(0, 0, view->columnCount(), view->rowCount())
+                                          : selection;
+  const bool rowNames = !view->verticalHeader()->isHidden();
+  QStringList expected;
+  QStringList header;
+  if (rowNames) header << QString();
+  for (int c = cells.left(); c <= cells.right(); ++c) header << Header(view, c);
+  expected << header.join('\t');
+  for (int r = cells.top(); r <= cells.bottom(); ++r) {
+    QStringList line;
+    if (rowNames) line << view->verticalHeaderItem(r)->text();
+    for (int c = cells.left(); c <= cells.right(); ++c) line << Cell(view, r, c);
+    expected << line.join('\t');
+  }
+  const QString text = QApplication::clipboard()->text();
+  QCOMPARE(text, expected.join('\n') + '\n');
+  // The texts themselves, not blanks: the parameters' names and their Japanese heading.
+  if (table == QLatin1String("ParameterTable") && selection.isEmpty()) {
+    QVERIFY(text.startsWith(QStringLiteral("パラメータ\t値\t")));
+    QVERIFY(text.contains(QStringLiteral("\nJph\t")));
+    QCOMPARE(text.count('\n'), 6);
+  }
+  if (table == QLatin1String("CorrelationTable") && selection.isEmpty())
+    QVERIFY(text.startsWith(QStringLiteral("\tJph\tRs\tRsh\tJo\tn\nJph\t1")));
+}
+
+void TestFitExport::contextMenuOffersCopy() {
+  Window w;
+  velkid::FitResultDialog* dialog = w.OpenAndFit();
+  QVERIFY(dialog != nullptr);
+  for (QTableWidget* view : {dialog->ParameterTable, dialog->CorrelationTable, dialog->FigureTable}) {
+    QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QAction* copy = CopyAction(view);
+    QVERIFY(copy != nullptr);
+    QCOMPARE(copy->text(), QStringLiteral("コピー"));
+    QCOMPARE(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+  }
+}
+
+QTEST_MAIN(TestFitExport)
+#include "fit_export_test.moc"
