@@ -3,6 +3,8 @@
 #include <QThread>
 #include <utility>
 
+#include "model/arithmetic/thread_caches.h"
+
 namespace velkid {
 
 std::atomic<int> MeasuredFitJob::abandonedRunning_{0};
@@ -47,6 +49,7 @@ void MeasuredFitJob::Abandon() {
 }
 
 void MeasuredFitJob::Run() {
+  const ThreadArithmeticCachesFreed freed;
   // What the worker found goes to the job's thread as a queued call; once the job is gone, Qt
   // drops the calls still queued for it, and an abandoned job has no callbacks left to call.
   auto opened = std::make_shared<const MeasuredOpenResult>(

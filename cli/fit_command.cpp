@@ -14,6 +14,7 @@
 #include "data/decimal_number.h"
 #include "data/measured_curve.h"
 #include "fit/fit.h"
+#include "model/arithmetic/thread_caches.h"
 #include "output/fit_batch_report.h"
 #include "output/fit_report.h"
 #include "output/measured_problem_text.h"
@@ -113,6 +114,7 @@ int FitFiles(const std::vector<std::string>& files, const FitRequest& request,
   threads.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w)
     threads.emplace_back([&] {
+      const ThreadArithmeticCachesFreed freed;
       for (std::size_t i; (i = next.fetch_add(1)) < count;) {
         FitFileOutcome outcome = FitFile(files[i], request, read);
         std::lock_guard<std::mutex> lock(mutex);

@@ -33,6 +33,7 @@
 
 #include "data/measured_curve.h"
 #include "fit/fit.h"
+#include "model/arithmetic/thread_caches.h"
 #include "model/exact/exact_solution.h"
 #include "model/parameters/separators.h"
 #include "model/scan/run.h"
@@ -83,6 +84,7 @@ void RunInterruptibly(Work&& work, bool quick = false) {
     py::gil_scoped_release release;
     auto run = [&] {
       try {
+        const velkid::ThreadArithmeticCachesFreed freed;
         work(cancel);
       } catch (...) {
         failure = std::current_exception();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/arithmetic/thread_caches.h"
 #include "model/exact/exact_solution.h"
 #include "model/parameters/cell_parameters.h"
 #include "model/scan/run.h"
@@ -109,7 +110,10 @@ bool ParallelFor(std::size_t count, int threads, const std::atomic<bool>* cancel
       firstEnd = end;
     } else {
       try {
-        pool.emplace_back([&body, begin, end] { body(begin, end); });
+        pool.emplace_back([&body, begin, end] {
+          const ThreadArithmeticCachesFreed freed;
+          body(begin, end);
+        });
       } catch (const std::system_error&) {
         unstarted.emplace_back(begin, end);
       }
