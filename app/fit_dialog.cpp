@@ -109,6 +109,10 @@ FitResultDialog::FitResultDialog(QWidget* parent) : QDialog(parent) {
   ApplyButton->setObjectName(QStringLiteral("ApplyButton"));
   ApplyButton->setAutoDefault(false);
   connect(ApplyButton, &QPushButton::clicked, this, &FitResultDialog::ApplyRequested);
+  SaveButton = new QPushButton(this);
+  SaveButton->setObjectName(QStringLiteral("SaveButton"));
+  SaveButton->setAutoDefault(false);
+  connect(SaveButton, &QPushButton::clicked, this, &FitResultDialog::SaveRequested);
   CloseButton = new QPushButton(this);
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
   CloseButton->setAutoDefault(false);
@@ -135,6 +139,7 @@ FitResultDialog::FitResultDialog(QWidget* parent) : QDialog(parent) {
   tables->addLayout(figures);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
+  buttons->addWidget(SaveButton);
   buttons->addWidget(ApplyButton);
   buttons->addWidget(CloseButton);
   auto* layout = new QVBoxLayout(this);
@@ -155,6 +160,7 @@ void FitResultDialog::Retranslate() {
   ParameterHeading->setText(tr("パラメータ (S と T は固定)"));
   CorrelationHeading->setText(tr("推定値の相関"));
   ApplyButton->setText(QString::fromStdString(Word(kFitContext, kFitApplyCaption)));
+  SaveButton->setText(tr("結果を保存..."));
   CloseButton->setText(tr("閉じる"));
   for (QAction* action : copyActions_) action->setText(tr("コピー"));
   if (shown_) ShowResult(shown_->result, shown_->conventionDetected, shown_->file);

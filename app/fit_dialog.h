@@ -31,6 +31,7 @@ class FitResultDialog : public QDialog {
   QLabel* SummaryLabel;
   QTableWidget* FigureTable;
   QPushButton* ApplyButton;
+  QPushButton* SaveButton;
   QPushButton* CloseButton;
   QLabel* ParameterHeading;
   QLabel* CorrelationHeading;
@@ -39,9 +40,13 @@ class FitResultDialog : public QDialog {
   // A table's selected cells (the whole table when nothing is selected) as tab-separated text
   // with a header row (and the row names first where the table has them), one line per row.
   static QString TableText(const QTableWidget& table);
+  // The result shown and its file, or nullptr before the first.
+  const FitResult* Result() const { return shown_ ? &shown_->result : nullptr; }
+  QString File() const { return shown_ ? shown_->file : QString(); }
 
  signals:
   void ApplyRequested();
+  void SaveRequested();
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -33,7 +34,9 @@
 #include "chart/chart.h"
 #include "chart/chart_image.h"
 #include "model/parameters/separators.h"
+#include "output/atomic_file.h"
 #include "output/exact_curve.h"
+#include "output/fit_report.h"
 #include "output/fit_window_texts.h"
 #include "output/messages.h"
 #include "output/window_texts.h"
@@ -271,6 +274,10 @@ void TForm1::CreateMenu() {
   SaveDialog2 = new TSaveDialog(this);
   SaveDialog2->setObjectName(QStringLiteral("SaveDialog2"));
   SaveDialog2->FilterIndex = 1;
+
+  FitReportDialog = new TSaveDialog(this);
+  FitReportDialog->setObjectName(QStringLiteral("FitReportDialog"));
+  FitReportDialog->FilterIndex = 1;
 }
 
 void TForm1::ChooseLanguage(Language language) {
@@ -629,6 +636,7 @@ void TForm1::MeasuredCurveFitted(const FitResult& result) {
   if (fitDialog_ == nullptr) {
     fitDialog_ = new FitResultDialog(this);
     connect(fitDialog_, &FitResultDialog::ApplyRequested, this, &TForm1::ApplyFittedParameters);
+    connect(fitDialog_, &FitResultDialog::SaveRequested, this, &TForm1::SaveFitReport);
   }
   const bool placed = fitDialog_->isVisible();
   fitDialog_->ShowResult(result, conventionDetected_, measuredFile_);
@@ -638,6 +646,34 @@ void TForm1::MeasuredCurveFitted(const FitResult& result) {
   fitDialog_->show();
   fitDialog_->raise();
   fitDialog_->activateWindow();
+}
+
+void TForm1::SaveFitReport() {
+  const FitResult* result = fitDialog_ != nullptr ? fitDialog_->Result() : nullptr;
+  if (result == nullptr) return;
+  // A name beside the measured file: "cell 1.csv" -> "cell 1_fit.json" (or .csv, the entry last
+  // chosen).
+  const bool csvEntry = FitReportDialog->FilterIndex == 2;
+  const QFileInfo measured(fitDialog_->File());
+  FitReportDialog->Filter = tr("JSON ファイル(*.json)|*.json|CSV ファイル(*.csv)|*.csv");
+  FitReportDialog->DefaultExt = csvEntry ? QStringLiteral("csv") : QStringLiteral("json");
+  FitReportDialog->FileName =
+      measured.dir().filePath(measured.completeBaseName() + "_fit." + FitReportDialog->DefaultExt);
+  if (!dialogs_.ExecuteSaveDialog(fitDialog_, *FitReportDialog)) return;
+  // The extension chooses the format where it names one; otherwise the chosen entry's, and a
+  // name without an extension gets the entry's.
+  QString name = FitReportDialog->FileName;
+  const QString suffix = QFileInfo(name).suffix().toLower();
+  if (suffix.isEmpty())
+    name += FitReportDialog->FilterIndex == 2 ? QStringLiteral(".csv") : QStringLiteral(".json");
+  const bool csv = suffix == QLatin1String("csv") ||
+                   (suffix != QLatin1String("json") && FitReportDialog->FilterIndex == 2);
+  const std::string bytes = csv ? FitParameterCsv(*result) : FitJson(*result).Text() + '\n';
+  try {
+    WriteFileAtomically(name.toStdString(), bytes);
+  } catch (const Error& error) {
+    ShowErrorReport(ErrorReportText(error.WordedMessage()));
+  }
 }
 
 void TForm1::EndFitJob() {

@@ -80,6 +80,7 @@ class TForm1 : public QMainWindow, public RunObserver {
   QAction* N4;  // File > open a measured curve and fit it
   QAction* N5;  // File > the fit's conditions (held parameters, sign convention)
   TSaveDialog* SaveDialog2;
+  TSaveDialog* FitReportDialog;  // the fit dialog's 結果を保存: JSON or CSV
   QPlainTextEdit* Memo1;
   TSaveDialog* SaveDialog1;
   QPushButton* Button2;
@@ -106,6 +107,8 @@ class TForm1 : public QMainWindow, public RunObserver {
   void N5Click();
   // Puts the fitted parameters of the fit dialog into Edit1..Edit7.
   void ApplyFittedParameters();
+  // Saves the fit dialog's result as JSON (velkid-cli fit --json's object) or as CSV.
+  void SaveFitReport();
 
  public:
   // The listing's whole text as Save As writes it, CR LF between lines.

@@ -543,6 +543,10 @@
         <source>コピー</source>
         <translation>Copy</translation>
     </message>
+    <message>
+        <source>結果を保存...</source>
+        <translation>Save Result...</translation>
+    </message>
 </context>
 <context>
     <name>velkid::TForm1</name>
@@ -617,6 +621,10 @@
     <message>
         <source>測定: %1 (%2 / %3 点)</source>
         <translation>Measured: %1 (%2 / %3 points)</translation>
+    </message>
+    <message>
+        <source>JSON ファイル(*.json)|*.json|CSV ファイル(*.csv)|*.csv</source>
+        <translation>JSON file(*.json)|*.json|CSV file(*.csv)|*.csv</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "output/exact_table.h"
 #include "output/figure_text.h"
@@ -310,6 +311,22 @@ JsonValue FitJson(const FitResult& result) {
   report.Set("measured_stderr", MeasuredErrorJson(result.measuredError));
   report.Set("model", ModelJson(result.model));
   return report;
+}
+
+std::string FitParameterCsv(const FitResult& result) {
+  std::string csv = "parameter,value,stderr,ci95_low,ci95_high,interval,unit\n";
+  if (!result.Fitted()) return csv;
+  const auto number = [](const std::optional<double>& value) {
+    return value && std::isfinite(*value) ? JsonNumber(*value) : std::string();
+  };
+  for (std::size_t k = 0; k < kFitParameterCount; ++k) {
+    const FitEstimate& e = result.estimates[k];
+    csv += std::string(kFitParameterNames[k]) + ',' + number(e.value) + ',' +
+           number(e.standardError) + ',' + number(e.low) + ',' + number(e.high) + ',' +
+           (e.fixed ? "held" : FitDeterminationName(e.determination)) + ',' + FitUnitOf(k).ascii +
+           '\n';
+  }
+  return csv;
 }
 
 std::string FitTable(const FitResult& result) {

@@ -33,6 +33,13 @@ const char* FitIntervalMethodName(FitIntervalMethod method);
 // The noise the fit found and the interval method, in one English sentence.
 std::string FitNoiseText(const FitNoise& noise);
 
+// The estimates as CSV, a header and one row per parameter in the order Jph Rs Rsh Jo n:
+//   parameter,value,stderr,ci95_low,ci95_high,interval,unit
+//   Jph,0.0300000494,1.2e-08,0.0299999,0.0300001,two_sided,A/cm^2
+// the numbers as JSON writes them, an open end or an undetermined error empty, "interval" the
+// kind as in "one_sided" ("held" for a held parameter); for a failed fit the header alone.
+std::string FitParameterCsv(const FitResult& result);
+
 // The human table: the five parameters with their standard errors and intervals, the
 // correlation, the RMS residual, and the measured and model figures side by side; for a failed
 // fit the error alone.

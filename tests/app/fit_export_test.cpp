@@ -1,10 +1,16 @@
 // The dialog フィッティング結果's results taken out: its tables copied as tab-separated text
-// (Ctrl+C and the context menu's コピー), the selected cells or the whole table.
+// (Ctrl+C and the context menu's コピー), the selected cells or the whole table; the report saved
+// as JSON (velkid-cli fit --json's object, the same bytes) or CSV.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +84,8 @@ class TestFitExport : public QObject {
   void tablesCopyAsTabSeparatedText_data();
   void tablesCopyAsTabSeparatedText();
   void contextMenuOffersCopy();
+  void reportSavesAsTheCommandLinesJsonAndAsCsv();
+  void failedSaveSaysSoAndLeavesNoFile();
 };
 
 void TestFitExport::tablesCopyAsTabSeparatedText_data() {
@@ -125,8 +133,8 @@ void TestFitExport::tablesCopyAsTabSeparatedText() {
     copy->trigger();
   }
 
-  const QRect cells = selection.isEmpty() ? QRect(0, 0, view->columnCount(), view->rowCount())
-                                          : selection;
+  const QRect cells =
+      selection.isEmpty() ? QRect(0, 0, view->columnCount(), view->rowCount()) : selection;
   const bool rowNames = !view->verticalHeader()->isHidden();
   QStringList expected;
   QStringList header;
@@ -155,13 +163,87 @@ void TestFitExport::contextMenuOffersCopy() {
   Window w;
   velkid::FitResultDialog* dialog = w.OpenAndFit();
   QVERIFY(dialog != nullptr);
-  for (QTableWidget* view : {dialog->ParameterTable, dialog->CorrelationTable, dialog->FigureTable}) {
+  for (QTableWidget* view :
+       {dialog->ParameterTable, dialog->CorrelationTable, dialog->FigureTable}) {
     QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
     QAction* copy = CopyAction(view);
     QVERIFY(copy != nullptr);
     QCOMPARE(copy->text(), QStringLiteral("コピー"));
     QCOMPARE(copy->shortcut(), QKeySequence(QKeySequence::Copy));
   }
+}
+
+void TestFitExport::reportSavesAsTheCommandLinesJsonAndAsCsv() {
+  Window w;
+  velkid::FitResultDialog* dialog = w.OpenAndFit();
+  QVERIFY(dialog != nullptr);
+  QCOMPARE(dialog->SaveButton->text(), QStringLiteral("結果を保存..."));
+  const QString jsonPath = w.folder.filePath(QStringLiteral("report.json"));
+  w.dialogs.saveAnswer = jsonPath;
+  dialog->SaveButton->click();
+  QVERIFY2(w.dialogs.boxes.isEmpty(), qPrintable(w.dialogs.boxes.value(0).text));
+  // The name suggested beside the measured file.
+  QCOMPARE(w.dialogs.saveDialogs.size(), 1);
+  QCOMPARE(w.dialogs.saveDialogs.last().fileName,
+           w.folder.filePath(QStringLiteral("cell 1_fit.json")));
+  QFile saved(jsonPath);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  const QByteArray json = saved.readAll();
+
+  // velkid-cli on the same file with the window's S and T.
+  QProcess cli;
+  cli.start(QStringLiteral(VELKID_CLI),
+            {QStringLiteral("fit"), QStringLiteral("--json"), QStringLiteral("--area"),
+             w.form.Edit1->text(), QStringLiteral("--temperature"), w.form.Edit7->text(), w.path});
+  QVERIFY(cli.waitForFinished(60000));
+  QCOMPARE(cli.exitCode(), 0);
+  const QByteArray expected = cli.readAllStandardOutput();
+  QCOMPARE(json, expected);
+  const QJsonObject report = QJsonDocument::fromJson(json).object();
+  QVERIFY(report.contains(QStringLiteral("fit")) && report.contains(QStringLiteral("ci95")));
+
+  // CSV: one row per parameter, the numbers those of the JSON.
+  const QString csvPath = w.folder.filePath(QStringLiteral("report.csv"));
+  w.dialogs.saveAnswer = csvPath;
+  dialog->SaveButton->click();
+  QVERIFY2(w.dialogs.boxes.isEmpty(), qPrintable(w.dialogs.boxes.value(0).text));
+  QFile csvFile(csvPath);
+  QVERIFY(csvFile.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(csvFile.readAll()).split('\n');
+  QCOMPARE(lines.size(), 7);  // the header, five rows, the empty text after the last break
+  QCOMPARE(lines[0], QStringLiteral("parameter,value,stderr,ci95_low,ci95_high,interval,unit"));
+  QVERIFY(lines[6].isEmpty());
+  const QStringList names{"Jph", "Rs", "Rsh", "Jo", "n"};
+  const QStringList units{"A/cm^2", "Ohm", "Ohm", "A/cm^2", ""};
+  for (int k = 0; k < 5; ++k) {
+    const QStringList cells = lines[k + 1].split(',');
+    QCOMPARE(cells.size(), 7);
+    QCOMPARE(cells[0], names[k]);
+    QCOMPARE(cells[1].toDouble(), report["fit"][names[k]].toDouble());
+    QCOMPARE(cells[2].toDouble(), report["stderr"][names[k]].toDouble());
+    QCOMPARE(cells[3].toDouble(), report["ci95"][names[k]][0].toDouble());
+    QCOMPARE(cells[4].toDouble(), report["ci95"][names[k]][1].toDouble());
+    QCOMPARE(cells[5], QStringLiteral("two_sided"));
+    QCOMPARE(cells[6], units[k]);
+  }
+}
+
+void TestFitExport::failedSaveSaysSoAndLeavesNoFile() {
+  Window w;
+  velkid::FitResultDialog* dialog = w.OpenAndFit();
+  QVERIFY(dialog != nullptr);
+  const QString path = w.folder.filePath(QStringLiteral("no such folder/report.json"));
+  w.dialogs.saveAnswer = path;
+  dialog->SaveButton->click();
+  QCOMPARE(w.dialogs.boxes.size(), 1);
+  QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("error"));
+  QVERIFY2(w.dialogs.boxes[0].text.contains(QStringLiteral("作成できません")),
+           qPrintable(w.dialogs.boxes[0].text));
+  QVERIFY(!QFile::exists(path));
+  // Cancel in the Save As dialog saves nothing and says nothing.
+  w.dialogs.saveAnswer.reset();
+  dialog->SaveButton->click();
+  QCOMPARE(w.dialogs.boxes.size(), 1);
 }
 
 QTEST_MAIN(TestFitExport)
