@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <array>
 #include <limits>
 #include <span>
 #include <vector>
@@ -707,11 +708,19 @@ void TForm1::EndFitJob() {
 
 void TForm1::ApplyFittedParameters() {
   if (!lastFit_) return;
-  const ParameterTexts texts = FittedParameterTexts(*lastFit_);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
+  // Each box gets the most digits (of the listing's 15, never fewer than the dialog's 6) that
+  // it shows whole, so that the leading digits and the exponent ("E-14") are both in view.
+  constexpr int kMostDigits = 15, kFewestDigits = 6;
+  std::array<ParameterTexts, kMostDigits + 1> byDigits;
+  for (int digits = kFewestDigits; digits <= kMostDigits; ++digits)
+    byDigits[digits] = FittedParameterTexts(*lastFit_, digits);
+  for (std::size_t i = 0; i < byDigits[kMostDigits].size(); ++i) {
     TEdit* edit = EditBox(static_cast<int>(i) + 1);
-    edit->setText(QString::fromStdString(texts[i]));
-    edit->setCursorPosition(0);  // a long text shows its leading digits
+    int digits = kMostDigits;
+    while (digits > kFewestDigits && !edit->ShowsWhole(QString::fromStdString(byDigits[digits][i])))
+      --digits;
+    edit->setText(QString::fromStdString(byDigits[digits][i]));
+    edit->setCursorPosition(0);  // a text still too long shows its leading digits
   }
 }
 
