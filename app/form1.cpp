@@ -231,6 +231,9 @@ void TForm1::CreateMenu() {
   FitView1 = Analysis1->addAction(QString());
   FitView1->setObjectName(QStringLiteral("FitView1"));
   FitView1->setCheckable(true);
+  FitResult1 = Analysis1->addAction(QString());
+  FitResult1->setObjectName(QStringLiteral("FitResult1"));
+  FitResult1->setEnabled(false);
 
   // Each language names itself, so that a person who reads only one finds it.
   Language1 = MainMenu1->addMenu(QString());
@@ -260,6 +263,7 @@ void TForm1::CreateMenu() {
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
   connect(FitView1, &QAction::toggled, this, [this] { UpdateBaseRanges(); });
+  connect(FitResult1, &QAction::triggered, this, &TForm1::FitResult1Click);
 
   fitProgressTimer_ = new QTimer(this);
   fitProgressTimer_->setSingleShot(true);
@@ -309,6 +313,7 @@ void TForm1::Retranslate() {
   RetranslateLabels(GroupBox1, kParameterLabels);
   RetranslateLabels(GroupBox2, kResultLabelDesigns);
   FitView1->setText(tr("データに合わせた軸(&F)"));
+  FitResult1->setText(tr("フィッティング結果を表示(&S)"));
   RefreshMeasuredNote();
   Chart1->update();
   // The comparison's scan column is worded again from what START left.
@@ -615,6 +620,7 @@ void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
   }
   // New data: the last file's result no longer belongs to what the chart shows.
   lastFit_.reset();
+  FitResult1->setEnabled(false);
   if (fitDialog_ != nullptr) fitDialog_->hide();
   measuredFile_ = QString::fromStdString(opened.file);
   conventionDetected_ = opened.curve->conventionDetected;
@@ -634,6 +640,7 @@ void TForm1::MeasuredCurveFitted(const FitResult& result) {
     return;
   }
   lastFit_ = result;
+  FitResult1->setEnabled(true);
   if (fitDialog_ == nullptr) {
     fitDialog_ = new FitResultDialog(this);
     connect(fitDialog_, &FitResultDialog::ApplyRequested, this, &TForm1::ApplyFittedParameters);
@@ -644,6 +651,15 @@ void TForm1::MeasuredCurveFitted(const FitResult& result) {
   // Beside the main window, never over the markers it is about; once moved, where the user put
   // it.
   if (!placed) PlaceBesideWindow(fitDialog_);
+  fitDialog_->show();
+  fitDialog_->raise();
+  fitDialog_->activateWindow();
+}
+
+void TForm1::FitResult1Click() {
+  // The dialog still holds the result it showed; it is hidden whenever that result goes.
+  if (!lastFit_ || fitDialog_ == nullptr) return;
+  if (!fitDialog_->isVisible()) PlaceBesideWindow(fitDialog_);
   fitDialog_->show();
   fitDialog_->raise();
   fitDialog_->activateWindow();

@@ -630,6 +630,10 @@
         <source>JSON ファイル(*.json)|*.json|CSV ファイル(*.csv)|*.csv</source>
         <translation>JSON file(*.json)|*.json|CSV file(*.csv)|*.csv</translation>
     </message>
+    <message>
+        <source>フィッティング結果を表示(&amp;S)</source>
+        <translation>&amp;Show Fit Result</translation>
+    </message>
 </context>
 <context>
     <name>velkid::WindowDialogs</name>
