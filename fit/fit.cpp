@@ -321,16 +321,7 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
           ProfileEndOf(problem, best, freedom.isFree, k, side == 0 ? -1.0 : 1.0, rise, halfWidth);
       if (ends[side].outcome == ProfileEnd::Outcome::kCancelled) return Cancelled();
     }
-    // An end the profile could not follow (a refit that did not converge) keeps the linear
-    // one, on the physical side of Rs = 0.
-    std::array<std::optional<double>, 2> closed = {e.low, e.high};
-    if (closed[0] && k == kRs) closed[0] = std::max(0.0, *closed[0]);
-    // A linear end at or below 0 of a positive parameter says nothing: the end is open.
-    if (closed[0] && k != kRs && !(*closed[0] > 0.0)) closed[0].reset();
-    for (int side = 0; side < 2; ++side) {
-      if (ends[side].outcome == ProfileEnd::Outcome::kFound) closed[side] = ends[side].value;
-      if (ends[side].outcome == ProfileEnd::Outcome::kOpen) closed[side].reset();
-    }
+    const std::array<std::optional<double>, 2> closed = IntervalEnds(k, e.low, e.high, ends);
     e.low = closed[0];
     e.high = closed[1];
     e.profiled = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <limits>
@@ -165,5 +166,12 @@ struct ProfileEnd {
 // of sign) where the refitted sum of squares exceeds the optimum's by rise.
 ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& isFree,
                         std::size_t k, double sign, double rise, double linearHalfWidth);
+// The interval of a profiled parameter k from its linear ends and its profile's: an end the
+// profile found is that end, one it followed out of reach is open, and one it could not follow
+// (a refit that did not converge) keeps the linear end, which for Rs stops at the bound 0 and
+// for every other (positive) parameter is open when at or below 0.
+std::array<std::optional<double>, 2> IntervalEnds(std::size_t k, std::optional<double> linearLow,
+                                                  std::optional<double> linearHigh,
+                                                  const std::array<ProfileEnd, 2>& ends);
 
 }  // namespace velkid::fit_steps

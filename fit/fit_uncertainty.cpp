@@ -161,4 +161,18 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
   return end;
 }
 
+std::array<std::optional<double>, 2> IntervalEnds(std::size_t k, std::optional<double> linearLow,
+                                                  std::optional<double> linearHigh,
+                                                  const std::array<ProfileEnd, 2>& ends) {
+  std::array<std::optional<double>, 2> closed = {linearLow, linearHigh};
+  if (closed[0] && k == kRs) closed[0] = std::max(0.0, *closed[0]);
+  // A linear end at or below 0 of a positive parameter says nothing: the end is open.
+  if (closed[0] && k != kRs && !(*closed[0] > 0.0)) closed[0].reset();
+  for (int side = 0; side < 2; ++side) {
+    if (ends[side].outcome == ProfileEnd::Outcome::kFound) closed[side] = ends[side].value;
+    if (ends[side].outcome == ProfileEnd::Outcome::kOpen) closed[side].reset();
+  }
+  return closed;
+}
+
 }  // namespace velkid::fit_steps

@@ -381,6 +381,53 @@ TEST(FitGuards, SingularDirectionThreshold) {
   }
 }
 
+// A profiled interval's ends where the profile found them, ran out of reach or could not follow
+// (kFailed: a refit that did not converge, when the linear end stands in): a linear lower end at
+// or below 0 of a positive parameter is open, one of Rs stops at the bound 0.
+TEST(FitGuards, FailedProfileEndsFallBackToTheLinearOnes) {
+  using Outcome = fit_steps::ProfileEnd::Outcome;
+  using fit_steps::kJo, fit_steps::kN, fit_steps::kRs, fit_steps::kRsh;
+  constexpr double kOpen = NAN;  // an end without a value
+  struct Row {
+    const char* label;
+    std::size_t k;
+    double linearLow, linearHigh;
+    Outcome lowOutcome;
+    double lowProfile;
+    Outcome highOutcome;
+    double highProfile;
+    double low, high;  // the interval's ends
+  };
+  const Row rows[] = {
+      {"Jo below 0", kJo, -2e-13, 3e-12, Outcome::kFailed, 0, Outcome::kFound, 2.5e-12, kOpen,
+       2.5e-12},
+      {"Rsh at 0", kRsh, 0.0, 2000, Outcome::kFailed, 0, Outcome::kFailed, 0, kOpen, 2000},
+      {"Rsh just above 0", kRsh, 1e-300, 2000, Outcome::kFailed, 0, Outcome::kOpen, 0, 1e-300,
+       kOpen},
+      {"n positive", kN, 1.1, 1.5, Outcome::kFailed, 0, Outcome::kFound, 1.4, 1.1, 1.4},
+      {"Rs below 0", kRs, -0.1, 0.5, Outcome::kFailed, 0, Outcome::kFound, 0.4, 0.0, 0.4},
+      {"Rs above 0", kRs, 0.1, 0.5, Outcome::kFailed, 0, Outcome::kFailed, 0, 0.1, 0.5},
+      {"Jo found below 0 linear", kJo, -2e-13, 3e-12, Outcome::kFound, 1e-13, Outcome::kOpen, 0,
+       1e-13, kOpen},
+      {"Rsh open both sides", kRsh, 10, 2000, Outcome::kOpen, 0, Outcome::kOpen, 0, kOpen, kOpen},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::array<fit_steps::ProfileEnd, 2> ends;
+    ends[0].outcome = row.lowOutcome, ends[0].value = row.lowProfile;
+    ends[1].outcome = row.highOutcome, ends[1].value = row.highProfile;
+    const auto [low, high] = fit_steps::IntervalEnds(row.k, row.linearLow, row.linearHigh, ends);
+    EXPECT_EQ(low.has_value(), !std::isnan(row.low));
+    EXPECT_EQ(high.has_value(), !std::isnan(row.high));
+    if (low && !std::isnan(row.low)) {
+      EXPECT_EQ(*low, row.low);
+    }
+    if (high && !std::isnan(row.high)) {
+      EXPECT_EQ(*high, row.high);
+    }
+  }
+}
+
 // ---- Joint fits ---------------------------------------------------------------------------------
 
 // Three sweeps of one cell fitted as one data set give the cell back with intervals about
