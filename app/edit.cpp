@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionFrame>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <limits>
@@ -40,6 +42,16 @@ class TEdit::View : public QLineEdit {
   void dragMoveEvent(QDragMoveEvent* event) override { owner_->DragMove(event); }
   void dropEvent(QDropEvent* event) override { owner_->Drop(event); }
   void keyPressEvent(QKeyEvent* event) override { owner_->keyPressEvent(event); }
+
+ public:
+  // The width the line edit lays its text out in: its contents less the text margins and the
+  // line edit's own margin of 2 pixels on each side, and a pixel for the caret.
+  int TextWidth() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    return contents.marginsRemoved(textMargins()).width() - 2 * 2 - 1;
+  }
 
  private:
   TEdit* owner_;
@@ -124,6 +136,10 @@ TEdit::TEdit(QWidget* parent) : QWidget(parent), view_(new View(this)) {
 TEdit::~TEdit() = default;
 
 const QLineEdit* TEdit::ShownPart() const { return view_; }
+
+bool TEdit::ShowsWhole(const QString& text) const {
+  return view_->fontMetrics().horizontalAdvance(text) <= view_->TextWidth();
+}
 
 // ---- The whole text's state ----------------------------------------------------------------
 

@@ -70,6 +70,8 @@ class TEdit : public QWidget {
   qsizetype ShownStart() const { return shownStart_; }
   qsizetype HiddenAfter() const { return text_.size() - shownStart_ - shownLength_; }
   const QLineEdit* ShownPart() const;
+  // Whether this text, put in the box at its present width, would be seen whole.
+  bool ShowsWhole(const QString& text) const;
 
  signals:
   void textChanged(const QString& text);

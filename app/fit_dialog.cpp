@@ -124,6 +124,9 @@ FitResultDialog::FitResultDialog(QWidget* parent) : QDialog(parent) {
   FigureHeading = Heading(this, "FigureHeading");
   figures->addWidget(FigureHeading);
   figures->addWidget(FigureTable);
+  FigureNote = Heading(this, "FigureNote");
+  FigureNote->setWordWrap(true);
+  figures->addWidget(FigureNote);
   figures->addStretch();
   auto* left = new QVBoxLayout;
   ParameterHeading = Heading(this, "ParameterHeading");
@@ -157,6 +160,10 @@ void FitResultDialog::Retranslate() {
   FigureTable->setHorizontalHeaderLabels(
       {tr("特性値"), tr("単位"), tr("測定データ"), tr("モデル")});
   FigureHeading->setText(tr("特性値 (測定データとフィットしたモデル)"));
+  FigureNote->setText(
+      tr("モデルの値はパラメータから厳密に求めた値です。同じパラメータで START を押すと、"
+         "電圧を刻みながら走査した値が出るため、刻みの分だけ異なります"
+         " (解析 > 厳密解との比較 で差を確認できます)。"));
   ParameterHeading->setText(tr("パラメータ (S と T は固定)"));
   CorrelationHeading->setText(tr("推定値の相関"));
   ApplyButton->setText(QString::fromStdString(Word(kFitContext, kFitApplyCaption)));
@@ -260,6 +267,7 @@ void FitResultDialog::ShowResult(const FitResult& result, bool conventionDetecte
     FitToContents(table);
     table->setCurrentItem(nullptr);
   }
+  FigureNote->setFixedWidth(FigureTable->width());  // the note wraps under its table
   adjustSize();
 }
 

@@ -36,6 +36,8 @@ class FitResultDialog : public QDialog {
   QLabel* ParameterHeading;
   QLabel* CorrelationHeading;
   QLabel* FigureHeading;
+  // Why the model's exact figures differ from those START's scan finds.
+  QLabel* FigureNote;
 
   // A table's selected cells (the whole table when nothing is selected) as tab-separated text
   // with a header row (and the row names first where the table has them), one line per row.

@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <array>
 #include <limits>
 #include <span>
 #include <vector>
@@ -230,6 +231,9 @@ void TForm1::CreateMenu() {
   FitView1 = Analysis1->addAction(QString());
   FitView1->setObjectName(QStringLiteral("FitView1"));
   FitView1->setCheckable(true);
+  FitResult1 = Analysis1->addAction(QString());
+  FitResult1->setObjectName(QStringLiteral("FitResult1"));
+  FitResult1->setEnabled(false);
 
   // Each language names itself, so that a person who reads only one finds it.
   Language1 = MainMenu1->addMenu(QString());
@@ -259,6 +263,7 @@ void TForm1::CreateMenu() {
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
   connect(FitView1, &QAction::toggled, this, [this] { UpdateBaseRanges(); });
+  connect(FitResult1, &QAction::triggered, this, &TForm1::FitResult1Click);
 
   fitProgressTimer_ = new QTimer(this);
   fitProgressTimer_->setSingleShot(true);
@@ -308,6 +313,7 @@ void TForm1::Retranslate() {
   RetranslateLabels(GroupBox1, kParameterLabels);
   RetranslateLabels(GroupBox2, kResultLabelDesigns);
   FitView1->setText(tr("データに合わせた軸(&F)"));
+  FitResult1->setText(tr("フィッティング結果を表示(&S)"));
   RefreshMeasuredNote();
   Chart1->update();
   // The comparison's scan column is worded again from what START left.
@@ -614,6 +620,7 @@ void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
   }
   // New data: the last file's result no longer belongs to what the chart shows.
   lastFit_.reset();
+  FitResult1->setEnabled(false);
   if (fitDialog_ != nullptr) fitDialog_->hide();
   measuredFile_ = QString::fromStdString(opened.file);
   conventionDetected_ = opened.curve->conventionDetected;
@@ -633,6 +640,7 @@ void TForm1::MeasuredCurveFitted(const FitResult& result) {
     return;
   }
   lastFit_ = result;
+  FitResult1->setEnabled(true);
   if (fitDialog_ == nullptr) {
     fitDialog_ = new FitResultDialog(this);
     connect(fitDialog_, &FitResultDialog::ApplyRequested, this, &TForm1::ApplyFittedParameters);
@@ -643,6 +651,15 @@ void TForm1::MeasuredCurveFitted(const FitResult& result) {
   // Beside the main window, never over the markers it is about; once moved, where the user put
   // it.
   if (!placed) PlaceBesideWindow(fitDialog_);
+  fitDialog_->show();
+  fitDialog_->raise();
+  fitDialog_->activateWindow();
+}
+
+void TForm1::FitResult1Click() {
+  // The dialog still holds the result it showed; it is hidden whenever that result goes.
+  if (!lastFit_ || fitDialog_ == nullptr) return;
+  if (!fitDialog_->isVisible()) PlaceBesideWindow(fitDialog_);
   fitDialog_->show();
   fitDialog_->raise();
   fitDialog_->activateWindow();
@@ -691,11 +708,19 @@ void TForm1::EndFitJob() {
 
 void TForm1::ApplyFittedParameters() {
   if (!lastFit_) return;
-  const ParameterTexts texts = FittedParameterTexts(*lastFit_);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
+  // Each box gets the most digits (of the listing's 15, never fewer than the dialog's 6) that
+  // it shows whole, so that the leading digits and the exponent ("E-14") are both in view.
+  constexpr int kMostDigits = 15, kFewestDigits = 6;
+  std::array<ParameterTexts, kMostDigits + 1> byDigits;
+  for (int digits = kFewestDigits; digits <= kMostDigits; ++digits)
+    byDigits[digits] = FittedParameterTexts(*lastFit_, digits);
+  for (std::size_t i = 0; i < byDigits[kMostDigits].size(); ++i) {
     TEdit* edit = EditBox(static_cast<int>(i) + 1);
-    edit->setText(QString::fromStdString(texts[i]));
-    edit->setCursorPosition(0);  // a long text shows its leading digits
+    int digits = kMostDigits;
+    while (digits > kFewestDigits && !edit->ShowsWhole(QString::fromStdString(byDigits[digits][i])))
+      --digits;
+    edit->setText(QString::fromStdString(byDigits[digits][i]));
+    edit->setCursorPosition(0);  // a text still too long shows its leading digits
   }
 }
 

@@ -86,8 +86,9 @@ class TForm1 : public QMainWindow, public RunObserver {
   QPushButton* Button2;
   QMenu* Analysis1;
   QAction* Comparison1;
-  QAction* FitView1;  // Analysis > axes fitted to the data (checked) or the designed axes
-  QMenu* Language1;   // 言語 Language: one item per language, each in its own words
+  QAction* FitView1;    // Analysis > axes fitted to the data (checked) or the designed axes
+  QAction* FitResult1;  // Analysis > the last fit's result dialog again, once closed
+  QMenu* Language1;     // 言語 Language: one item per language, each in its own words
   QAction* Japanese1;
   QAction* English1;
   QMenu* Help1;
@@ -109,6 +110,8 @@ class TForm1 : public QMainWindow, public RunObserver {
   void ApplyFittedParameters();
   // Saves the fit dialog's result as JSON (velkid-cli fit --json's object) or as CSV.
   void SaveFitReport();
+  // Shows the dialog of the last fit's result again (nothing before a result).
+  void FitResult1Click();
 
  public:
   // The listing's whole text as Save As writes it, CR LF between lines.

@@ -27,10 +27,6 @@
         <translation>linear</translation>
     </message>
     <message>
-        <source>RMS 残差 %1 A、%2 点、反復 %3 回</source>
-        <translation>RMS residual %1 A, %2 points, %3 iterations</translation>
-    </message>
-    <message>
         <source>電流の符号: %1%2</source>
         <translation>Current sign: %1%2</translation>
     </message>
@@ -221,6 +217,10 @@
     <message>
         <source>中止しました</source>
         <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>RMS 残差 %1 mA、%2 点、反復 %3 回</source>
+        <translation>RMS residual %1 mA, %2 points, %3 iterations</translation>
     </message>
 </context>
 <context>
@@ -544,6 +544,10 @@
         <translation>Copy</translation>
     </message>
     <message>
+        <source>モデルの値はパラメータから厳密に求めた値です。同じパラメータで START を押すと、電圧を刻みながら走査した値が出るため、刻みの分だけ異なります (解析 &gt; 厳密解との比較 で差を確認できます)。</source>
+        <translation>The model&apos;s figures are exact, from the parameters. START with the same parameters scans the voltage in steps, so its figures differ by up to a step (see Analysis &gt; Comparison with the exact solution).</translation>
+    </message>
+    <message>
         <source>結果を保存...</source>
         <translation>Save Result...</translation>
     </message>
@@ -625,6 +629,10 @@
     <message>
         <source>JSON ファイル(*.json)|*.json|CSV ファイル(*.csv)|*.csv</source>
         <translation>JSON file(*.json)|*.json|CSV file(*.csv)|*.csv</translation>
+    </message>
+    <message>
+        <source>フィッティング結果を表示(&amp;S)</source>
+        <translation>&amp;Show Fit Result</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 
 #include "output/exact_table.h"
 #include "output/figure_text.h"
@@ -48,6 +49,27 @@ std::string Digits(double value, int digits) {
   return text;
 }
 
+// The significant digits for an interval's ends: the fewest, from the usual 5, at which the ends
+// and the value (at this count) read as different numbers, so that a narrow interval never looks
+// like a held one ("[0.01, 0.01]"). At most 12: no measurement tells its current apart further,
+// and the longer ends of a noiseless curve's interval would widen the dialog past the screen.
+int IntervalDigits(double value, const std::optional<double>& low,
+                   const std::optional<double>& high) {
+  constexpr int kUsual = 5, kMost = 12;
+  // An end equal to the value (an interval closed on it) is told apart by the other end only.
+  const auto apart = [&](const std::optional<double>& end, const std::string& value_text,
+                         int digits) {
+    return !end || *end == value || Digits(*end, digits) != value_text;
+  };
+  for (int digits = kUsual; digits < kMost; ++digits) {
+    const std::string v = Digits(value, digits);
+    if (apart(low, v, digits) && apart(high, v, digits) &&
+        (!low || !high || Digits(*low, digits) != Digits(*high, digits)))
+      return digits;
+  }
+  return kMost;
+}
+
 }  // namespace
 
 std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult& result) {
@@ -67,10 +89,12 @@ std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult
       continue;
     }
     row.plusMinus = std::isfinite(e.standardError) ? "± " + Digits(e.standardError, 3) : kNone;
-    row.interval = e.low && e.high ? "[" + Digits(*e.low, 5) + ends + Digits(*e.high, 5) + "]"
-                   : e.low         ? "≥ " + Digits(*e.low, 5)
-                   : e.high        ? "≤ " + Digits(*e.high, 5)
-                                   : W(VELKID_TEXT("FitWindow", "決まらない"));
+    const int digits = IntervalDigits(e.value, e.low, e.high);
+    row.interval = e.low && e.high
+                       ? "[" + Digits(*e.low, digits) + ends + Digits(*e.high, digits) + "]"
+                   : e.low  ? "≥ " + Digits(*e.low, digits)
+                   : e.high ? "≤ " + Digits(*e.high, digits)
+                            : W(VELKID_TEXT("FitWindow", "決まらない"));
     row.intervalKind = e.profiled ? W(VELKID_TEXT("FitWindow", "プロファイル"))
                                   : W(VELKID_TEXT("FitWindow", "線形"));
     switch (e.determination) {
@@ -117,8 +141,9 @@ std::vector<FitFigureRow> FitFigureRows(const FitResult& result) {
 
 std::string FitSummaryText(const FitResult& result, bool conventionDetected) {
   const bool load = result.convention == CurrentConvention::kLoad;
-  return Filled(Word("FitWindow", "RMS 残差 %1 A、%2 点、反復 %3 回"),
-                {Digits(result.rmsA, 4), std::to_string(result.points),
+  // In mA, as the tables' currents.
+  return Filled(Word("FitWindow", "RMS 残差 %1 mA、%2 点、反復 %3 回"),
+                {Digits(result.rmsA * 1e3, 4), std::to_string(result.points),
                  std::to_string(result.iterations)}) +
          "\n" +
          Filled(Word("FitWindow", "電流の符号: %1%2"),

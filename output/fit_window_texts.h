@@ -1,8 +1,8 @@
 // The fit as the window shows it, in its language (Japanese the source): the rows of the dialog
 // フィッティング結果 and the messages of a file that does not read or a fit that fails. Numbers are
 // written to the digits a person compares (values 6, standard errors 3, interval ends 5 significant
-// digits); the fields get the full values (session/measured_fit.h FittedParameterTexts). No Qt
-// here.
+// digits, more where a narrow interval needs them to tell its ends apart); the fields get the full
+// values (session/measured_fit.h FittedParameterTexts). No Qt here.
 #pragma once
 
 #include <array>
@@ -42,7 +42,7 @@ struct FitFigureRow {
 };
 std::vector<FitFigureRow> FitFigureRows(const FitResult& result);
 
-// The RMS residual, the points used, the iterations, the sign convention found in the file and
+// The RMS residual (mA), the points used, the iterations, the sign convention found in the file and
 // the noise (FitNoiseSummaryText).
 std::string FitSummaryText(const FitResult& result, bool conventionDetected);
 

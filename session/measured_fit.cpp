@@ -1,5 +1,9 @@
 #include "session/measured_fit.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -104,10 +108,21 @@ FitResult FitMeasuredCurve(const MeasuredCurve& curve, const FitConditions& cond
   return FitCurve(request);
 }
 
-ParameterTexts FittedParameterTexts(const FitResult& result) {
+ParameterTexts FittedParameterTexts(const FitResult& result, int digits) {
+  digits = std::clamp(digits, 1, 15);
   ParameterTexts texts;
   const auto values = result.cell.Values();
-  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = FloatToStr(values[i]);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    double value = values[i];
+    // The five fitted ones (not S and T, given as they are) rounded to the digits asked for; the
+    // listing's 15 digits then write the rounded value without trailing zeros.
+    if (digits < 15 && i != 0 && i + 1 != texts.size() && std::isfinite(value)) {
+      char rounded[40];
+      std::snprintf(rounded, sizeof rounded, "%.*e", digits - 1, value);
+      value = std::strtod(rounded, nullptr);
+    }
+    texts[i] = FloatToStr(value);
+  }
   return texts;
 }
 

@@ -76,6 +76,8 @@ FitResult FitMeasuredCurve(const MeasuredCurve& curve, const FitConditions& cond
 
 // The seven START texts of a fitted result (S, Jph, Rs, Rsh, Jo, n, T), written as the listing
 // writes numbers (15 significant digits, the locale's separator), so START reads them back.
-ParameterTexts FittedParameterTexts(const FitResult& result);
+// With fewer digits (1 to 15) the five fitted values are rounded to that many significant digits
+// first, for a box that shows no more; S and T stay as given.
+ParameterTexts FittedParameterTexts(const FitResult& result, int digits = 15);
 
 }  // namespace velkid

@@ -86,6 +86,7 @@ class TestFitExport : public QObject {
   void contextMenuOffersCopy();
   void reportSavesAsTheCommandLinesJsonAndAsCsv();
   void failedSaveSaysSoAndLeavesNoFile();
+  void closedResultReopensFromTheMenu();
 };
 
 void TestFitExport::tablesCopyAsTabSeparatedText_data() {
@@ -244,6 +245,37 @@ void TestFitExport::failedSaveSaysSoAndLeavesNoFile() {
   w.dialogs.saveAnswer.reset();
   dialog->SaveButton->click();
   QCOMPARE(w.dialogs.boxes.size(), 1);
+}
+
+void TestFitExport::closedResultReopensFromTheMenu() {
+  Window w;
+  QCOMPARE(w.form.FitResult1->text(), QStringLiteral("フィッティング結果を表示(&S)"));
+  QVERIFY(!w.form.FitResult1->isEnabled());  // no result yet
+  velkid::FitResultDialog* dialog = w.OpenAndFit();
+  QVERIFY(dialog != nullptr && dialog->isVisible());
+  QVERIFY(w.form.FitResult1->isEnabled());
+  const QString shown = velkid::FitResultDialog::TableText(*dialog->ParameterTable);
+  dialog->CloseButton->click();
+  QVERIFY(!dialog->isVisible());
+  w.form.FitResult1->trigger();
+  QVERIFY(dialog->isVisible());
+  QCOMPARE(velkid::FitResultDialog::TableText(*dialog->ParameterTable), shown);
+  // A new file's data, a straight line that no diode fits: the old result goes, and the entry
+  // with it.
+  w.path = w.folder.filePath(QStringLiteral("line.csv"));
+  QFile file(w.path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  for (int k = 0; k < 20; ++k)
+    file.write(QByteArray::number(0.05 * k) + ',' + QByteArray::number(-0.01 + 0.001 * k) + '\n');
+  file.close();
+  w.dialogs.measuredAnswer = w.path;
+  w.form.N4->trigger();
+  QVERIFY(QTest::qWaitFor([&w] { return !w.form.FitRunning(); }, 20000));
+  QVERIFY(!w.form.FitResult1->isEnabled());
+  QVERIFY(!dialog->isVisible());
+  QCOMPARE(w.dialogs.boxes.size(), 1);  // the fit's refusal
+  w.form.FitResult1->trigger();
+  QVERIFY(!dialog->isVisible());
 }
 
 QTEST_MAIN(TestFitExport)

@@ -149,6 +149,7 @@ class TestFitWindow : public QObject {
   void openedCurveIsDrawnAsMarkersAndFitted();
   void dialogShowsEstimatesCorrelationAndFigures();
   void applyFillsFieldsAndStartDrawsModelOverData();
+  void appliedValuesShowTheirExponent();
   void badFileIsNamedWithItsLineAndChangesNothing_data();
   void badFileIsNamedWithItsLineAndChangesNothing();
   void unidentifiableFitIsReportedNotShown();
@@ -257,6 +258,14 @@ void TestFitWindow::dialogShowsEstimatesCorrelationAndFigures() {
   QVERIFY(Near(Cell(dialog->FigureTable, 1, 3).toDouble(), exact.values[1].value * 1000, 1e-5));
   QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral("50 点")));
   QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral("データから判定")));
+  QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral(" mA、")));
+  // Under the figures, a note says why START's scanned figures differ from the model's, and
+  // where to see the difference; it wraps within the table's width.
+  QVERIFY(dialog->FigureNote->isVisible());
+  QVERIFY(dialog->FigureNote->text().contains(QStringLiteral("走査")));
+  QVERIFY(dialog->FigureNote->text().contains(QStringLiteral("厳密解との比較")));
+  QVERIFY(dialog->FigureNote->width() <= dialog->FigureTable->width());
+  QVERIFY(dialog->rect().contains(dialog->FigureNote->geometry()));
 }
 
 void TestFitWindow::applyFillsFieldsAndStartDrawsModelOverData() {
@@ -287,6 +296,28 @@ void TestFitWindow::applyFillsFieldsAndStartDrawsModelOverData() {
       }
   }
   QVERIFY(compared >= 40);
+}
+
+// Jo fits to some 1E-10 A/cm² and more: its box shows the leading digits and the exponent both,
+// the line edit never scrolling from its first character to its last.
+void TestFitWindow::appliedValuesShowTheirExponent() {
+  Window<> w;
+  QVERIFY(w.Open(w.Write(QStringLiteral("cell.csv"), LoadAmperes())));
+  QVERIFY(w.form.FitDialog() != nullptr);
+  w.form.FitDialog()->ApplyButton->click();
+  const QStringList fields = w.Fields();
+  QVERIFY2(fields[4].contains(QLatin1Char('E')), qPrintable(fields[4]));
+  for (velkid::TEdit* e : {w.form.Edit2, w.form.Edit3, w.form.Edit4, w.form.Edit5, w.form.Edit6}) {
+    const QString text = e->text();
+    const QLineEdit* shown = e->ShownPart();
+    QCOMPARE(shown->text(), text);
+    QCOMPARE(e->cursorPosition(), 0);
+    const int first = shown->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    e->setCursorPosition(text.size());
+    const int last = shown->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    QVERIFY2(last - first >= shown->fontMetrics().horizontalAdvance(text) - 1, qPrintable(text));
+    QVERIFY2(last < shown->width(), qPrintable(text));
+  }
 }
 
 void TestFitWindow::badFileIsNamedWithItsLineAndChangesNothing_data() {

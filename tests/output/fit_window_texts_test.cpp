@@ -1,0 +1,56 @@
+// The fit dialog's number texts: interval ends with the digits that tell them apart, and the RMS
+// residual in the tables' unit.
+#include "output/fit_window_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/support/row_name.h"
+
+namespace velkid {
+namespace {
+
+struct IntervalRow {
+  const char* label;
+  double value;
+  std::optional<double> low, high;
+  const char* text;
+};
+class IntervalText : public testing::TestWithParam<IntervalRow> {};
+TEST_P(IntervalText, EndsReadApart) {
+  FitResult result;
+  FitEstimate& jph = result.estimates[FitIndex(FitParameter::Jph)];
+  jph.value = GetParam().value;
+  jph.standardError = 1e-9;
+  jph.low = GetParam().low;
+  jph.high = GetParam().high;
+  EXPECT_EQ(FitParameterRows(result)[FitIndex(FitParameter::Jph)].interval, GetParam().text);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Texts, IntervalText,
+    testing::Values(
+        IntervalRow{"wide keeps five digits", 0.65, 0.6, 0.7, "[0.6, 0.7]"},
+        IntervalRow{"five digits already apart", 30.123456, 30.1201, 30.1268, "[30.12, 30.127]"},
+        // Today's "[0.01, 0.01]": the ends and the value differ only past the fifth digit.
+        IntervalRow{"narrow Jph", 0.0100002, 0.0099999949, 0.01000042, "[0.00999999, 0.0100004]"},
+        IntervalRow{"ends apart, value like an end", 2.000004, 1.999996, 2.000012,
+                    "[1.999996, 2.000012]"},
+        IntervalRow{"closed on the value", 0.0, 0.0, 3.0000001e-6, "[0, 3e-06]"},
+        IntervalRow{"one-sided from the value", 1800.0004, 1800.0001, std::nullopt, "≥ 1800.0001"},
+        IntervalRow{"one-sided below", 5.00000002, std::nullopt, 5.00000004, "≤ 5.00000004"},
+        IntervalRow{"twelve digits at most", 1.0, 1.0 - 2.220446049250313e-16,
+                    1.0 + 2.220446049250313e-16, "[1, 1]"}),
+    RowName());
+
+TEST(FitSummary, RmsInMilliamperes) {
+  FitResult result;
+  result.rmsA = 2.5e-5;
+  result.points = 52;
+  result.iterations = 7;
+  const std::string text = FitSummaryText(result, true);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "RMS 残差 0.025 mA、52 点、反復 7 回");
+}
+
+}  // namespace
+}  // namespace velkid
