@@ -16,8 +16,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+# The resident set of one run moves by a few hundred kB from run to run (which pages of the
+# program and its libraries happen to be touched), as much as the margin of the tightest cases:
+# each peak is the median of three runs.
 peak_kb() {  # peak_kb INPUT-FILE
-  /usr/bin/time -v "$cli" batch <"$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}'
+  local runs=()
+  for _ in 1 2 3; do
+    runs+=("$(/usr/bin/time -v "$cli" batch <"$1" 2>&1 >/dev/null |
+      awk -F': ' '/Maximum resident/ {print $2}')")
+  done
+  printf '%s\n' "${runs[@]}" | sort -n | sed -n 2p
 }
 
 printf 'clear\n' >"$work/base"
