@@ -46,9 +46,9 @@ WRONG = [
 
 
 def copy_sources(destination):
-    spec = importlib.util.spec_from_file_location("check_layers", CHECK)
-    check_layers = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(check_layers)
+    found = importlib.util.spec_from_file_location("check_layers", CHECK)
+    check_layers = importlib.util.module_from_spec(found)
+    found.loader.exec_module(check_layers)
     for name in check_layers.tracked_files(ROOT):
         if name.split("/", 1)[0] in ("docs", "scripts") or not os.path.isfile(
                 os.path.join(ROOT, name)):
