@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "output/parameter_units.h"
+
 namespace velkid {
 
 // What an argument must be where it is not NaN (NaN stands for a missing value).
@@ -26,12 +28,18 @@ struct DiodeArgument {
 
 // The five parameters, in the order every function takes them.
 inline constexpr std::size_t kDiodeParameterCount = 5;
+static_assert(kDiodeParameterCount == kSiParameterCount);
 inline constexpr std::array<DiodeArgument, kDiodeParameterCount> kDiodeParameters = {{
-    {"photocurrent", "A", DiodeDomain::kFiniteNonNegative, "finite and >= 0"},
-    {"saturation_current", "A", DiodeDomain::kFiniteNonNegative, "finite and >= 0"},
-    {"resistance_series", "Ohm", DiodeDomain::kFiniteNonNegative, "finite and >= 0"},
-    {"resistance_shunt", "Ohm", DiodeDomain::kPositive, "> 0 (inf for no shunt)"},
-    {"nNsVth", "V", DiodeDomain::kFinitePositive, "finite and > 0"},
+    {kSiParameterUnits[0].name, kSiParameterUnits[0].unit, DiodeDomain::kFiniteNonNegative,
+     "finite and >= 0"},
+    {kSiParameterUnits[1].name, kSiParameterUnits[1].unit, DiodeDomain::kFiniteNonNegative,
+     "finite and >= 0"},
+    {kSiParameterUnits[2].name, kSiParameterUnits[2].unit, DiodeDomain::kFiniteNonNegative,
+     "finite and >= 0"},
+    {kSiParameterUnits[3].name, kSiParameterUnits[3].unit, DiodeDomain::kPositive,
+     "> 0 (inf for no shunt)"},
+    {kSiParameterUnits[4].name, kSiParameterUnits[4].unit, DiodeDomain::kFinitePositive,
+     "finite and > 0"},
 }};
 inline constexpr DiodeArgument kVoltageArgument = {"voltage", "V", DiodeDomain::kFinite,
                                                    "finite (or NaN for a missing value)"};
