@@ -202,7 +202,7 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
 
 // I(x) = I0·(e^x − 1) − IL + G·Vt·x, with e^x − 1 from expm1 near 0 and, where e^x alone would
 // overflow, I0·e^x as e^(x + ln I0).
-JunctionTerms<double> ExactModel::At(double x) const {
+inline JunctionTerms<double> ExactModel::At(double x) const {
   double diode = 0.0, diodeSlope = 0.0;
   if (I0_ > 0.0) {
     if (std::fabs(x) < 1.0) {
