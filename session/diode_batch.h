@@ -2,9 +2,9 @@
 // the generator sign: the current is positive at short circuit; the thermal voltage given whole
 // as nNsVth; one cell of area 1): the seven characteristic points of each set, and the current
 // at a voltage or the voltage at a current. Each set is solved alone by the exact solver, spread
-// over threads in contiguous chunks, so the answer does not depend on the thread count. A cancel
-// flag, read between small runs of sets, ends the work early; what was not solved is left as it
-// was.
+// over threads in small chunks taken as they come, so the answer does not depend on the thread
+// count. A cancel flag, read between small runs of sets, ends the work early; what was not
+// solved is left as it was.
 #pragma once
 
 #include <array>
