@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "model/exact/error_free.h"
 #include "model/figures.h"
 #include "model/scan/run.h"
 
@@ -24,13 +25,12 @@ Dd FastTwoSum(double a, double b) {  // |a| >= |b| or a = 0
   return {s, b - (s - a)};
 }
 Dd TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
+  const error_free::Pair s = error_free::TwoSum(a, b);
+  return {s.hi, s.lo};
 }
 Dd TwoProd(double a, double b) {
-  const double p = a * b;
-  return {p, std::fma(a, b, -p)};
+  const error_free::Pair p = error_free::TwoProd(a, b);
+  return {p.hi, p.lo};
 }
 
 Dd operator+(Dd a, Dd b) {

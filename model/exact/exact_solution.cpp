@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "model/exact/exact_double_double.h"
+#include "model/exact/exact_point.h"
 #include "model/exact/exact_precise.h"
 #include "model/figures.h"
 #include "model/scan/run.h"
@@ -129,6 +130,22 @@ Polished Polish(const F& f, double x, double lo, double hi, double& root) {
     x = next;
   }
   return Polished::NoConvergence;
+}
+
+// The constants of the compensated finish of a point (model/exact/exact_point.h), where they are
+// the model's own: Jph·S and Jo·S exact products and Vt given whole (a Vt formed from n·k·T/q
+// carries roundings that bound does not count).
+std::optional<PointModel> CompensatedModelOf(const CellParameters& cell, double IL, double I0,
+                                             double Vt, double GVt) {
+  if (!(cell.Vt > 0.0) || std::fma(cell.Jph, cell.S, -IL) != 0.0 ||
+      std::fma(cell.Jo, cell.S, -I0) != 0.0)
+    return std::nullopt;
+  return PointModel{IL, I0, cell.Rs, cell.Rsh, Vt, GVt};
+}
+
+// Takes the compensated point where its bound is below the double one.
+void TakeBetter(const std::optional<BoundedPoint>& candidate, double& value, double& error) {
+  if (candidate && candidate->error < error) value = candidate->value, error = candidate->error;
 }
 
 ExactGap GapOf(Polished p) {
@@ -429,6 +446,12 @@ ExactValue ExactModel::CurrentWithin(double V, double toleranceA) const {
   // A fit's tolerance (toleranceA > 0) takes the double root wherever its bound is within it;
   // constants that lost digits leave the bound itself unsure.
   if (!constantsInexact_ && error <= toleranceA) return {I, ExactGap::None};
+  // Beyond the double bound, the root finished with compensated arithmetic first (not for a
+  // fit, whose tolerance took its points above).
+  if (toleranceA == 0.0 && !PointResolved(error, I)) {
+    if (const auto m = CompensatedModelOf(cell_, IL_, I0_, Vt_, GVt_))
+      TakeBetter(CompensatedCurrentAt(*m, V, r.x), I, error);
+  }
   return Point(
       I, error, [&] { return DoubleDoubleCurrentAt(cell_, V, r.x); },
       [&](int bits) { return PreciseCurrentAt(cell_, V, r.x, bits); });
@@ -449,10 +472,15 @@ ExactValue ExactModel::VoltageAt(double I) const {
   const double V = VoltageOfX(r.x, I);
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
   const Terms t = CurrentTerms(r.x);
-  const double error = Vt_ * RootErrorOfCurrent(r.x, t, I) +
-                       kEps * (Vt_ * std::fabs(r.x) + Rs_ * std::fabs(I) + std::fabs(V));
+  double value = V;
+  double error = Vt_ * RootErrorOfCurrent(r.x, t, I) +
+                 kEps * (Vt_ * std::fabs(r.x) + Rs_ * std::fabs(I) + std::fabs(V));
+  if (!PointResolved(error, value)) {
+    if (const auto m = CompensatedModelOf(cell_, IL_, I0_, Vt_, GVt_))
+      TakeBetter(CompensatedVoltageAt(*m, I, r.x), value, error);
+  }
   return Point(
-      V, error, [&] { return DoubleDoubleVoltageAt(cell_, I, r.x); },
+      value, error, [&] { return DoubleDoubleVoltageAt(cell_, I, r.x); },
       [&](int bits) { return PreciseVoltageAt(cell_, I, r.x, bits); });
 }
 
