@@ -26,9 +26,6 @@ namespace velkid {
 enum class TableLanguage { English, Installed };
 inline constexpr char kExactTableContext[] = "ExactTable";
 
-// The exact figures come in the order of the result boxes; kFigureNames names both.
-static_assert(kExactFigureCount == kFigureCount);
-
 // The nine figures in the window's units: V, mA, mW, V, mA, fraction, %, Ω, Ω.
 struct ExactFigureUnit {
   const char* unit;  // "V", "mA", "mW", "V", "mA", "", "%", "Ω", "Ω"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/exact/error_free.h"
+#include "model/exact/junction.h"
 #include "model/figures.h"
 #include "model/scan/run.h"
 
@@ -119,9 +120,7 @@ class DdModel {
       : IL_(TwoProd(c.Jph, c.S)),
         I0_(TwoProd(c.Jo, c.S)),
         Rs_(D(c.Rs)),
-        // k/q first, as the double model forms it: n·k alone falls into the denormals for a
-        // tiny n (n = 1e-300 with T = 3e302 made Vt 7 % small).
-        Vt_(c.Vt > 0.0 ? D(c.Vt) : D(kBoltzmann) / D(kElementaryCharge) * c.T * c.n),
+        Vt_(ThermalVoltageOf<Dd>(c, D)),
         g_(std::isinf(c.Rsh) ? D(0.0) : Vt_ / D(c.Rsh)),  // an infinite shunt is none
         S_(c.S) {}
 
@@ -266,6 +265,7 @@ std::optional<ExactFigures> DoubleDoubleFigures(const CellParameters& cell,
   // least about IL·Vt, and Roc, Rsc at most Rs + Rsh), so each keeps its digits.
   ExactFigures out;
   for (const auto& [figure, value] : figures) out[figure] = {Rounded(value), ExactGap::None};
+  out.tier = ExactTier::DoubleDouble;
   return out;
 }
 
