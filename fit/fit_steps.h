@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fit/fit.h"
+#include "model/exact/junction.h"
 
 namespace velkid::fit_steps {
 
@@ -67,11 +68,6 @@ struct Problem {
 inline constexpr double kSmallestI0A = 1e-60;
 inline bool OnJoFloor(const Problem& problem, const Values& p) {
   return p[kJo] * problem.S <= kSmallestI0A * (1.0 + 1e-6);
-}
-
-// The thermal voltage as the model forms it: n·((k/q)·T).
-inline double ThermalVoltage(double n, double T) {
-  return n * ((kBoltzmann / kElementaryCharge) * T);
 }
 
 CellParameters CellOf(const Problem& problem, const Values& p, std::size_t curve = 0);

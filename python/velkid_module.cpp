@@ -42,6 +42,7 @@
 #include "output/figure_text.h"
 #include "output/fit_report.h"
 #include "output/measured_problem_text.h"
+#include "output/parameter_units.h"
 #include "session/diode_batch.h"
 #include "session/run_result.h"
 #include "session/session.h"
@@ -793,8 +794,7 @@ PYBIND11_MODULE(_velkid, m) {
   m.attr("start_parameters") = startParameters;
   py::list fitParameters;
   for (std::size_t k = 0; k < velkid::kFitParameterCount; ++k)
-    fitParameters.append(
-        py::make_tuple(velkid::kFitParameterNames[k], velkid::kFitParameterUnits[k]));
+    fitParameters.append(py::make_tuple(velkid::kFitParameterNames[k], velkid::FitUnitColumn(k)));
   m.attr("fit_parameters") = fitParameters;
   py::list siFitParameters;
   for (const velkid::SiFitParameter& p : velkid::kSiFitParameters)
