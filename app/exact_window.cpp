@@ -11,9 +11,9 @@
 #include <algorithm>
 
 #include "app/japanese_fonts.h"
-#include "app/language.h"
 #include "model/scan/run.h"
 #include "output/exact_table.h"
+#include "output/parameter_units.h"
 
 namespace velkid {
 namespace {
@@ -25,12 +25,16 @@ constexpr int kScanColumn = 2;
 constexpr int kExactColumn = 3;
 constexpr int kTextColumnMaxWidth = 190;  // pixels; longer texts wrap
 
+// "S = 0.5 cm^2,  Jph = 0.01 A/cm^2,  ...,  n = 1,  T = 300 K", in the window's units.
 QString ParametersText(const CellParameters& c) {
-  auto n = [](double v) { return QString::fromStdString(ExactNumberText(v)); };
-  return QStringLiteral(
-             "S = %1 cm^2,  Jph = %2 A/cm^2,  Rs = %3 Ω,  Rsh = %4 Ω,  "
-             "Jo = %5 A/cm^2,  n = %6,  T = %7 K")
-      .arg(n(c.S), n(c.Jph), n(c.Rs), n(c.Rsh), n(c.Jo), n(c.n), n(c.T));
+  const double values[kParameterCount] = {c.S, c.Jph, c.Rs, c.Rsh, c.Jo, c.n, c.T};
+  std::string text;
+  for (int i = 0; i < kParameterCount; ++i) {
+    const char* unit = UnitOf(static_cast<Parameter>(i)).unit;
+    text += (i == 0 ? "" : ",  ") + std::string(kParameterNames[i]) + " = " +
+            ExactNumberText(values[i]) + (*unit != '\0' ? " " : "") + unit;
+  }
+  return QString::fromStdString(text);
 }
 
 }  // namespace
@@ -134,7 +138,8 @@ ExactComparisonWindow::ExactComparisonWindow(QWidget* parent) : QDialog(parent) 
 void ExactComparisonWindow::Retranslate() {
   setWindowTitle(tr("厳密解との比較"));
   QStringList titles;
-  for (const char* h : ComparisonHeaders(CurrentTableLanguage())) titles << QString::fromUtf8(h);
+  for (const std::string& h : ComparisonHeaders(TableLanguage::Installed))
+    titles << QString::fromStdString(h);
   Table->setHorizontalHeaderLabels(titles);
   // %1 and %2: the model's q and k, written as the table writes its numbers.
   NoteLabel->setText(tr("厳密解: 同じ単一ダイオードモデル (q = %1, k = %2) を Lambert W 関数と"
@@ -151,7 +156,7 @@ void ExactComparisonWindow::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
 }
 
-void ExactComparisonWindow::ShowRecord(const std::optional<StartRecord>& record) {
+void ExactComparisonWindow::ShowRecord(const std::optional<ExactComparison>& record) {
   if (&record != &shown_) shown_ = record;
   if (!record) {
     StatusLabel->hide();
@@ -160,20 +165,16 @@ void ExactComparisonWindow::ShowRecord(const std::optional<StartRecord>& record)
     Table->clearContents();
     return;
   }
-  StatusLabel->setText(QString::fromStdString(record->scan.summary));
-  StatusLabel->setVisible(!record->scan.summary.empty());
-  ExactFigures exact;
-  if (record->cell) {
-    ParameterLabel->setText(ParametersText(*record->cell));
-    exact = ExactModel(*record->cell).Figures();
-  } else {
-    ParameterLabel->setText(tr("パラメータが読めなかったため、厳密解もありません。"));
-    for (ExactValue& v : exact.values) v.gap = ExactGap::Refused;
-  }
-  ChordLabel->setText(record->scan.empty ? QString()
-                                         : QString::fromStdString(ChordPointsText(
-                                               record->chordPoints, CurrentTableLanguage())));
-  auto rows = CompareWithScan(record->scan, exact, record->chords, CurrentTableLanguage());
+  constexpr TableLanguage kWindow = TableLanguage::Installed;
+  const QString summary = QString::fromStdString(ScanSummaryText(record->scan, kWindow));
+  StatusLabel->setText(summary);
+  StatusLabel->setVisible(!summary.isEmpty());
+  ParameterLabel->setText(record->cell ? ParametersText(*record->cell)
+                                       : tr("パラメータが読めなかったため、厳密解もありません。"));
+  ChordLabel->setText(record->scan.Empty()
+                          ? QString()
+                          : QString::fromStdString(ChordPointsText(record->chordPoints, kWindow)));
+  auto rows = CompareWithScan(record->scan, record->exact, record->chords, kWindow);
   // Parameters that did not read have no exact figures to speak of; the header says why.
   if (!record->cell)
     for (ExactComparisonRow& row : rows) row.exact.assign(1, '-');

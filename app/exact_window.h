@@ -1,5 +1,6 @@
 // The modeless window of 解析 > 厳密解との比較: the figures of the last START beside the model's
-// exact figures (the table of output/exact_table.h, in Japanese), and the option that draws the
+// exact figures (the comparison the session built, session/exact_comparison.h, worded as the
+// table of output/exact_table.h in the window's language), and the option that draws the
 // exact curve on the chart (off by default). Only what that START computed gets a difference: a
 // box left from an earlier START says so, an error stands on the row of the figure that raised
 // it, and after a refusal or CLEAR the scan column is empty and the header says why.
@@ -9,8 +10,6 @@
 #include <QRect>
 #include <optional>
 
-#include "model/exact/exact_solution.h"
-#include "model/figures.h"
 #include "output/exact_table.h"
 
 class QCheckBox;
@@ -19,14 +18,6 @@ class QPushButton;
 class QTableWidget;
 
 namespace velkid {
-
-// What the last START (or the CLEAR after it) left for the comparison.
-struct StartRecord {
-  ScanColumn scan;                     // in the window's language
-  std::optional<CellParameters> cell;  // the parameters, when START read all seven texts
-  ExactChords chords;                  // the exact chords through the scan's chord points
-  ChordPairs chordPoints;              // those points (none held after CLEAR)
-};
 
 // Where the comparison window of the given frame size goes: beside the main window's frame, to
 // its right, else its left, below or above, wholly on the screen; where none of these fits, in
@@ -40,8 +31,8 @@ class ExactComparisonWindow : public QDialog {
  public:
   explicit ExactComparisonWindow(QWidget* parent = nullptr);
 
-  // Fills the table for a START (nullopt: no START yet).
-  void ShowRecord(const std::optional<StartRecord>& record);
+  // Fills the table with the comparison of a START (nullopt: no START yet).
+  void ShowRecord(const std::optional<ExactComparison>& record);
 
   QLabel* StatusLabel;     // how the START ended, when not plainly (an error, a refusal, CLEAR)
   QLabel* ParameterLabel;  // the parameters the exact figures are solved for
@@ -60,7 +51,7 @@ class ExactComparisonWindow : public QDialog {
  private:
   // Every text in the window's language, the record shown included.
   void Retranslate();
-  std::optional<StartRecord> shown_;
+  std::optional<ExactComparison> shown_;
 };
 
 }  // namespace velkid

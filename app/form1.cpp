@@ -41,7 +41,7 @@
 #include "output/fit_window_texts.h"
 #include "output/messages.h"
 #include "output/window_texts.h"
-#include "session/scan_column.h"
+#include "session/exact_comparison.h"
 
 namespace velkid {
 namespace {
@@ -329,12 +329,6 @@ void TForm1::Retranslate() {
   FitResult1->setText(tr("フィッティング結果を表示(&S)"));
   RefreshMeasuredNote();
   Chart1->update();
-  // The comparison's scan column is worded again from what START left.
-  if (lastStart_ && lastRun_) {
-    lastStart_->scan = clearedSinceStart_ ? ClearedScanColumn(CurrentTableLanguage())
-                                          : ScanColumnOf(*lastRun_, CurrentTableLanguage());
-    RefreshComparison();
-  }
 }
 
 QString TForm1::MeasuredNote() const {
@@ -460,16 +454,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::RecordStart(const RunResult& run) {
-  StartRecord record;
-  record.scan = ScanColumnOf(run, CurrentTableLanguage());
-  lastRun_ = run;
-  clearedSinceStart_ = false;
-  if (run.parametersRead) {
-    record.cell = ParametersOf(session_.Fields());
-    record.chords = ExactChordsOf(run, *record.cell);
-    record.chordPoints = run.chords;
-  }
-  lastStart_ = std::move(record);
+  lastStart_ = ExactComparisonOf(run, session_.Fields());
   RefreshComparison();
   UpdateExactCurve();
 }
@@ -559,10 +544,7 @@ void TForm1::Button2Click() {
   if (Chart1->HasExactCurve()) Chart1->SetExactCurve({});
   // The comparison has no scan left to show; the exact side stays that of the last parameters.
   if (lastStart_) {
-    lastStart_->scan = ClearedScanColumn(CurrentTableLanguage());
-    clearedSinceStart_ = true;
-    lastStart_->chords = {};
-    lastStart_->chordPoints = {};
+    ClearComparison(*lastStart_);
     RefreshComparison();
   }
   Chart1->SetMeasuredPoints({}, QString());

@@ -181,9 +181,7 @@ class TForm1 : public QMainWindow, public RunObserver {
   mutable QString pendingListing_;  // text after Memo1's document, "\n" between lines
   Session session_;
   ExactComparisonWindow* comparison_ = nullptr;
-  std::optional<StartRecord> lastStart_;
-  std::optional<RunResult> lastRun_;  // the START lastStart_ records, worded again at a switch
-  bool clearedSinceStart_ = false;
+  std::optional<ExactComparison> lastStart_;  // worded by the comparison window in its language
   MeasuredFitJob* fitJob_ = nullptr;
   QProgressDialog* fitProgress_ = nullptr;
   QTimer* fitProgressTimer_ = nullptr;  // shows fitProgress_ once a fit takes a while

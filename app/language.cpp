@@ -46,10 +46,6 @@ QString LanguageCode(Language language) {
 
 Language CurrentLanguage() { return Current().language; }
 
-TableLanguage CurrentTableLanguage() {
-  return CurrentLanguage() == Language::English ? TableLanguage::English : TableLanguage::Japanese;
-}
-
 void SetLanguage(Language language) {
   Installed& installed = Current();
   SetTranslator(&TranslateForOutput);

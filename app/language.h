@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <optional>
 
-#include "output/exact_table.h"
-
 namespace velkid {
 
 enum class Language { Japanese, English };
@@ -21,8 +19,6 @@ QString LanguageCode(Language language);
 
 // The language the window shows now.
 Language CurrentLanguage();
-// The exact table's texts in the window's language.
-TableLanguage CurrentTableLanguage();
 
 // Installs the language's translations (the program's and Qt's own dialogs'), and the output
 // layer's translator; every window follows at once.

@@ -21,7 +21,6 @@
 #include "cli/fit_command.h"
 #include "cli/literal_progress.h"
 #include "cli/plot_drawing.h"
-#include "model/exact/exact_solution.h"
 #include "model/parameters/separators.h"
 #include "model/scan/scanner.h"
 #include "output/atomic_file.h"
@@ -35,7 +34,7 @@
 #include "output/plot_request.h"
 #include "output/run_report.h"
 #include "output/window_texts.h"
-#include "session/scan_column.h"
+#include "session/exact_comparison.h"
 #include "session/session.h"
 
 namespace {
@@ -150,25 +149,6 @@ bool WriteStdout(std::string_view text) {
 using velkid::kMaxPlotSide;
 using velkid::kMinPlotSide;
 
-// What --reference sets beside the scan: the scan column of the run, and the model's exact
-// figures and chords for the parameters START read (none when it could not read them).
-struct Reference {
-  velkid::ScanColumn scan;
-  velkid::ExactFigures exact;
-  velkid::ExactChords chords;
-};
-Reference ReferenceOf(const velkid::Session& session, const velkid::RunResult& run) {
-  Reference reference{velkid::ScanColumnOf(run, velkid::TableLanguage::English), {}, {}};
-  if (run.parametersRead) {
-    const velkid::CellParameters cell = velkid::ParametersOf(session.Fields());
-    reference.exact = velkid::ExactModel(cell).Figures();
-    reference.chords = velkid::ExactChordsOf(run, cell);
-  } else {
-    for (velkid::ExactValue& value : reference.exact.values) value.gap = velkid::ExactGap::Refused;
-  }
-  return reference;
-}
-
 struct Options {
   velkid::ScanMethod method = velkid::ScanMethod::kFast;
   bool reference = false;
@@ -265,7 +245,7 @@ int RunOnce(const Options& options) {
     for (std::size_t i = 0; i < figures.size(); ++i) figures[i] = run.figures[i].text;
     velkid::JsonValue report = velkid::RunJson(figures, boxes, listed);
     if (options.reference) {
-      const Reference reference = ReferenceOf(session, run);
+      const velkid::ExactComparison reference = velkid::ExactComparisonOf(run, session.Fields());
       report.Set("exact", velkid::ExactJson(reference.exact, reference.chords, reference.scan));
     }
     out = report.Text() + '\n';
@@ -283,14 +263,16 @@ int RunOnce(const Options& options) {
     out += "points: " + std::to_string(run.points.size()) + '\n';
     if (options.reference) {
       constexpr velkid::TableLanguage kEnglish = velkid::TableLanguage::English;
-      const Reference reference = ReferenceOf(session, run);
+      const velkid::ExactComparison reference = velkid::ExactComparisonOf(run, session.Fields());
       out += "\nexact model, 15 significant digits:\n";
-      if (!reference.scan.summary.empty()) out += reference.scan.summary + '\n';
+      if (const std::string summary = velkid::ScanSummaryText(reference.scan, kEnglish);
+          !summary.empty())
+        out += summary + '\n';
       out += velkid::ComparisonText(
           velkid::CompareWithScan(reference.scan, reference.exact, reference.chords, kEnglish),
           kEnglish);
-      if (const std::string chords = velkid::ChordPointsText(run.chords, kEnglish);
-          !chords.empty() && !reference.scan.empty)
+      if (const std::string chords = velkid::ChordPointsText(reference.chordPoints, kEnglish);
+          !chords.empty() && !reference.scan.Empty())
         out += chords + '\n';
     }
     if (options.listingPath != nullptr && std::strcmp(options.listingPath, "-") == 0)

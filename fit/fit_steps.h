@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fit/fit.h"
+#include "model/exact/junction.h"
 
 namespace velkid::fit_steps {
 
@@ -55,11 +56,6 @@ struct Problem {
   }
   bool Cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
 };
-
-// The thermal voltage as the model forms it: n·((k/q)·T).
-inline double ThermalVoltage(double n, double T) {
-  return n * ((kBoltzmann / kElementaryCharge) * T);
-}
 
 CellParameters CellOf(const Problem& problem, const Values& p, std::size_t curve = 0);
 

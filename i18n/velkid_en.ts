@@ -13,6 +13,169 @@
     </message>
 </context>
 <context>
+    <name>ExactTable</name>
+    <message>
+        <source>計算できないパラメータ</source>
+        <translation>START refuses these parameters</translation>
+    </message>
+    <message>
+        <source>n ≦ 0 または Jo &lt; 0 (ダイオードが順方向に流れない)</source>
+        <translation>n &lt;= 0 or Jo &lt; 0: the diode does not conduct forward</translation>
+    </message>
+    <message>
+        <source>Jph·S ≦ 0 (発電する領域がない)</source>
+        <translation>Jph*S &lt;= 0: no power quadrant</translation>
+    </message>
+    <message>
+        <source>倍精度の範囲外</source>
+        <translation>beyond the double range</translation>
+    </message>
+    <message>
+        <source>8192 ビットの精度でも定まらない</source>
+        <translation>not resolved even at 8,192 bits</translation>
+    </message>
+    <message>
+        <source>反復が収束しない</source>
+        <translation>the iteration did not converge</translation>
+    </message>
+    <message>
+        <source>%1 (前回のSTARTの %2 から計算)</source>
+        <translation>%1 (from the %2 of an earlier START)</translation>
+    </message>
+    <message>
+        <source>見つからない</source>
+        <translation>not found</translation>
+    </message>
+    <message>
+        <source>エラー: %1</source>
+        <translation>error: %1</translation>
+    </message>
+    <message>
+        <source>未計算 (START がエラーで終了)</source>
+        <translation>not reached (START ended with the error)</translation>
+    </message>
+    <message>
+        <source>%1 / 欄の %2 は前回のSTARTの値</source>
+        <translation>%1; the box&apos;s %2 is left from an earlier START</translation>
+    </message>
+    <message>
+        <source>%1 / 欄の %2 はエラー前の値</source>
+        <translation>%1; the box&apos;s %2 is from before the error</translation>
+    </message>
+    <message>
+        <source>なし: %1</source>
+        <translation>none: %1</translation>
+    </message>
+    <message>
+        <source>START は計算しませんでした: %1</source>
+        <translation>START computed nothing: %1</translation>
+    </message>
+    <message>
+        <source>CLEAR で結果が消去されました。</source>
+        <translation>CLEAR emptied the results.</translation>
+    </message>
+    <message>
+        <source>START はエラーで終了: %1 (%2)</source>
+        <translation>START ended with an error: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; は数値ではありません</source>
+        <translation>%1: &apos;%2&apos; is not a number</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; は倍精度の範囲外 (浮動小数点数のオーバーフロー)</source>
+        <translation>%1: &apos;%2&apos; is beyond the double range</translation>
+    </message>
+    <message>
+        <source>Rs &lt; 0: Rs は 0 以上でなければなりません</source>
+        <translation>Rs &lt; 0: Rs must be 0 or above</translation>
+    </message>
+    <message>
+        <source>%1 ≦ 0: %1 は 0 より大きくなければなりません</source>
+        <translation>%1 &lt;= 0: %1 must be above 0</translation>
+    </message>
+    <message>
+        <source>スキャンが最初の電流から進めないか、掃引がステップ数の上限を超える</source>
+        <translation>the scan cannot advance from its first current, or the sweep would step beyond its limit</translation>
+    </message>
+    <message>
+        <source>I0 = Jo·S の計算で</source>
+        <translation>at I0 = Jo*S</translation>
+    </message>
+    <message>
+        <source>最初のスキャン電流 Istart の計算で</source>
+        <translation>at the first scan current Istart</translation>
+    </message>
+    <message>
+        <source>%1 の計算で</source>
+        <translation>at %1</translation>
+    </message>
+    <message>
+        <source>スキャンで</source>
+        <translation>in the scan</translation>
+    </message>
+    <message>
+        <source>スキャン V = %1 V で</source>
+        <translation>in the scan at V = %1 V</translation>
+    </message>
+    <message>
+        <source>(スキャンにない)</source>
+        <translation>(not scanned)</translation>
+    </message>
+    <message>
+        <source>η</source>
+        <translation>Eta</translation>
+    </message>
+    <message>
+        <source>%1 弦</source>
+        <translation>%1 chord</translation>
+    </message>
+    <message>
+        <source>なし: スキャンが弦を引いていない</source>
+        <translation>none: the scan drew no chord</translation>
+    </message>
+    <message>
+        <source>%1 傾き</source>
+        <translation>%1 slope</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 V = %2 と %3 V</source>
+        <translation>%1 V = %2 and %3 V</translation>
+    </message>
+    <message>
+        <source>弦はリストの 2 点を通る: %1</source>
+        <translation>chords through the listed points: %1</translation>
+    </message>
+    <message>
+        <source>特性値</source>
+        <translation>figure</translation>
+    </message>
+    <message>
+        <source>単位</source>
+        <translation>unit</translation>
+    </message>
+    <message>
+        <source>スキャン</source>
+        <translation>scan</translation>
+    </message>
+    <message>
+        <source>厳密解</source>
+        <translation>exact</translation>
+    </message>
+    <message>
+        <source>差 (スキャン − 厳密解)</source>
+        <translation>scan - exact</translation>
+    </message>
+    <message>
+        <source>相対差</source>
+        <translation>relative</translation>
+    </message>
+</context>
+<context>
     <name>FitWindow</name>
     <message>
         <source>固定</source>

@@ -6,7 +6,7 @@ namespace velkid {
 namespace {
 
 const char* ScanStateText(const ScanColumn& scan, const ScanFigure& figure) {
-  if (scan.empty) return "refused";
+  if (scan.Empty()) return "refused";
   switch (figure.outcome) {
     case ScanOutcome::kComputed:
       return "computed";
@@ -35,7 +35,8 @@ JsonValue ExactJson(const ExactFigures& exact, const ExactChords& chords, const 
       return;
     }
     member.Set(name, nullptr);
-    why.Set(name, reason != nullptr ? reason : ExactGapText(value.gap, TableLanguage::English));
+    why.Set(name, reason != nullptr ? std::string(reason)
+                                    : ExactGapText(value.gap, TableLanguage::English));
     anyMissing = true;
   };
   for (std::size_t i = 0; i < kExactFigureCount; ++i)

@@ -8,6 +8,8 @@
 #include "output/figure_text.h"
 #include "output/listing.h"
 #include "output/messages.h"
+#include "output/utf8.h"
+#include "output/wording.h"
 
 namespace velkid {
 namespace {
@@ -53,58 +55,95 @@ std::string ExactNumberText(double value) {
   return Chars(value, 15);
 }
 
-const char* ExactGapText(ExactGap gap, TableLanguage language) {
-  const bool ja = language == TableLanguage::Japanese;
+namespace {
+
+// A text of the table's context in the table's language.
+std::string Say(TableLanguage language, const char* source) {
+  return language == TableLanguage::English ? English(kExactTableContext, source)
+                                            : Word(kExactTableContext, source);
+}
+
+}  // namespace
+
+std::string ExactGapText(ExactGap gap, TableLanguage language) {
   switch (gap) {
     case ExactGap::None:
-      return "";
+      return std::string();
     case ExactGap::Refused:
-      return ja ? "計算できないパラメータ" : "START refuses these parameters";
+      return Say(language, VELKID_TEXT("ExactTable", "計算できないパラメータ"));
     case ExactGap::NoForwardDiode:
-      return ja ? "n ≦ 0 または Jo < 0 (ダイオードが順方向に流れない)"
-                : "n <= 0 or Jo < 0: the diode does not conduct forward";
+      return Say(language,
+                 VELKID_TEXT("ExactTable", "n ≦ 0 または Jo < 0 (ダイオードが順方向に流れない)"));
     case ExactGap::NoPower:
-      return ja ? "Jph·S ≦ 0 (発電する領域がない)" : "Jph*S <= 0: no power quadrant";
+      return Say(language, VELKID_TEXT("ExactTable", "Jph·S ≦ 0 (発電する領域がない)"));
     case ExactGap::OutOfRange:
-      return ja ? "倍精度の範囲外" : "beyond the double range";
+      return Say(language, VELKID_TEXT("ExactTable", "倍精度の範囲外"));
     case ExactGap::BeyondPrecision:
-      return ja ? "8192 ビットの精度でも定まらない" : "not resolved even at 8,192 bits";
+      return Say(language, VELKID_TEXT("ExactTable", "8192 ビットの精度でも定まらない"));
     case ExactGap::NoConvergence:
-      return ja ? "反復が収束しない" : "the iteration did not converge";
+      return Say(language, VELKID_TEXT("ExactTable", "反復が収束しない"));
   }
-  return "";
+  return std::string();
 }
 
 namespace {
 
+constexpr std::size_t kQuotedCharacters = 40;
+
+// At most kQuotedCharacters characters of a typed text, well-formed UTF-8 (a broken byte shows
+// as U+FFFD), and "..." when it was longer.
+std::string Quoted(const std::string& text) {
+  std::string out;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++characters) {
+    if (characters == kQuotedCharacters) return out + "...";
+    const std::size_t length = Utf8SequenceLength(text.data() + i, text.size() - i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+// The names of the figures an earlier START left, "Voc, Isc".
+std::string FigureNamesText(const std::vector<Figure>& figures) {
+  std::string names;
+  for (Figure figure : figures)
+    names += (names.empty() ? "" : ", ") + std::string(FigureName(figure));
+  return names;
+}
+
 // What stands in the scan cell of a figure.
-std::string ScanCellText(const ScanColumn& column, const ScanFigure& figure, bool ja) {
-  if (column.empty) return std::string();
+std::string ScanCellText(const ScanColumn& column, const ScanFigure& figure,
+                         TableLanguage language) {
+  if (column.Empty()) return std::string();
   std::string cell;
   switch (figure.outcome) {
     case ScanOutcome::kComputed:
       return figure.text;
     case ScanOutcome::kFromEarlier:
-      return figure.text + (ja ? " (前回のSTARTの " + figure.earlierInputs + " から計算)"
-                               : " (from the " + figure.earlierInputs + " of an earlier START)");
+      return Filled(Say(language, VELKID_TEXT("ExactTable", "%1 (前回のSTARTの %2 から計算)")),
+                    {figure.text, FigureNamesText(figure.earlierInputs)});
     case ScanOutcome::kNotFound:
-      cell = ja ? "見つからない" : "not found";
+      cell = Say(language, VELKID_TEXT("ExactTable", "見つからない"));
       break;
     case ScanOutcome::kError:
-      cell = (ja ? "エラー: " : "error: ") + column.error;
+      cell = Filled(Say(language, VELKID_TEXT("ExactTable", "エラー: %1")),
+                    {column.error ? ErrorReportOf(*column.error) : std::string()});
       break;
     case ScanOutcome::kNotReached:
-      cell = ja ? "未計算 (START がエラーで終了)" : "not reached (START ended with the error)";
+      cell = Say(language, VELKID_TEXT("ExactTable", "未計算 (START がエラーで終了)"));
       break;
   }
-  if (!figure.text.empty()) {
-    if (figure.fromEarlierStart)
-      cell += (ja ? " / 欄の " : "; the box's ") + figure.text +
-              (ja ? " は前回のSTARTの値" : " is left from an earlier START");
-    else
-      cell += (ja ? " / 欄の " : "; the box's ") + figure.text +
-              (ja ? " はエラー前の値" : " is from before the error");
-  }
+  if (!figure.text.empty())
+    cell = Filled(figure.fromEarlierStart
+                      ? Say(language, VELKID_TEXT("ExactTable", "%1 / 欄の %2 は前回のSTARTの値"))
+                      : Say(language, VELKID_TEXT("ExactTable", "%1 / 欄の %2 はエラー前の値")),
+                  {cell, figure.text});
   return cell;
 }
 
@@ -117,12 +156,12 @@ std::string ListedVoltage(const ChordPoint& point) {
 // Fills the exact cell and, for a figure this START computed, the differences.
 void SetExact(ExactComparisonRow& row, std::size_t figure, const ExactValue& value,
               const ScanFigure* scan, TableLanguage language) {
-  const bool ja = language == TableLanguage::Japanese;
   // A count and a character: the literal draws the same false -Wrestrict warning at -O3.
   row.difference.assign(1, '-');
   row.relative.assign(1, '-');
   if (!value.exists()) {
-    row.exact = std::string(ja ? "なし: " : "none: ") + ExactGapText(value.gap, language);
+    row.exact = Filled(Say(language, VELKID_TEXT("ExactTable", "なし: %1")),
+                       {ExactGapText(value.gap, language)});
     return;
   }
   const double exactValue = InWindowUnits(figure, value.value);
@@ -145,9 +184,67 @@ void SetExact(ExactComparisonRow& row, std::size_t figure, const ExactValue& val
 
 }  // namespace
 
+std::string ScanSummaryText(const ScanColumn& scan, TableLanguage language) {
+  if (scan.refusal)
+    return Filled(Say(language, VELKID_TEXT("ExactTable", "START は計算しませんでした: %1")),
+                  {RefusalReasonText(*scan.refusal, language)});
+  if (scan.cleared)
+    return Say(language, VELKID_TEXT("ExactTable", "CLEAR で結果が消去されました。"));
+  if (scan.error)
+    return Filled(Say(language, VELKID_TEXT("ExactTable", "START はエラーで終了: %1 (%2)")),
+                  {ErrorReportOf(*scan.error), ErrorPlaceText(*scan.error, language)});
+  return std::string();
+}
+
+std::string RefusalReasonText(const Refusal& refusal, TableLanguage language) {
+  const std::string name =
+      refusal.parameter ? kParameterNames[static_cast<int>(*refusal.parameter)] : "";
+  switch (refusal.kind) {
+    case RefusalKind::kNotANumber:
+      return Filled(Say(language, VELKID_TEXT("ExactTable", "%1: '%2' は数値ではありません")),
+                    {name, Quoted(refusal.text)});
+    case RefusalKind::kBeyondDouble:
+      return Filled(
+          Say(language, VELKID_TEXT("ExactTable",
+                                    "%1: '%2' は倍精度の範囲外 (浮動小数点数のオーバーフロー)")),
+          {name, Quoted(refusal.text)});
+    case RefusalKind::kOutOfRange:
+      if (refusal.parameter == Parameter::Rs)
+        return Say(language, VELKID_TEXT("ExactTable", "Rs < 0: Rs は 0 以上でなければなりません"));
+      return Filled(
+          Say(language, VELKID_TEXT("ExactTable", "%1 ≦ 0: %1 は 0 より大きくなければなりません")),
+          {name});
+    case RefusalKind::kUndecidable:
+      return Say(language,
+                 VELKID_TEXT("ExactTable",
+                             "スキャンが最初の電流から進めないか、掃引がステップ数の上限を超える"));
+  }
+  return std::string();
+}
+
+std::string ErrorPlaceText(const ComputationError& error, TableLanguage language) {
+  switch (error.site) {
+    case ErrorSite::kSaturationCurrent:
+      return Say(language, VELKID_TEXT("ExactTable", "I0 = Jo·S の計算で"));
+    case ErrorSite::kScanStart:
+      return Say(language, VELKID_TEXT("ExactTable", "最初のスキャン電流 Istart の計算で"));
+    case ErrorSite::kScanStep:
+      break;
+    case ErrorSite::kFigure:
+      if (error.figure)
+        return Filled(Say(language, VELKID_TEXT("ExactTable", "%1 の計算で")),
+                      {FigureName(*error.figure)});
+      break;
+  }
+  if (!error.voltage) return Say(language, VELKID_TEXT("ExactTable", "スキャンで"));
+  return Filled(Say(language, VELKID_TEXT("ExactTable", "スキャン V = %1 V で")),
+                {ExactNumberText(*error.voltage)});
+}
+
+std::string ErrorReportOf(const ComputationError& error) { return FpErrorReport(error.kind); }
+
 std::vector<ExactComparisonRow> CompareWithScan(const ScanColumn& scan, const ExactFigures& exact,
                                                 const ExactChords& chords, TableLanguage language) {
-  const bool ja = language == TableLanguage::Japanese;
   std::vector<ExactComparisonRow> rows;
   auto add = [&](Figure figure, std::string name, const ExactValue& value, bool scanned) {
     const std::size_t i = FigureIndex(figure);
@@ -156,55 +253,61 @@ std::vector<ExactComparisonRow> CompareWithScan(const ScanColumn& scan, const Ex
     row.unit = kExactFigureUnits[i].unit;
     const ScanFigure& box = scan.figures[i];
     if (scanned)
-      row.scan = ScanCellText(scan, box, ja);
-    else if (!scan.empty)
-      row.scan = ja ? "(スキャンにない)" : "(not scanned)";
-    SetExact(row, i, value, scanned && !scan.empty ? &box : nullptr, language);
+      row.scan = ScanCellText(scan, box, language);
+    else if (!scan.Empty())
+      row.scan = Say(language, VELKID_TEXT("ExactTable", "(スキャンにない)"));
+    SetExact(row, i, value, scanned && !scan.Empty() ? &box : nullptr, language);
     rows.push_back(std::move(row));
   };
   for (std::size_t i = 0; i < FigureIndex(Figure::Roc); ++i) {
     const Figure figure = kFigures[i];
-    add(figure, ja && figure == Figure::Eta ? "η" : kFigureNames[i], exact.values[i], true);
+    add(figure,
+        figure == Figure::Eta ? Say(language, VELKID_TEXT("ExactTable", "η")) : kFigureNames[i],
+        exact.values[i], true);
   }
   const ExactValue noChord{0.0, ExactGap::None};
   for (Figure figure : {Figure::Roc, Figure::Rsc}) {
     const std::size_t i = FigureIndex(figure);
     const std::optional<ExactValue>& chord = figure == Figure::Roc ? chords.Roc : chords.Rsc;
     const std::string name = kFigureNames[i];
-    add(figure, name + (ja ? " 弦" : " chord"), chord.value_or(noChord), true);
+    add(figure, Filled(Say(language, VELKID_TEXT("ExactTable", "%1 弦")), {name}),
+        chord.value_or(noChord), true);
     if (!chord) {
-      if (scan.empty)
+      if (scan.Empty())
         rows.back().exact.assign(1, '-');
       else
         rows.back().exact =
-            ja ? "なし: スキャンが弦を引いていない" : "none: the scan drew no chord";
+            Say(language, VELKID_TEXT("ExactTable", "なし: スキャンが弦を引いていない"));
       rows.back().difference.assign(1, '-');
       rows.back().relative.assign(1, '-');
     }
-    add(figure, name + (ja ? " 傾き" : " slope"), exact.values[i], false);
+    add(figure, Filled(Say(language, VELKID_TEXT("ExactTable", "%1 傾き")), {name}),
+        exact.values[i], false);
   }
   return rows;
 }
 
 std::string ChordPointsText(const ChordPairs& chords, TableLanguage language) {
-  const bool ja = language == TableLanguage::Japanese;
-  std::string text;
+  std::string pairs;
   auto pair = [&](const char* name, const ChordPoint& before, const ChordPoint& after) {
     if (!before.held || !after.held) return;
-    text += text.empty() ? (ja ? "弦はリストの 2 点を通る: " : "chords through the listed points: ")
-                         : (ja ? "、" : ", ");
-    text += std::string(name) + " V = " + ListedVoltage(before) + (ja ? " と " : " and ") +
-            ListedVoltage(after) + " V";
+    if (!pairs.empty()) pairs += Say(language, VELKID_TEXT("ExactTable", "、"));
+    pairs += Filled(Say(language, VELKID_TEXT("ExactTable", "%1 V = %2 と %3 V")),
+                    {name, ListedVoltage(before), ListedVoltage(after)});
   };
   pair("Roc", chords.RocBefore, chords.RocAfter);
   pair("Rsc", chords.RscBefore, chords.RscAfter);
-  return text;
+  if (pairs.empty()) return pairs;
+  return Filled(Say(language, VELKID_TEXT("ExactTable", "弦はリストの 2 点を通る: %1")), {pairs});
 }
 
-std::array<const char*, 6> ComparisonHeaders(TableLanguage language) {
-  if (language == TableLanguage::Japanese)
-    return {"特性値", "単位", "スキャン", "厳密解", "差 (スキャン − 厳密解)", "相対差"};
-  return {"figure", "unit", "scan", "exact", "scan - exact", "relative"};
+std::array<std::string, 6> ComparisonHeaders(TableLanguage language) {
+  return {Say(language, VELKID_TEXT("ExactTable", "特性値")),
+          Say(language, VELKID_TEXT("ExactTable", "単位")),
+          Say(language, VELKID_TEXT("ExactTable", "スキャン")),
+          Say(language, VELKID_TEXT("ExactTable", "厳密解")),
+          Say(language, VELKID_TEXT("ExactTable", "差 (スキャン − 厳密解)")),
+          Say(language, VELKID_TEXT("ExactTable", "相対差"))};
 }
 
 std::string ComparisonText(const std::vector<ExactComparisonRow>& rows, TableLanguage language) {

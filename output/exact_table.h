@@ -1,7 +1,8 @@
 // The comparison of START's nine result texts with the model's exact figures, as the texts of a
 // table: per figure its name, window unit, the scan's text (or what START did instead), the exact
-// value to 15 significant digits and the difference (scan − exact), absolute and relative.
-// velkid-cli prints it in English, the comparison window shows it in Japanese.
+// value to 15 significant digits and the difference (scan − exact), absolute and relative. The
+// session builds the comparison as a value (ExactComparison, session/exact_comparison.h); the
+// faces render these texts: velkid-cli in English, the comparison window in its own language.
 #pragma once
 
 #include <array>
@@ -12,14 +13,18 @@
 #include "model/exact/exact_solution.h"
 #include "model/figure.h"
 #include "model/figures.h"
+#include "model/parameters/cell_parameters.h"
+#include "model/scan/run_outcome.h"
 #include "model/units.h"
 
 namespace velkid {
 
-enum class TableLanguage { English, Japanese };
-
-// The exact figures come in the order of the result boxes; kFigureNames names both.
-static_assert(kExactFigureCount == kFigureCount);
+// The language of the table's texts, all of them in the catalogue (output/wording.h, context
+// "ExactTable"): English from the catalogue built into this layer, whatever the face installed
+// (velkid-cli), or the face's own through Word() (the window, through Qt's translator; the
+// Japanese source where none is installed).
+enum class TableLanguage { English, Installed };
+inline constexpr char kExactTableContext[] = "ExactTable";
 
 // The nine figures in the window's units: V, mA, mW, V, mA, fraction, %, Ω, Ω.
 struct ExactFigureUnit {
@@ -46,7 +51,7 @@ double InWindowUnits(std::size_t figure, double si);
 std::string ExactNumberText(double value);
 
 // Why a figure has no value, in words.
-const char* ExactGapText(ExactGap gap, TableLanguage language);
+std::string ExactGapText(ExactGap gap, TableLanguage language);
 
 // How this START came to a figure's scan text.
 enum class ScanOutcome {
@@ -61,24 +66,51 @@ enum class ScanOutcome {
 // One figure of the scan column.
 struct ScanFigure {
   ScanOutcome outcome = ScanOutcome::kNotFound;
-  std::string text;               // what the box shows ("" when empty)
-  bool fromEarlierStart = false;  // the text was left by an earlier START
-  std::string earlierInputs;      // with kFromEarlier: the figures it took over, "Voc, Isc"
+  std::string text;                   // what the box shows ("" when empty)
+  bool fromEarlierStart = false;      // the text was left by an earlier START
+  std::vector<Figure> earlierInputs;  // with kFromEarlier: the figures it took over (Voc, Isc)
 };
 
-// The scan's side of the comparison: what this START computed, figure by figure, and why the
-// column is empty when it computed nothing (a refusal, or CLEAR since).
+// The scan's side of the comparison: what this START computed, figure by figure, and, when it
+// computed nothing, why (a refusal, or CLEAR since).
 struct ScanColumn {
   std::array<ScanFigure, kFigureCount> figures{};
-  std::string error;    // the error report that ended START ("" if none)
-  std::string summary;  // one line on how START ended ("" when it completed)
-  bool empty = false;   // nothing to compare: every scan cell is empty, summary says why
+  std::optional<Refusal> refusal;         // START refused its parameters
+  std::optional<ComputationError> error;  // the error that ended START
+  bool cleared = false;                   // CLEAR emptied the result boxes since
+  // Nothing to compare: every scan cell is empty, the summary says why.
+  bool Empty() const { return refusal.has_value() || cleared; }
 };
 
 // The exact chords through the scan's two chord points; none where the scan drew no chord.
 struct ExactChords {
   std::optional<ExactValue> Roc, Rsc;
 };
+
+// The comparison of one START with the model's exact solution: the scan's side, and the exact
+// figures and chords of the parameters START read.
+struct ExactComparison {
+  ScanColumn scan;
+  std::optional<CellParameters> cell;  // the parameters, when START read all seven texts
+  ExactFigures exact;                  // theirs; every figure ExactGap::Refused without them
+  ExactChords chords;                  // the exact chords through the scan's chord points
+  ChordPairs chordPoints;              // those points (none held after CLEAR)
+};
+
+// One line on how START ended, "" when it completed: "START computed nothing: S <= 0: S must be
+// above 0", "START ended with an error: <report> (at FF)", "CLEAR emptied the results.".
+std::string ScanSummaryText(const ScanColumn& scan, TableLanguage language);
+
+// Why START refused, naming the parameter: "S <= 0: S must be above 0",
+// "Jph: 'x' is not a number" (a long text is cut to its first 40 characters and "...").
+std::string RefusalReasonText(const Refusal& refusal, TableLanguage language);
+
+// Where the error arose: "at FF", "in the scan at V = 0.123 V", "at I0 = Jo*S".
+std::string ErrorPlaceText(const ComputationError& error, TableLanguage language);
+
+// The error report that ended START, as the face's message box shows it (whatever the table's
+// language: velkid-cli's table quotes the window's Japanese report).
+std::string ErrorReportOf(const ComputationError& error);
 
 // The rows of the table: the seven figures, then Roc and Rsc each twice, the chord beside the
 // scan's chord and the slope dV/dI on its own.
@@ -98,10 +130,10 @@ enum class ComparisonRow {
 inline constexpr std::size_t kComparisonRowCount = 11;
 
 struct ExactComparisonRow {
-  std::string figure;      // "Voc", ..., "Roc chord", "Roc slope" ("η", "Roc 弦", "Roc 傾き")
-  std::string unit;        // window unit
-  std::string scan;        // the scan's text, or what happened instead (not found, the error)
-  std::string exact;       // 15 significant digits, or "none: <why>"
+  std::string figure;  // "Voc", ..., "Eta", "Roc chord", "Roc slope" ("η", "Roc 弦", "Roc 傾き")
+  std::string unit;    // window unit
+  std::string scan;    // the scan's text, or what happened instead (not found, the error)
+  std::string exact;   // 15 significant digits, or "none: <why>"
   std::string difference;  // scan − exact in the window's unit, or "-"
   std::string relative;    // (scan − exact) / |exact| in per cent, or "-"
 };
@@ -116,7 +148,7 @@ std::vector<ExactComparisonRow> CompareWithScan(const ScanColumn& scan, const Ex
 std::string ChordPointsText(const ChordPairs& chords, TableLanguage language);
 
 // The column titles of the table.
-std::array<const char*, 6> ComparisonHeaders(TableLanguage language);
+std::array<std::string, 6> ComparisonHeaders(TableLanguage language);
 
 // The table as aligned plain text, one line per figure after a title line (velkid-cli).
 std::string ComparisonText(const std::vector<ExactComparisonRow>& rows, TableLanguage language);

@@ -19,24 +19,6 @@ constexpr char kNone[] = "—";
 // A text of the catalogue (output/wording.h) in the window's language.
 std::string W(const char* source) { return Word(kFitContext, source); }
 
-// A worded pattern with %1 .. %9 filled in, in one pass (a filled-in text that itself holds "%2"
-// stays as it is), in whatever order the language puts them.
-std::string Filled(const std::string& pattern, std::initializer_list<std::string> texts) {
-  const std::vector<std::string> fill(texts);
-  std::string out;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
-    const std::size_t number = next >= '1' && next <= '9' ? std::size_t(next - '1') : fill.size();
-    if (pattern[i] == '%' && number < fill.size()) {
-      out += fill[number];
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
-}
-
 // The decimal symbol the numbers below are written with (printf's, the C library's locale).
 char DecimalSymbol() {
   const char* point = std::localeconv()->decimal_point;

@@ -94,4 +94,9 @@ inline std::string ErrorReportText(const std::string& message) {
   return message + ".";
 }
 
+// The error report of a trapping condition, worded in the face's language.
+inline std::string FpErrorReport(FpErrorKind kind) {
+  return ErrorReportText(Word(kMessagesContext, FpErrorMessage(kind)));
+}
+
 }  // namespace velkid

@@ -1,6 +1,8 @@
-// The units of the seven cell parameters, one table for every face: the window and its dialogs
-// write `unit` (Ω), velkid-cli, its JSON and the Python module the plain `ascii` (Ohm); n has
-// none. The names are model/scan/run.h's kParameterNames.
+// The names and units of the parameters, one table for every face: the seven cell parameters,
+// whose units the window and its dialogs write as `unit` (Ω) and velkid-cli, its JSON and the
+// Python module as the plain `ascii` (Ohm), n having none (the names are model/scan/run.h's
+// kParameterNames); and the five parameters of the single-diode equation in SI terms, as the SI
+// fit (session/single_diode_fit.h) and the batch solver (session/diode_batch.h) name them.
 #pragma once
 
 #include <array>
@@ -38,5 +40,26 @@ constexpr bool FitNamesFollowTheCell() {
   return true;
 }
 static_assert(FitNamesFollowTheCell());
+
+// A fitted parameter's unit in a table of units: the plain unit, "1" for the dimensionless n
+// (the Python module's fit_parameters).
+constexpr const char* FitUnitColumn(std::size_t k) {
+  return *FitUnitOf(k).ascii != '\0' ? FitUnitOf(k).ascii : "1";
+}
+
+// The five parameters in SI terms, in the order every function takes them: IL, I0, Rs, Rsh and
+// the modified ideality factor nNsVth.
+struct SiParameterUnit {
+  const char* name;
+  const char* unit;
+};
+inline constexpr std::size_t kSiParameterCount = 5;
+inline constexpr std::array<SiParameterUnit, kSiParameterCount> kSiParameterUnits = {{
+    {"photocurrent", "A"},
+    {"saturation_current", "A"},
+    {"resistance_series", UnitOf(Parameter::Rs).ascii},
+    {"resistance_shunt", UnitOf(Parameter::Rsh).ascii},
+    {"nNsVth", "V"},
+}};
 
 }  // namespace velkid

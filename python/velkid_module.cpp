@@ -42,6 +42,7 @@
 #include "output/figure_text.h"
 #include "output/fit_report.h"
 #include "output/measured_problem_text.h"
+#include "output/parameter_units.h"
 #include "session/diode_batch.h"
 #include "session/run_result.h"
 #include "session/session.h"
@@ -684,8 +685,8 @@ py::dict FitSingleDiode(const Array& V, const Array& I,
   std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
   request.cellsInSeries = cellsInSeries;
   request.temperatureK = temperature;
-  if (std::string problem = velkid::SiFitRequestProblem(request); !problem.empty())
-    throw py::value_error(problem);
+  if (const std::optional<velkid::SiFitProblem> problem = velkid::SiFitRequestProblem(request))
+    throw py::value_error(velkid::SiFitProblemText(*problem));
   request.curve = CurveOf(V, I, 1.0, convention);
   velkid::SiFitResult si;
   RunFit([&](const std::atomic<bool>* cancel) {
@@ -770,7 +771,8 @@ PYBIND11_MODULE(_velkid, m) {
         std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
         request.cellsInSeries = cellsInSeries;
         request.temperatureK = temperature;
-        return velkid::SiFitRequestProblem(request);
+        const std::optional<velkid::SiFitProblem> problem = velkid::SiFitRequestProblem(request);
+        return problem ? velkid::SiFitProblemText(*problem) : std::string();
       },
       py::arg("fixed"), py::arg("cells_in_series"), py::arg("temperature"));
   m.attr("version") = VELKID_VERSION;
@@ -793,8 +795,7 @@ PYBIND11_MODULE(_velkid, m) {
   m.attr("start_parameters") = startParameters;
   py::list fitParameters;
   for (std::size_t k = 0; k < velkid::kFitParameterCount; ++k)
-    fitParameters.append(
-        py::make_tuple(velkid::kFitParameterNames[k], velkid::kFitParameterUnits[k]));
+    fitParameters.append(py::make_tuple(velkid::kFitParameterNames[k], velkid::FitUnitColumn(k)));
   m.attr("fit_parameters") = fitParameters;
   py::list siFitParameters;
   for (const velkid::SiFitParameter& p : velkid::kSiFitParameters)

@@ -7,12 +7,12 @@ the layers of README.md (Layout).
 ROOT is the top of the tree (default: this script's). Its sources are the files git tracks
 there, or, outside a git work tree, every file below it (so that a copy can be checked). A
 quoted include names a file from the top of the tree or from the including file's folder; it
-must exist (or be made by the build: output/version.h, a Qt .moc file) and lie in a layer the
-including file may use. Qt headers (<QString>, <QtGui/QImage>, <qglobal.h>) are allowed only
-where Qt is. A target of a CMakeLists.txt links only targets of the folders its own folder may
-include (and Qt's only where Qt is), so that the build gives no layer the libraries of one above
-it. Prints one line per fault, FILE:LINE: what; the exit status is 1 when there is any, 0
-otherwise.
+must exist (or be made by the build: output/version.h, output/english_catalogue.inc, a Qt .moc
+file) and lie in a layer the including file may use. Qt headers (<QString>, <QtGui/QImage>,
+<qglobal.h>) are allowed only where Qt is. A target of a CMakeLists.txt links only targets of
+the folders its own folder may include (and Qt's only where Qt is), so that the build gives no
+layer the libraries of one above it. Prints one line per fault, FILE:LINE: what; the exit
+status is 1 when there is any, 0 otherwise.
 """
 import os
 import re
@@ -51,9 +51,12 @@ QT_TARGETS = {"velkid-plot"}
 DEFINITION = re.compile(
     r"\b(?:add_library|add_executable|qt_add_executable|pybind11_add_module)\(\s*([\w.+-]+)")
 LINK = re.compile(r"\btarget_link_libraries\(\s*([\w.+-]+)([^)]*)\)")
-# Headers the build writes: output/version.h from output/version.h.in, and the .moc files of
-# the Qt Test programs.
-GENERATED = {"output/version.h"}
+# The exact model is the session's to solve: the faces app/ and cli/ render the comparison it
+# builds (session/exact_comparison.h) and include nothing of model/exact/ themselves.
+UNSOLVED = {"app": "model/exact/", "cli": "model/exact/"}
+# Headers the build writes: output/version.h from output/version.h.in, the English table
+# output/english_catalogue.inc from i18n/velkid_en.ts, and the .moc files of the Qt Test programs.
+GENERATED = {"output/version.h", "output/english_catalogue.inc"}
 
 
 def tracked_files(root):
@@ -114,6 +117,10 @@ def check(root):
                 target = beside
             else:
                 faults.append(f'{where}: "{name}" is no file of the tree')
+                continue
+            if layer in UNSOLVED and target.startswith(UNSOLVED[layer]):
+                faults.append(f'{where}: "{name}" is the exact model, which {layer}/ leaves to '
+                              f"the session (session/exact_comparison.h)")
                 continue
             target_layer = layer_of(target)
             if layer in FREE or target_layer == layer or target_layer in allowed:

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "python", "test
 import mpmath  # noqa: E402
 
 import velkid  # noqa: E402
-from reference import Cell, current_at, voltage_at  # noqa: E402
+from reference import Cell, current_at, double_ulps, voltage_at  # noqa: E402
 
 
 def parameter_sets(count, seed=20270103):
@@ -44,15 +44,6 @@ def parameter_sets(count, seed=20270103):
     return sets
 
 
-def ulps(got, exact):
-    """|got - exact| in units in the last place of exact rounded to a double."""
-    if math.isnan(got):
-        return math.inf
-    nearest = float(exact)
-    unit = math.ulp(nearest) if nearest != 0 else 5e-324
-    return float(abs(mpmath.mpf(got) - exact) / unit)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--curves", type=int, default=64)
@@ -71,9 +62,9 @@ def main():
         got_i = np.asarray(velkid.i_from_v(voltages, *p), dtype=float)
         got_v = np.asarray(velkid.v_from_i(currents, *p), dtype=float)
         for v, g in zip(voltages, got_i):
-            errors["i_from_v"].append(ulps(g, current_at(cell, float(v)).value))
+            errors["i_from_v"].append(double_ulps(g, current_at(cell, float(v)).value))
         for i, g in zip(currents, got_v):
-            errors["v_from_i"].append(ulps(g, voltage_at(cell, float(i)).value))
+            errors["v_from_i"].append(double_ulps(g, voltage_at(cell, float(i)).value))
     print("| function | points | worst ulp | over 4 ulp | over 1 ulp |")
     print("|---|---|---|---|---|")
     every = errors["i_from_v"] + errors["v_from_i"]

@@ -7,7 +7,6 @@
 #include <limits>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "model/arithmetic/thread_caches.h"
@@ -75,53 +74,48 @@ bool Cancelled(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
-// Runs set(i) for i in [0, count) in contiguous chunks on up to `threads` threads, each chunk in
-// runs of a few sets between reads of the cancel flag. Each set is computed alone, so the
-// results do not depend on how the range is cut. A thread the system will not start leaves its
-// chunk to the calling thread: no work is lost, and no thread is left unjoined.
+// Runs set(i) for i in [0, count) on up to `threads` threads. The range is cut into small chunks
+// that each thread takes as it comes free (an atomic counter), so a thread slowed by the machine's
+// other work holds up the call by one chunk at most; the cancel flag is read between runs of a
+// few sets. Each set is computed alone, so the results do not depend on which thread took which
+// chunk. A thread the system will not start leaves its share to the others: the calling thread
+// takes chunks too, so no work is lost, and no thread is left unjoined.
 template <class Set>
 bool ParallelFor(std::size_t count, int threads, const std::atomic<bool>* cancel, const Set& set) {
   // Below this many sets per thread, starting a thread costs more than it saves.
   constexpr std::size_t kMinSetsPerThread = 512;
+  // Sets a thread takes at a time: a few tens of microseconds of work.
+  constexpr std::size_t kSetsPerChunk = 64;
   // Sets between reads of the cancel flag: well under a millisecond of work.
   constexpr std::size_t kSetsPerCheck = 16;
-  auto body = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t run = begin; run < end; run += kSetsPerCheck) {
-      if (Cancelled(cancel)) return;
-      const std::size_t runEnd = std::min(end, run + kSetsPerCheck);
-      for (std::size_t i = run; i < runEnd; ++i) set(i);
+  std::atomic<std::size_t> next{0};
+  auto body = [&] {
+    for (;;) {
+      const std::size_t begin = next.fetch_add(kSetsPerChunk, std::memory_order_relaxed);
+      if (begin >= count) return;
+      const std::size_t end = std::min(count, begin + kSetsPerChunk);
+      for (std::size_t run = begin; run < end; run += kSetsPerCheck) {
+        if (Cancelled(cancel)) return;
+        const std::size_t runEnd = std::min(end, run + kSetsPerCheck);
+        for (std::size_t i = run; i < runEnd; ++i) set(i);
+      }
     }
   };
   std::size_t workers = static_cast<std::size_t>(std::clamp(threads, 1, kMaxDiodeThreads));
   workers = std::min(workers, std::max<std::size_t>(1, count / kMinSetsPerThread));
-  if (workers <= 1) {
-    body(0, count);
-    return !Cancelled(cancel);
-  }
   std::vector<std::thread> pool;
   pool.reserve(workers - 1);
-  std::vector<std::pair<std::size_t, std::size_t>> unstarted;
-  const std::size_t chunk = count / workers, extra = count % workers;
-  std::size_t begin = 0;
-  std::size_t firstEnd = 0;
-  for (std::size_t w = 0; w < workers; ++w) {
-    const std::size_t end = begin + chunk + (w < extra ? 1 : 0);
-    if (w == 0) {
-      firstEnd = end;
-    } else {
-      try {
-        pool.emplace_back([&body, begin, end] {
-          const ThreadArithmeticCachesFreed freed;
-          body(begin, end);
-        });
-      } catch (const std::system_error&) {
-        unstarted.emplace_back(begin, end);
-      }
+  for (std::size_t w = 1; w < workers; ++w) {
+    try {
+      pool.emplace_back([&body] {
+        const ThreadArithmeticCachesFreed freed;
+        body();
+      });
+    } catch (const std::system_error&) {
+      break;  // the threads started, and this one, take the rest
     }
-    begin = end;
   }
-  body(0, firstEnd);
-  for (const auto& [from, to] : unstarted) body(from, to);
+  body();
   for (std::thread& t : pool) t.join();
   return !Cancelled(cancel);
 }

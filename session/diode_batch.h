@@ -2,15 +2,17 @@
 // the generator sign: the current is positive at short circuit; the thermal voltage given whole
 // as nNsVth; one cell of area 1): the seven characteristic points of each set, and the current
 // at a voltage or the voltage at a current. Each set is solved alone by the exact solver, spread
-// over threads in contiguous chunks, so the answer does not depend on the thread count. A cancel
-// flag, read between small runs of sets, ends the work early; what was not solved is left as it
-// was.
+// over threads in small chunks taken as they come, so the answer does not depend on the thread
+// count. A cancel flag, read between small runs of sets, ends the work early; what was not
+// solved is left as it was.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <optional>
+
+#include "output/parameter_units.h"
 
 namespace velkid {
 
@@ -26,12 +28,18 @@ struct DiodeArgument {
 
 // The five parameters, in the order every function takes them.
 inline constexpr std::size_t kDiodeParameterCount = 5;
+static_assert(kDiodeParameterCount == kSiParameterCount);
 inline constexpr std::array<DiodeArgument, kDiodeParameterCount> kDiodeParameters = {{
-    {"photocurrent", "A", DiodeDomain::kFiniteNonNegative, "finite and >= 0"},
-    {"saturation_current", "A", DiodeDomain::kFiniteNonNegative, "finite and >= 0"},
-    {"resistance_series", "Ohm", DiodeDomain::kFiniteNonNegative, "finite and >= 0"},
-    {"resistance_shunt", "Ohm", DiodeDomain::kPositive, "> 0 (inf for no shunt)"},
-    {"nNsVth", "V", DiodeDomain::kFinitePositive, "finite and > 0"},
+    {kSiParameterUnits[0].name, kSiParameterUnits[0].unit, DiodeDomain::kFiniteNonNegative,
+     "finite and >= 0"},
+    {kSiParameterUnits[1].name, kSiParameterUnits[1].unit, DiodeDomain::kFiniteNonNegative,
+     "finite and >= 0"},
+    {kSiParameterUnits[2].name, kSiParameterUnits[2].unit, DiodeDomain::kFiniteNonNegative,
+     "finite and >= 0"},
+    {kSiParameterUnits[3].name, kSiParameterUnits[3].unit, DiodeDomain::kPositive,
+     "> 0 (inf for no shunt)"},
+    {kSiParameterUnits[4].name, kSiParameterUnits[4].unit, DiodeDomain::kFinitePositive,
+     "finite and > 0"},
 }};
 inline constexpr DiodeArgument kVoltageArgument = {"voltage", "V", DiodeDomain::kFinite,
                                                    "finite (or NaN for a missing value)"};

@@ -7,8 +7,7 @@ namespace velkid {
 std::optional<EndReport> EndReportOf(const RunResult& result) {
   // Worded in the face's language (output/wording.h): the Japanese source where none is installed.
   auto word = [](const char* message) { return Word(kMessagesContext, message); };
-  if (result.error)
-    return EndReport{true, ErrorReportText(word(FpErrorMessage(result.error->kind)))};
+  if (result.error) return EndReport{true, FpErrorReport(result.error->kind)};
   if (!result.refusal) return std::nullopt;
   switch (result.refusal->kind) {
     case RefusalKind::kNotANumber:

@@ -16,12 +16,10 @@
 #include "data/measured_curve.h"
 #include "fit/fit.h"
 #include "model/exact/exact_solution.h"
+#include "output/parameter_units.h"
+#include "output/si_fit_problem.h"
 
 namespace velkid {
-
-// The window fit's parameter units (fit/fit.h's order: Jph, Rs, Rsh, Jo, n).
-inline constexpr std::array<const char*, kFitParameterCount> kFitParameterUnits = {
-    "A/cm^2", "Ohm", "Ohm", "A/cm^2", "1"};
 
 // The five fitted parameters in SI, in this order everywhere.
 struct SiFitParameter {
@@ -29,12 +27,13 @@ struct SiFitParameter {
   const char* unit;
   std::size_t windowIndex;  // the window fit's parameter it comes from
 };
+static_assert(kSiParameterCount == kFitParameterCount);
 inline constexpr std::array<SiFitParameter, kFitParameterCount> kSiFitParameters = {{
-    {"photocurrent", "A", 0},
-    {"saturation_current", "A", 3},
-    {"resistance_series", "Ohm", 1},
-    {"resistance_shunt", "Ohm", 2},
-    {"nNsVth", "V", 4},
+    {kSiParameterUnits[0].name, kSiParameterUnits[0].unit, 0},
+    {kSiParameterUnits[1].name, kSiParameterUnits[1].unit, 3},
+    {kSiParameterUnits[2].name, kSiParameterUnits[2].unit, 1},
+    {kSiParameterUnits[3].name, kSiParameterUnits[3].unit, 2},
+    {kSiParameterUnits[4].name, kSiParameterUnits[4].unit, 4},
 }};
 
 // CODATA 2018 (exact in the SI since 2019): what n per cell is converted with. START and the
@@ -57,8 +56,8 @@ struct SiFitRequest {
 };
 
 struct SiFitResult {
-  FitResult fit;        // the window fit as it ran (status, refusal, correlation, rms, points, ...)
-  std::string problem;  // a request the fit does not run (SiFitRequestProblem), in English
+  FitResult fit;  // the window fit as it ran (status, refusal, correlation, rms, points, ...)
+  std::optional<SiFitProblem> problem;  // a request the fit does not run (SiFitRequestProblem)
   // By kSiFitParameters' order: values, standard errors and intervals in SI units; the
   // correlation's rows and columns in this order.
   std::array<FitEstimate, kFitParameterCount> estimates;
@@ -73,8 +72,8 @@ struct SiFitResult {
 };
 
 // A problem with the request that no curve changes (a held value or the cells' count or
-// temperature out of range), or "" when none.
-std::string SiFitRequestProblem(const SiFitRequest& request);
+// temperature out of range), or none; output/si_fit_problem.h words it.
+std::optional<SiFitProblem> SiFitRequestProblem(const SiFitRequest& request);
 
 SiFitResult FitSingleDiode(const SiFitRequest& request);
 

@@ -5,10 +5,11 @@
 //   velkid_exact_shot <out-dir> STEP...
 // runs the steps in order: start (START with the texts in the boxes), start=S,Jph,Rs,Rsh,Jo,n,T
 // (the seven texts, then START), clear (CLEAR), open (the menu command), curve (tick the option),
-// shot=NAME (NAME.png of the comparison window), main=NAME (NAME.png of the main window) and
-// screen=NAME (NAME.png of the whole screen, where the platform has one, e.g. under xvfb-run with
-// QT_QPA_PLATFORM=xcb). Runs offscreen unless QT_QPA_PLATFORM says otherwise. Message boxes are
-// not shown; their texts go to standard error.
+// shot=NAME (NAME.png of the comparison window), main=NAME (NAME.png of the main window),
+// language=ja|en (switch every window to the language) and screen=NAME (NAME.png of the whole
+// screen, where the platform has one, e.g. under xvfb-run with QT_QPA_PLATFORM=xcb). Runs offscreen
+// unless QT_QPA_PLATFORM says otherwise. Message boxes are not shown; their texts go to standard
+// error.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 
 #include "app/exact_window.h"
 #include "app/form1.h"
+#include "app/language.h"
 #include "app/printing_dialogs.h"
 #include "model/arithmetic/fp_environment.h"
 
@@ -65,6 +67,9 @@ bool RunStep(velkid::TForm1& form1, const QString& step, const QDir& out) {
   } else if (word == QLatin1String("main")) {
     Settle();
     return Save(form1.grab(), out, value);
+  } else if (const auto language = velkid::LanguageNamed(value);
+             word == QLatin1String("language") && language) {
+    velkid::SetLanguage(*language);
   } else if (word == QLatin1String("screen")) {
     Settle();
     return Save(QGuiApplication::primaryScreen()->grabWindow(0), out, value);
@@ -84,13 +89,13 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr,
                  "usage: velkid_exact_shot <out-dir> [S Jph Rs Rsh Jo n T]\n"
                  "       velkid_exact_shot <out-dir> STEP... (start[=S,..,T] clear open curve "
-                 "shot=NAME main=NAME screen=NAME)\n");
+                 "shot=NAME main=NAME language=ja|en screen=NAME)\n");
     return 2;
   }
   QStringList steps;
   for (int i = 2; i < argc; ++i) steps << QString::fromLocal8Bit(argv[i]);
-  static const QStringList kStepWords = {"start", "clear", "open",  "curve",
-                                         "shot",  "main",  "screen"};
+  static const QStringList kStepWords = {"start", "clear", "open",     "curve",
+                                         "shot",  "main",  "language", "screen"};
   const bool stepForm =
       !steps.isEmpty() && kStepWords.contains(steps[0].section(QLatin1Char('='), 0, 0));
   if (!stepForm) {

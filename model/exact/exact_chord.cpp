@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/scan/run.h"
+#include "model/exact/junction.h"
 
 namespace velkid {
 namespace {
@@ -41,7 +41,7 @@ ExactValue ExactChordResistance(const CellParameters& cell, double V1, double V2
   const ExactValue I1 = model.CurrentAt(V1);
   if (!I1.exists()) return I1;
 
-  const double Vt = cell.n * kBoltzmann * cell.T / kElementaryCharge;
+  const double Vt = ThermalVoltageOf<double>(cell, [](double d) { return d; });
   const double I0 = cell.Jo * cell.S;
   const double x1 = (V1 - cell.Rs * I1.value) / Vt;
   DifferenceEquation eq{I0 == 0.0 ? 0.0 : std::exp(std::log(I0) + x1), Vt / cell.Rsh, cell.Rs, Vt,

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "model/exact/error_free.h"
+#include "model/exact/junction.h"
 #include "model/figures.h"
 #include "model/scan/run.h"
 
@@ -24,13 +26,12 @@ Dd FastTwoSum(double a, double b) {  // |a| >= |b| or a = 0
   return {s, b - (s - a)};
 }
 Dd TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
+  const error_free::Pair s = error_free::TwoSum(a, b);
+  return {s.hi, s.lo};
 }
 Dd TwoProd(double a, double b) {
-  const double p = a * b;
-  return {p, std::fma(a, b, -p)};
+  const error_free::Pair p = error_free::TwoProd(a, b);
+  return {p.hi, p.lo};
 }
 
 Dd operator+(Dd a, Dd b) {
@@ -119,9 +120,7 @@ class DdModel {
       : IL_(TwoProd(c.Jph, c.S)),
         I0_(TwoProd(c.Jo, c.S)),
         Rs_(D(c.Rs)),
-        // k/q first, as the double model forms it: n·k alone falls into the denormals for a
-        // tiny n (n = 1e-300 with T = 3e302 made Vt 7 % small).
-        Vt_(c.Vt > 0.0 ? D(c.Vt) : D(kBoltzmann) / D(kElementaryCharge) * c.T * c.n),
+        Vt_(ThermalVoltageOf<Dd>(c, D)),
         g_(std::isinf(c.Rsh) ? D(0.0) : Vt_ / D(c.Rsh)),  // an infinite shunt is none
         S_(c.S) {}
 
@@ -266,6 +265,7 @@ std::optional<ExactFigures> DoubleDoubleFigures(const CellParameters& cell,
   // least about IL·Vt, and Roc, Rsc at most Rs + Rsh), so each keeps its digits.
   ExactFigures out;
   for (const auto& [figure, value] : figures) out[figure] = {Rounded(value), ExactGap::None};
+  out.tier = ExactTier::DoubleDouble;
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "model/check.h"
+#include "model/exact/junction.h"
 #include "model/figures.h"
 #include "model/scan/run.h"
 
@@ -70,6 +71,11 @@ Mp operator+(const Mp& a, const Mp& b) { return Apply(mpfr_add, a, b); }
 Mp operator-(const Mp& a, const Mp& b) { return Apply(mpfr_sub, a, b); }
 Mp operator*(const Mp& a, const Mp& b) { return Apply(mpfr_mul, a, b); }
 Mp operator/(const Mp& a, const Mp& b) { return Apply(mpfr_div, a, b); }
+Mp operator*(const Mp& a, double b) {
+  Mp r(a.Bits());
+  mpfr_mul_d(r.get(), a.get(), b, MPFR_RNDN);
+  return r;
+}
 Mp Abs(const Mp& a) { return Apply(mpfr_abs, a); }
 Mp Neg(const Mp& a) { return Apply(mpfr_neg, a); }
 bool Less(const Mp& a, const Mp& b) { return mpfr_less_p(a.get(), b.get()) != 0; }
@@ -87,9 +93,7 @@ class PreciseModel {
         IL_(Mp(bits, c.Jph) * Mp(bits, c.S)),
         I0_(Mp(bits, c.Jo) * Mp(bits, c.S)),
         Rs_(bits, c.Rs),
-        Vt_(c.Vt > 0.0 ? Mp(bits, c.Vt)
-                       : Mp(bits, c.n) * Mp(bits, kBoltzmann) * Mp(bits, c.T) /
-                             Mp(bits, kElementaryCharge)),
+        Vt_(ThermalVoltageOf<Mp>(c, [bits](double d) { return Mp(bits, d); })),
         g_(Vt_ / Mp(bits, c.Rsh)),
         S_(bits, c.S) {}
 
@@ -441,7 +445,10 @@ ExactValue VoltageAtPrecision(const CellParameters& cell, double I, double xStar
 }  // namespace
 
 ExactFigures PreciseFigures(const CellParameters& cell, const ExactRootStarts& starts, int bits) {
-  return AtPrecision<ExactFigures>(bits, [&](int at) { return FiguresAt(cell, starts, at); });
+  ExactFigures out =
+      AtPrecision<ExactFigures>(bits, [&](int at) { return FiguresAt(cell, starts, at); });
+  out.tier = ExactTier::Precise;
+  return out;
 }
 
 ExactValue PreciseCurrentAt(const CellParameters& cell, double V, double xStart, int bits) {

@@ -5,13 +5,14 @@
 #include <optional>
 
 #include "model/exact/exact_double_double.h"
+#include "model/exact/exact_point.h"
 #include "model/exact/exact_precise.h"
+#include "model/exact/junction.h"
+#include "model/exact/lambert_w.h"
 #include "model/figures.h"
 #include "model/scan/run.h"
 
 namespace velkid {
-
-double LambertW0OfExpTo(double L, int steps);
 
 namespace {
 
@@ -24,10 +25,6 @@ constexpr int kBracketSteps = 1100;
 // digit; bisection alone would need at most ~2,100 halvings to collapse a bracket across the
 // whole double range, so 2,200 steps bound every case.
 constexpr int kPolishSteps = 2200;
-constexpr int kLambertSteps = 8;
-// A start for Newton needs about half the digits: one of Fritsch's steps (cubic) from Winitzki's
-// approximation gives them, and Newton's one step (quadratic) the rest.
-constexpr int kStartSteps = 1;
 // The largest relative error bound of a figure that double arithmetic gives; past it
 // double-double (up to kDoubleDoubleRelative) or the precise path solves the cell again.
 constexpr double kFastRelative = 16.0 * kEps;
@@ -131,49 +128,29 @@ Polished Polish(const F& f, double x, double lo, double hi, double& root) {
   return Polished::NoConvergence;
 }
 
+// The constants of the compensated finish of a point (model/exact/exact_point.h), where they are
+// the model's own: Jph·S and Jo·S exact products and Vt given whole (a Vt formed from n·k·T/q
+// carries roundings that bound does not count).
+std::optional<PointModel> CompensatedModelOf(const CellParameters& cell, double IL, double I0,
+                                             double Vt, double GVt) {
+  if (!(cell.Vt > 0.0) || std::fma(cell.Jph, cell.S, -IL) != 0.0 ||
+      std::fma(cell.Jo, cell.S, -I0) != 0.0)
+    return std::nullopt;
+  return PointModel{IL, I0, cell.Rs, cell.Rsh, Vt, GVt};
+}
+
+// Takes the compensated point where its bound is below the double one.
+void TakeBetter(const std::optional<BoundedPoint>& candidate, double& value, double& error) {
+  if (candidate && candidate->error < error) value = candidate->value, error = candidate->error;
+}
+
 ExactGap GapOf(Polished p) {
   return p == Polished::Root           ? ExactGap::None
          : p == Polished::NoSignChange ? ExactGap::OutOfRange
                                        : ExactGap::NoConvergence;
 }
 
-// The root of x + K·e^x = B, K = e^lnK > 0, by Lambert's W: x = B − W(K·e^B). Where W is large
-// the difference cancels, and ln W − lnK (the same value, since W + ln W = lnK + B) is used.
-double LambertStart(double B, double lnK) {
-  const double L = lnK + B;
-  const double w = LambertW0OfExpTo(L, kStartSteps);
-  if (w > 0.5 && Finite(w)) return std::log(w) - lnK;
-  return B - w;
-}
-
 }  // namespace
-
-double LambertW0OfExp(double L) { return LambertW0OfExpTo(L, kLambertSteps); }
-
-double LambertW0OfExpTo(double L, int steps) {
-  if (std::isnan(L)) return L;
-  if (L == std::numeric_limits<double>::infinity()) return L;
-  if (L < -40.0) return std::exp(L);  // W(z) = z − z² + ...; z² is below z's last digit
-  // Start: Winitzki's approximation below z = e, the asymptotic series above it; then Fritsch's
-  // iteration on w + ln w = L, cubically convergent: two steps reach the last digit.
-  double w;
-  if (L < 1.0) {
-    const double l = std::log1p(std::exp(L));
-    w = l * (1.0 - std::log1p(l) / (2.0 + l));
-  } else {
-    const double lnL = std::log(L);
-    w = L - lnL + lnL / L;
-    if (L > 1e16) return w;  // the series' next term, (ln L / L)², is below the last digit
-  }
-  for (int i = 0; i < steps; ++i) {
-    const double z = L - std::log(w) - w;
-    const double q = 2.0 * (1.0 + w) * (1.0 + w + (2.0 / 3.0) * z);
-    const double e = z / (1.0 + w) * (q - z) / (q - 2.0 * z);
-    w *= 1.0 + e;
-    if (!(std::fabs(e) > 2.0 * kEps)) break;
-  }
-  return w;
-}
 
 ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
   // An infinite shunt is no shunt (G = 0); every other parameter is finite.
@@ -198,8 +175,7 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
   G_ = 1.0 / cell.Rsh;
   IL_ = cell.Jph * cell.S;
   I0_ = cell.Jo * cell.S;
-  // k/q first: n·k alone would fall into the denormals for a tiny n.
-  Vt_ = cell.Vt > 0.0 ? cell.Vt : cell.n * ((kBoltzmann / kElementaryCharge) * cell.T);
+  Vt_ = ThermalVoltageOf<double>(cell, [](double d) { return d; });
   GVt_ = G_ * Vt_;
   lnI0_ = I0_ > 0.0 ? std::log(I0_) : -std::numeric_limits<double>::infinity();
   // The parameters are finite and give one curve, yet Jph·S, Jo·S, 1/Rsh, n·k·T/q or G·Vt may
@@ -429,6 +405,12 @@ ExactValue ExactModel::CurrentWithin(double V, double toleranceA) const {
   // A fit's tolerance (toleranceA > 0) takes the double root wherever its bound is within it;
   // constants that lost digits leave the bound itself unsure.
   if (!constantsInexact_ && error <= toleranceA) return {I, ExactGap::None};
+  // Beyond the double bound, the root finished with compensated arithmetic first (not for a
+  // fit, whose tolerance took its points above).
+  if (toleranceA == 0.0 && !PointResolved(error, I)) {
+    if (const auto m = CompensatedModelOf(cell_, IL_, I0_, Vt_, GVt_))
+      TakeBetter(CompensatedCurrentAt(*m, V, r.x), I, error);
+  }
   return Point(
       I, error, [&] { return DoubleDoubleCurrentAt(cell_, V, r.x); },
       [&](int bits) { return PreciseCurrentAt(cell_, V, r.x, bits); });
@@ -449,10 +431,15 @@ ExactValue ExactModel::VoltageAt(double I) const {
   const double V = VoltageOfX(r.x, I);
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
   const Terms t = CurrentTerms(r.x);
-  const double error = Vt_ * RootErrorOfCurrent(r.x, t, I) +
-                       kEps * (Vt_ * std::fabs(r.x) + Rs_ * std::fabs(I) + std::fabs(V));
+  double value = V;
+  double error = Vt_ * RootErrorOfCurrent(r.x, t, I) +
+                 kEps * (Vt_ * std::fabs(r.x) + Rs_ * std::fabs(I) + std::fabs(V));
+  if (!PointResolved(error, value)) {
+    if (const auto m = CompensatedModelOf(cell_, IL_, I0_, Vt_, GVt_))
+      TakeBetter(CompensatedVoltageAt(*m, I, r.x), value, error);
+  }
   return Point(
-      V, error, [&] { return DoubleDoubleVoltageAt(cell_, I, r.x); },
+      value, error, [&] { return DoubleDoubleVoltageAt(cell_, I, r.x); },
       [&](int bits) { return PreciseVoltageAt(cell_, I, r.x, bits); });
 }
 
@@ -484,14 +471,35 @@ ExactModel::Bounded ExactModel::SlopeAtRoot(const Bounded& diode) const {
   return {slope, rError + kEps * slope};
 }
 
-ExactFigures ExactModel::Figures(Tier* tier) const {
-  auto used = [tier](Tier t) {
-    if (tier != nullptr) *tier = t;
-  };
-  used(Tier::Double);
-  auto precise = [&](const ExactRootStarts& starts, int bits) {
-    used(Tier::Precise);
-    return PreciseFigures(cell_, starts, bits);
+struct ExactModel::DoubleTier {
+  std::optional<ExactFigures> figures;
+  ExactRootStarts starts;
+  double relative;  // the worst relative bound of a figure, NaN where none holds
+  int bits;         // the MPFR precision that bound asks for, kUnknownBits where it says none
+};
+
+ExactFigures ExactModel::Figures() const {
+  if (validity_ != ExactGap::None) {
+    ExactFigures out;
+    for (ExactValue& v : out.values) v = {0.0, validity_};
+    return out;
+  }
+  const DoubleTier d = DoubleFigures();
+  if (d.figures) return *d.figures;
+  // Double-double where its digits cover the bound, and the roots and figures stay in its
+  // range; MPFR at the precision the bound asks for elsewhere.
+  if (d.relative <= kDoubleDoubleRelative) {
+    if (std::optional<ExactFigures> dd = DoubleDoubleFigures(cell_, d.starts)) return *dd;
+  }
+  return PreciseFigures(cell_, d.starts, d.bits);
+}
+
+// The figures in double arithmetic, each with its error bound: given where the worst relative
+// bound is within kFastRelative, else the roots found and the bound, for the next tier.
+ExactModel::DoubleTier ExactModel::DoubleFigures() const {
+  constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
+  auto unsure = [](const ExactRootStarts& starts, double relative, int bits) {
+    return DoubleTier{std::nullopt, starts, relative, bits};
   };
   ExactFigures out;
   auto set = [&out](ExactFigure f, double value) {
@@ -502,11 +510,7 @@ ExactFigures ExactModel::Figures(Tier* tier) const {
     for (ExactFigure f : figures) out[f] = {0.0, why};
   };
   using F = ExactFigure;
-  if (validity_ != ExactGap::None) {
-    for (ExactValue& v : out.values) v = {0.0, validity_};
-    return out;
-  }
-  if (constantsBeyondDoubles_) return precise(ExactRootStarts{}, kUnknownBits);
+  if (constantsBeyondDoubles_) return unsure(ExactRootStarts{}, kNoBound, kUnknownBits);
   // The largest relative error bound of a figure given in double arithmetic; above
   // kFastRelative the figures are solved again in an arithmetic that this bound asks for.
   // A bound that is not a number (an estimate that overflowed, or 0/0) is the worst of all: it
@@ -601,21 +605,14 @@ ExactFigures ExactModel::Figures(Tier* tier) const {
   // without light are its origin, x = 0; Roc and Rsc, at most Rs + Rsh, leave the doubles only
   // with Rs or Rsh.)
   if (constantsInexact_ || unbounded || (IL_ > 0.0 && !out[F::Pmax].exists()))
-    return precise(starts, kUnknownBits);
+    return unsure(starts, kNoBound, kUnknownBits);
   if (worst > kFastRelative) {
-    // Double-double where its digits cover the bound, and the roots and figures stay in its
-    // range; MPFR at the precision the bound asks for elsewhere.
-    if (worst <= kDoubleDoubleRelative) {
-      if (const std::optional<ExactFigures> dd = DoubleDoubleFigures(cell_, starts)) {
-        used(Tier::DoubleDouble);
-        return *dd;
-      }
-    }
     const int bits = PreciseBitsFor(worst);
-    return precise(starts, bits == kUnknownBits ? kUnknownBits
-                                                : std::max(bits, PreciseBitsFor(mppCancellation)));
+    return unsure(
+        starts, worst,
+        bits == kUnknownBits ? kUnknownBits : std::max(bits, PreciseBitsFor(mppCancellation)));
   }
-  return out;
+  return {out, starts, worst, kUnknownBits};
 }
 
 }  // namespace velkid

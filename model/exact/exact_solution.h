@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <span>
 
+#include "model/figure.h"
 #include "model/parameters/cell_parameters.h"
 #include "model/scan/run.h"
 
@@ -47,14 +48,21 @@ struct ExactValue {
   bool exists() const { return gap == ExactGap::None; }
 };
 
-// The nine figures in the order of model/figure.h.
-enum class ExactFigure { Voc, Isc, Pmax, Vmax, Imax, FF, Eta, Roc, Rsc };
-inline constexpr std::size_t kExactFigureCount = 9;
+// The nine figures are those of model/figure.h, in its order.
+using ExactFigure = Figure;
+inline constexpr std::size_t kExactFigureCount = kFigureCount;
+
+// The arithmetic of a tier of the exact solver: double (this file), double-double
+// (model/exact/exact_double_double.h) or MPFR (model/exact/exact_precise.h). Each tier gives the
+// figures or says it cannot be sure of them; the next one then solves the cell again. The figures
+// are the same whichever tier gives them; the tier is for tests and benchmarks.
+enum class ExactTier { Double, DoubleDouble, Precise };
 
 // In SI units: V, A, W (positive), V, A (negative under light), fraction, fraction (Pmax over
 // 0.1 W/cm^2 · S), Ω (dV/dI at I = 0), Ω (dV/dI at V = 0).
 struct ExactFigures {
   std::array<ExactValue, kExactFigureCount> values;
+  ExactTier tier = ExactTier::Double;  // the tier that gave them
   const ExactValue& operator[](ExactFigure f) const { return values[static_cast<std::size_t>(f)]; }
   ExactValue& operator[](ExactFigure f) { return values[static_cast<std::size_t>(f)]; }
 };
@@ -74,11 +82,8 @@ class ExactModel {
   // rounded current (as CurrentAt) elsewhere. CurrentWithin(V, 0.0) is CurrentAt(V).
   ExactValue CurrentWithin(double V, double toleranceA) const;
 
-  ExactFigures Figures() const { return Figures(nullptr); }
-  // Which arithmetic gave the figures: double, double-double (model/exact/exact_double_double.h) or
-  // MPFR (model/exact/exact_precise.h). For tests and benchmarks; the figures are the same.
-  enum class Tier { Double, DoubleDouble, Precise };
-  ExactFigures Figures(Tier* tier) const;
+  // The nine figures, and the arithmetic that gave them (ExactFigures::tier).
+  ExactFigures Figures() const;
 
   // The exact currents (A) at the given voltages; a point outside the double range is a gap.
   void Curve(std::span<const double> voltages, std::span<ExactValue> currents) const;
@@ -98,6 +103,10 @@ class ExactModel {
   struct MaxPower {
     Bounded Pmax, Vmax, Imax;
   };
+  // The double tier's figures, or (figures empty) the roots it found and its worst relative
+  // bound (NaN where none holds), with the MPFR precision that bound asks for.
+  struct DoubleTier;
+  DoubleTier DoubleFigures() const;
   Terms CurrentTerms(double x) const;
   double CurrentRoundingA(double x, const Terms& t) const;
   // The root's error bound, from the terms at x and the target current I (voltage V).
@@ -159,9 +168,5 @@ constexpr double ExactCurveVoltage(std::size_t index) {
 static_assert(1.0 / kVoltageStepsPerVolt == kVoltageStep);
 static_assert(ExactCurveVoltage(0) == kFirstVoltage);
 static_assert(ExactCurveVoltage(kExactCurvePoints - 1) == kVoltageBound);
-
-// W0(e^L): the principal branch of Lambert's W at e^L, for any L, without forming e^L where it
-// would overflow (it solves w + ln w = L there). LambertW0OfExp(1) = 1, LambertW0OfExp(-inf) = 0.
-double LambertW0OfExp(double L);
 
 }  // namespace velkid

@@ -98,6 +98,15 @@ class Exact:
         return float(abs(mpmath.mpf(got) - self.value) / (eps * self.scale))
 
 
+def double_ulps(got, exact):
+    """|got - exact| in units in the last place of exact rounded to a double (inf for NaN)."""
+    if math.isnan(got):
+        return math.inf
+    nearest = float(exact)
+    unit = math.ulp(nearest) if nearest != 0 else 5e-324
+    return float(abs(mpmath.mpf(got) - exact) / unit)
+
+
 def current_at(cell, v):
     with mpmath.workdps(DIGITS):
         vd = junction_at_voltage(cell, mpmath.mpf(v))

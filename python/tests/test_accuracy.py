@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import velkid
-from reference import Cell, current_at, figures, voltage_at
+from reference import Cell, current_at, double_ulps, figures, voltage_at
 
 EPS = np.finfo(np.float64).eps
 # The thermal voltage of the window's constants (q = 1.602e-19 C, k = 1.381e-23 J/K) at 300 K.
@@ -109,3 +109,46 @@ def test_random_cells_match_60_digit_model():
     for k, cell in enumerate(cells):
         for name, exact in zip(FIGURES, figures(Cell(*cell))):
             assert_close(f"cell {k} {tuple(cell)} {name}", float(out[name][k]), exact)
+
+
+# Cells whose points test the finish of a double root: a module and a cell of the realistic
+# ranges, the same without a shunt and with one of 1e200 Ohm, a series-limited cell (Rs·IL
+# thousands of thermal voltages), a tiny thermal voltage, and Rs 0.
+HARD_POINT_CELLS = {
+    "module": (8.3, 3e-10, 0.35, 420.0, 1.7),
+    "module, no shunt": (8.3, 3e-10, 0.35, np.inf, 1.7),
+    "module, shunt 1e200": (8.3, 3e-10, 0.35, 1e200, 1.7),
+    "cell": (0.031, 2e-13, 4.2, 3e4, 0.029),
+    "cell, no shunt": (0.031, 2e-13, 4.2, np.inf, 0.029),
+    "series-limited": (0.03, 1e-12, 1000, 1e6, 1e-3 * VT300),
+    "tiny thermal voltage": (0.005, 5e-14, 10, 50000, 1e-6 * VT300),
+    "Rs 0": (2.0, 1e-11, 0.0, 800.0, 0.9),
+}
+
+# Fractions of v_oc (i_from_v) and of i_sc (v_from_i): near the short circuit, across the knee,
+# near and beyond the open circuit, and reverse.
+VOLTAGE_FRACTIONS = (-0.5, 1e-9, 1e-4, 0.1, 0.5, 0.8, 0.9, 0.97, 0.999, 0.999999, 1.0 + 1e-6, 1.02)
+CURRENT_FRACTIONS = (-0.3, 1e-9, 1e-4, 0.1, 0.5, 0.9, 0.99, 0.9999, 0.999999, 1.0 - 1e-12)
+
+
+@pytest.mark.parametrize("cell", [pytest.param(c, id=n) for n, c in HARD_POINT_CELLS.items()])
+def test_points_within_four_ulps_of_the_exact_answer(cell):
+    """Every point within 4 units in the last place of the exact answer for its double input,
+    however the solver got it (the double root finished, double-double or MPFR)."""
+    with mpmath.workdps(60):
+        ref = Cell(*cell)
+    out = velkid.singlediode(*cell)
+    v_oc, i_sc = float(out["v_oc"]), float(out["i_sc"])
+    voltages = np.array([f * v_oc for f in VOLTAGE_FRACTIONS])
+    currents = np.array([f * i_sc for f in CURRENT_FRACTIONS])
+    for v, got in zip(voltages, velkid.i_from_v(voltages, *cell)):
+        error = double_ulps(float(got), current_at(ref, float(v)).value)
+        assert error <= 4, f"i_from_v({v!r}) = {float(got)!r}: {error:.1f} ulps"
+    for i, got in zip(currents, velkid.v_from_i(currents, *cell)):
+        exact = voltage_at(ref, float(i)).value
+        error = double_ulps(float(got), exact)
+        assert error <= 4, f"v_from_i({i!r}) = {float(got)!r}: {error:.1f} ulps"
+    # i_x and i_xx are the curve's points at their voltages, whichever function computes them.
+    for name, v in (("i_x", 0.5 * v_oc), ("i_xx", 0.5 * (v_oc + float(out["v_mp"])))):
+        assert float(out[name]) == float(velkid.i_from_v(v, *cell)), name
+        assert double_ulps(float(out[name]), current_at(ref, v).value) <= 4, name

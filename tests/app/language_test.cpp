@@ -28,6 +28,7 @@
 #include "app/help.h"
 #include "chart/chart.h"
 #include "model/parameters/separators.h"
+#include "output/wording.h"
 #include "test_support.h"
 
 using velkid::Language;
@@ -122,6 +123,21 @@ class TestLanguage : public QObject {
     QCOMPARE(w.form.N1->title(), QStringLiteral("ファイル(&F)"));
     QCOMPARE(w.form.FitDialog()->windowTitle(), QStringLiteral("フィッティング結果"));
     QCOMPARE(w.form.ComparisonWindow()->windowTitle(), QStringLiteral("厳密解との比較"));
+  }
+
+  // The English the build writes into the output layer for velkid-cli and Python is the
+  // window's (Qt's translator reading velkid_en.qm), text for text: both come from the one .ts.
+  void builtInEnglishIsTheWindowsTranslation() {
+    velkid::SetLanguage(Language::English);
+    const std::span<const velkid::CatalogueEntry> catalogue = velkid::EnglishCatalogue();
+    QVERIFY(!catalogue.empty());
+    for (const velkid::CatalogueEntry& entry : catalogue)
+      QCOMPARE(QCoreApplication::translate(entry.context, entry.source),
+               QString::fromUtf8(entry.english));
+    QCOMPARE(QString::fromStdString(velkid::English("ExactTable", "%1 傾き")),
+             QStringLiteral("%1 slope"));
+    QCOMPARE(QString::fromStdString(velkid::English("ExactTable", "not a source text")),
+             QStringLiteral("not a source text"));
   }
 
   // Every text in English, the comparison's and the fit's rows included: a text that does not

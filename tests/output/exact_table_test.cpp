@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "output/messages.h"
+#include "output/wording.h"
 #include "tests/support/row_name.h"
 
 namespace velkid {
@@ -37,7 +39,7 @@ ExactFigures AllExact(double value) {
 ScanColumn Computed(const std::array<std::string, 9>& texts) {
   ScanColumn column;
   for (std::size_t i = 0; i < texts.size(); ++i)
-    column.figures[i] = {ScanOutcome::kComputed, texts[i], false, ""};
+    column.figures[i] = {ScanOutcome::kComputed, texts[i], false, {}};
   return column;
 }
 
@@ -65,8 +67,8 @@ TEST(ExactComparison, FiguresInWindowUnitsWithDifference) {
 TEST(ExactComparison, ChordBesideChordAndSlopeOnItsOwnLine) {
   const ScanColumn scan =
       Computed({"0.656", "-4.999", "2.512", "0.531", "-4.731", "0.766", "5.024", "2.5", "3.5"});
-  for (TableLanguage language : {TableLanguage::English, TableLanguage::Japanese}) {
-    const bool ja = language == TableLanguage::Japanese;
+  for (TableLanguage language : {TableLanguage::English, TableLanguage::Installed}) {
+    const bool ja = language == TableLanguage::Installed;  // no translator: the source
     const auto rows = CompareWithScan(scan, AllExact(10.0), kBothChords, language);
     const ExactComparisonRow& rocChord = rows[kRow(ComparisonRow::RocChord)];
     EXPECT_EQ(rocChord.figure, ja ? "Roc 弦" : "Roc chord");
@@ -88,7 +90,7 @@ TEST(ExactComparison, ChordBesideChordAndSlopeOnItsOwnLine) {
 
 TEST(ExactComparison, ChordTheScanDidNotDrawSaysSo) {
   ScanColumn scan = Computed({"0.656", "", "", "", "", "", "", "", ""});
-  scan.figures[7] = {ScanOutcome::kNotFound, "", false, ""};
+  scan.figures[7] = {ScanOutcome::kNotFound, "", false, {}};
   const ExactChords onlyRsc{std::nullopt, ExactValue{3.0, ExactGap::None}};
   const auto rows = CompareWithScan(scan, AllExact(1.0), onlyRsc, TableLanguage::English);
   EXPECT_EQ(rows[kRow(ComparisonRow::RocChord)].scan, "not found");
@@ -109,7 +111,7 @@ class ScanCell : public testing::TestWithParam<OutcomeRow> {};
 TEST_P(ScanCell, SaysWhatThisStartDidAndDiffersOnlyWhenComputed) {
   const OutcomeRow& row = GetParam();
   ScanColumn column;
-  column.error = "0 による浮動小数点数除算.";
+  column.error = ComputationError{FpErrorKind::kZeroDivide, ErrorSite::kFigure, Figure::FF, {}};
   column.figures[FigureIndex(Figure::FF)] = row.figure;
   const auto rows = CompareWithScan(column, AllExact(0.5), {}, row.language);
   const ExactComparisonRow& ff = rows[FigureIndex(Figure::FF)];
@@ -119,53 +121,52 @@ TEST_P(ScanCell, SaysWhatThisStartDidAndDiffersOnlyWhenComputed) {
   EXPECT_EQ(ff.relative, computed ? "+50 %" : "-");
 }
 constexpr TableLanguage kEn = TableLanguage::English;
-constexpr TableLanguage kJa = TableLanguage::Japanese;
+constexpr TableLanguage kJa = TableLanguage::Installed;
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ScanCell,
     testing::Values(
-        OutcomeRow{"computed", {ScanOutcome::kComputed, "0.75", false, ""}, kEn, "0.75"},
-        OutcomeRow{"not found", {ScanOutcome::kNotFound, "", false, ""}, kEn, "not found"},
-        OutcomeRow{"not found ja", {ScanOutcome::kNotFound, "", false, ""}, kJa, "見つからない"},
+        OutcomeRow{"computed", {ScanOutcome::kComputed, "0.75", false, {}}, kEn, "0.75"},
+        OutcomeRow{"not found", {ScanOutcome::kNotFound, "", false, {}}, kEn, "not found"},
+        OutcomeRow{"not found ja", {ScanOutcome::kNotFound, "", false, {}}, kJa, "見つからない"},
         OutcomeRow{"not found, an earlier START's text",
-                   {ScanOutcome::kNotFound, "0.75", true, ""},
+                   {ScanOutcome::kNotFound, "0.75", true, {}},
                    kEn,
                    "not found; the box's 0.75 is left from an earlier START"},
         OutcomeRow{"not found, an earlier START's text ja",
-                   {ScanOutcome::kNotFound, "0.75", true, ""},
+                   {ScanOutcome::kNotFound, "0.75", true, {}},
                    kJa,
                    "見つからない / 欄の 0.75 は前回のSTARTの値"},
         OutcomeRow{
-            "error", {ScanOutcome::kError, "", false, ""}, kEn, "error: 0 による浮動小数点数除算."},
+            "error", {ScanOutcome::kError, "", false, {}}, kEn, "error: 0 による浮動小数点数除算."},
         OutcomeRow{"error ja",
-                   {ScanOutcome::kError, "", false, ""},
+                   {ScanOutcome::kError, "", false, {}},
                    kJa,
                    "エラー: 0 による浮動小数点数除算."},
         OutcomeRow{"error after this START's own earlier value",
-                   {ScanOutcome::kError, "0.75", false, ""},
+                   {ScanOutcome::kError, "0.75", false, {}},
                    kEn,
                    "error: 0 による浮動小数点数除算.; the box's 0.75 is from before the error"},
         OutcomeRow{"not reached",
-                   {ScanOutcome::kNotReached, "", false, ""},
+                   {ScanOutcome::kNotReached, "", false, {}},
                    kEn,
                    "not reached (START ended with the error)"},
         OutcomeRow{"not reached ja",
-                   {ScanOutcome::kNotReached, "", false, ""},
+                   {ScanOutcome::kNotReached, "", false, {}},
                    kJa,
                    "未計算 (START がエラーで終了)"},
         OutcomeRow{"from an earlier Voc",
-                   {ScanOutcome::kFromEarlier, "0.75", false, "Voc"},
+                   {ScanOutcome::kFromEarlier, "0.75", false, {Figure::Voc}},
                    kEn,
                    "0.75 (from the Voc of an earlier START)"},
         OutcomeRow{"from an earlier Voc ja",
-                   {ScanOutcome::kFromEarlier, "0.75", false, "Voc, Isc"},
+                   {ScanOutcome::kFromEarlier, "0.75", false, {Figure::Voc, Figure::Isc}},
                    kJa,
                    "0.75 (前回のSTARTの Voc, Isc から計算)"}),
     RowName());
 
 TEST(ExactComparison, EmptyColumnLeavesEveryScanCellEmpty) {
   ScanColumn column = Computed({"0.656", "", "", "", "", "", "", "12.865", "1"});
-  column.empty = true;
-  column.summary = "CLEAR emptied the results.";
+  column.cleared = true;
   const auto rows = CompareWithScan(column, AllExact(1.0), {}, TableLanguage::English);
   for (const ExactComparisonRow& row : rows) {
     EXPECT_EQ(row.scan, "") << row.figure;
@@ -183,9 +184,43 @@ TEST(ExactComparison, MissingExactFigureSaysWhyAndHasNoDifference) {
   EXPECT_EQ(rows[0].exact, "none: Jph*S <= 0: no power quadrant");
   EXPECT_EQ(rows[0].difference, "-");
   EXPECT_EQ(rows[0].relative, "-");
-  rows = CompareWithScan(scan, f, {}, TableLanguage::Japanese);
+  rows = CompareWithScan(scan, f, {}, TableLanguage::Installed);
   EXPECT_EQ(rows[0].exact, "なし: Jph·S ≦ 0 (発電する領域がない)");
   EXPECT_EQ(rows[6].figure, "η");
+}
+
+// A face's translation, marked so that a test can tell it from the catalogue's English.
+std::string Marked(const char*, const char* source) { return std::string("[") + source + "]"; }
+struct MarkedTranslator {
+  MarkedTranslator() { SetTranslator(&Marked); }
+  ~MarkedTranslator() { SetTranslator(nullptr); }
+};
+
+// velkid-cli's English comes from the catalogue built into the output layer, whatever the face
+// installed; the installed language is the face's, for every text of the table. The error
+// report is the face's message box in both.
+TEST(ExactComparison, EnglishIsTheCataloguesWhateverTheFaceInstalled) {
+  const MarkedTranslator marked;
+  ScanColumn scan = Computed({"0.656", "", "", "", "", "", "", "", ""});
+  scan.figures[1] = {ScanOutcome::kNotFound, "", false, {}};
+  scan.figures[5] = {ScanOutcome::kError, "", false, {}};
+  scan.error = ComputationError{FpErrorKind::kZeroDivide, ErrorSite::kFigure, Figure::FF, {}};
+  ExactFigures exact = AllExact(1.0);
+  exact.values[2] = {0.0, ExactGap::NoPower};
+  const auto english = CompareWithScan(scan, exact, {}, TableLanguage::English);
+  EXPECT_EQ(english[1].scan, "not found");
+  EXPECT_EQ(english[2].exact, "none: Jph*S <= 0: no power quadrant");
+  EXPECT_EQ(english[5].scan, "error: [0 による浮動小数点数除算].");
+  EXPECT_EQ(english[6].figure, "Eta");
+  EXPECT_EQ(english[kRow(ComparisonRow::RocSlope)].figure, "Roc slope");
+  const auto installed = CompareWithScan(scan, exact, {}, TableLanguage::Installed);
+  EXPECT_EQ(installed[1].scan, "[見つからない]");
+  EXPECT_EQ(installed[2].exact, "[なし: [Jph·S ≦ 0 (発電する領域がない)]]");
+  EXPECT_EQ(installed[6].figure, "[η]");
+  EXPECT_EQ(ComparisonHeaders(TableLanguage::English)[4], "scan - exact");
+  EXPECT_EQ(ComparisonHeaders(TableLanguage::Installed)[4], "[差 (スキャン − 厳密解)]");
+  EXPECT_EQ(ScanSummaryText(scan, TableLanguage::English),
+            "START ended with an error: [0 による浮動小数点数除算]. (at FF)");
 }
 
 TEST(ExactComparison, ZeroExactValueHasNoRelativeDifference) {
@@ -198,8 +233,8 @@ TEST(ExactComparison, ZeroExactValueHasNoRelativeDifference) {
 TEST(ExactComparison, EveryGapHasAReasonInBothLanguages) {
   for (ExactGap gap : {ExactGap::Refused, ExactGap::NoForwardDiode, ExactGap::NoPower,
                        ExactGap::OutOfRange, ExactGap::BeyondPrecision, ExactGap::NoConvergence}) {
-    EXPECT_STRNE(ExactGapText(gap, TableLanguage::English), "");
-    EXPECT_STRNE(ExactGapText(gap, TableLanguage::Japanese), "");
+    EXPECT_NE(ExactGapText(gap, TableLanguage::English), "");
+    EXPECT_NE(ExactGapText(gap, TableLanguage::Installed), "");
   }
 }
 

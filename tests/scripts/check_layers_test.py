@@ -31,6 +31,10 @@ WRONG = [
     ("app/form1.cpp", '#include "tools/no_tool.h"', '"tools/no_tool.h" is no file'),
     ("python/velkid_module.cpp", '#include "app/form1.h"', "in app/, which python/ may not"),
     ("model/figures.cpp", '#include "model/no_such_header.h"', "is no file of the tree"),
+    ("app/form1.cpp", '#include "model/exact/exact_solution.h"',
+     "the exact model, which app/ leaves to the session"),
+    ("cli/main.cpp", '#include "../model/exact/exact_chord.h"',
+     "the exact model, which cli/ leaves to the session"),
     # Links of the CMake targets.
     ("model/CMakeLists.txt", "target_link_libraries(velkid_model PUBLIC velkid_output)",
      "velkid_model links velkid_output of output/, which model/ may not"),

@@ -21,6 +21,7 @@
 
 #include "model/exact/exact_double_double.h"
 #include "model/exact/exact_precise.h"
+#include "model/exact/lambert_w.h"
 #include "model/scan/run.h"
 #include "model/scan/sweep.h"
 #include "tests/support/big_float.h"
@@ -327,11 +328,11 @@ TEST(ExactRandomCells, EveryFigureWithinAFewUlps) {
 struct TierRow {
   std::string label;
   CellParameters cell;
-  ExactModel::Tier tier;  // the arithmetic that must give the figures
+  ExactTier tier;  // the arithmetic that must give the figures
 };
 
 std::vector<TierRow> TierRows() {
-  using T = ExactModel::Tier;
+  using T = ExactTier;
   return {
       // Cells of the random draw that double arithmetic cannot resolve (bounds up to 2^26 eps).
       {"random Rs 2.7 n 2.9",
@@ -393,9 +394,8 @@ class ExactTiers : public testing::TestWithParam<TierRow> {};
 // figure is the reference's double, or its neighbour where the reference lies at a midpoint.
 TEST_P(ExactTiers, TakeTheirTierAndGiveTheReferenceFigures) {
   const CellParameters& cell = GetParam().cell;
-  ExactModel::Tier tier = ExactModel::Tier::Double;
-  const ExactFigures got = ExactModel(cell).Figures(&tier);
-  EXPECT_EQ(tier, GetParam().tier);
+  const ExactFigures got = ExactModel(cell).Figures();
+  EXPECT_EQ(got.tier, GetParam().tier);
   const ReferenceFigures want = Reference(cell).Figures();
   for (std::size_t i = 0; i < kExactFigureCount; ++i) {
     ASSERT_TRUE(got.values[i].exists()) << kNames[i] << " gap " << int(got.values[i].gap);

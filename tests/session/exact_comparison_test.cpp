@@ -1,7 +1,8 @@
-// The scan's side of the comparison with the exact model, read from the typed result of START:
-// each figure says whether this START computed it, raised its error, only did not find it or
-// never reached it; a refusal says which parameter and why.
-#include "session/scan_column.h"
+// The comparison of a START with the exact model, built by the session: each figure of the scan
+// says whether this START computed it, raised its error, only did not find it or never reached
+// it; a refusal says which parameter and why; the exact side holds the figures and chords of
+// the parameters START read.
+#include "session/exact_comparison.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace velkid {
 namespace {
 
 constexpr TableLanguage kEn = TableLanguage::English;
-constexpr TableLanguage kJa = TableLanguage::Japanese;
+constexpr TableLanguage kJa = TableLanguage::Installed;  // no translator: the Japanese source
 constexpr ScanOutcome C = ScanOutcome::kComputed, N = ScanOutcome::kNotFound,
                       E = ScanOutcome::kError, R = ScanOutcome::kNotReached,
                       P = ScanOutcome::kFromEarlier;
@@ -36,20 +37,24 @@ std::array<ScanOutcome, 9> Outcomes(const ScanColumn& column) {
 
 TEST(ScanColumn, DefaultsComputeEveryFigure) {
   Session session;
-  const ScanColumn column = ScanColumnOf(session.Start(kDefaults), kEn);
+  const ScanColumn column = ScanColumnOf(session.Start(kDefaults));
   EXPECT_EQ(Outcomes(column), (std::array<ScanOutcome, 9>{C, C, C, C, C, C, C, C, C}));
-  EXPECT_FALSE(column.empty);
-  EXPECT_EQ(column.summary, "");
+  EXPECT_FALSE(column.Empty());
+  EXPECT_EQ(ScanSummaryText(column, kEn), "");
   EXPECT_EQ(column.figures[0].text, "0.656");
 }
 
 // The 243 cm² wafer divides by zero at FF: Voc and Roc were only not found, Eta never ran.
 TEST(ScanColumn, ErrorStandsOnTheFigureThatRaisedIt) {
   Session session;
-  const ScanColumn column = ScanColumnOf(session.Start(kWafer), kEn);
+  const ScanColumn column = ScanColumnOf(session.Start(kWafer));
   EXPECT_EQ(Outcomes(column), (std::array<ScanOutcome, 9>{N, C, C, C, C, E, R, N, C}));
-  EXPECT_EQ(column.error, "0 による浮動小数点数除算.");
-  EXPECT_EQ(column.summary, "START ended with an error: 0 による浮動小数点数除算. (at FF)");
+  ASSERT_TRUE(column.error);
+  EXPECT_EQ(ErrorReportOf(*column.error), "0 による浮動小数点数除算.");
+  EXPECT_EQ(ScanSummaryText(column, kEn),
+            "START ended with an error: 0 による浮動小数点数除算. (at FF)");
+  EXPECT_EQ(ScanSummaryText(column, kJa),
+            "START はエラーで終了: 0 による浮動小数点数除算. (FF の計算で)");
   EXPECT_EQ(column.figures[0].text, "");
 }
 
@@ -57,15 +62,15 @@ TEST(ScanColumn, ErrorStandsOnTheFigureThatRaisedIt) {
 TEST(ScanColumn, TextsLeftFromAnEarlierStartAreMarked) {
   Session session;
   session.Start(kDefaults);
-  const ScanColumn column = ScanColumnOf(session.Start(kWafer), kJa);
+  const ScanColumn column = ScanColumnOf(session.Start(kWafer));
   EXPECT_EQ(Outcomes(column), (std::array<ScanOutcome, 9>{N, C, C, C, C, P, C, N, C}));
   EXPECT_EQ(column.figures[0].text, "0.656");
   EXPECT_TRUE(column.figures[0].fromEarlierStart);
   EXPECT_EQ(column.figures[7].text, "12.865");
   EXPECT_TRUE(column.figures[7].fromEarlierStart);
-  EXPECT_EQ(column.figures[5].earlierInputs, "Voc");
+  EXPECT_EQ(column.figures[5].earlierInputs, std::vector<Figure>{Figure::Voc});
   EXPECT_FALSE(column.figures[1].fromEarlierStart);
-  EXPECT_EQ(column.summary, "");  // it completed
+  EXPECT_EQ(ScanSummaryText(column, kJa), "");  // it completed
 }
 
 // Hand-made results: where the error arose decides what the figures without a value were.
@@ -85,7 +90,7 @@ TEST_P(ScanOutcomes, FollowTheErrorsPlace) {
     // A count and a character: the literal draws a false -Wrestrict warning at -O3.
     run.figures[i].text.assign(run.figures[i].computed ? 1 : 0, '1');
   }
-  EXPECT_EQ(Outcomes(ScanColumnOf(run, kEn)), GetParam().outcomes);
+  EXPECT_EQ(Outcomes(ScanColumnOf(run)), GetParam().outcomes);
 }
 constexpr bool T = true, F = false;
 ComputationError At(Figure figure) {
@@ -127,7 +132,7 @@ TEST(ScanColumn, FigureThatRaisedTheErrorAfterShowingKeepsThisStartsText) {
   run.parametersRead = true;
   run.error = At(Figure::Pmax);
   run.figures[2] = {"2.5", 0.0025, true};
-  const ScanColumn column = ScanColumnOf(run, kEn);
+  const ScanColumn column = ScanColumnOf(run);
   EXPECT_EQ(column.figures[2].outcome, ScanOutcome::kError);
   EXPECT_FALSE(column.figures[2].fromEarlierStart);
   EXPECT_EQ(column.figures[2].text, "2.5");
@@ -144,9 +149,9 @@ class RefusedColumn : public testing::TestWithParam<RefusalRow> {};
 TEST_P(RefusedColumn, IsEmptyWithTheRealReason) {
   Session session;
   session.Start(kDefaults);
-  const ScanColumn column = ScanColumnOf(session.Start(GetParam().texts), GetParam().language);
-  EXPECT_TRUE(column.empty);
-  EXPECT_EQ(column.summary, GetParam().summary);
+  const ScanColumn column = ScanColumnOf(session.Start(GetParam().texts));
+  EXPECT_TRUE(column.Empty());
+  EXPECT_EQ(ScanSummaryText(column, GetParam().language), GetParam().summary);
 }
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RefusedColumn,
@@ -233,11 +238,67 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceRow{"Rsc ja", At(Figure::Rsc), kJa, "Rsc の計算で"}),
     RowName());
 
-TEST(ScanColumn, ClearEmptiesTheColumnAndSaysSo) {
-  EXPECT_TRUE(ClearedScanColumn(kEn).empty);
-  EXPECT_EQ(ClearedScanColumn(kEn).summary, "CLEAR emptied the results.");
-  EXPECT_EQ(ClearedScanColumn(kJa).summary, "CLEAR で結果が消去されました。");
+// CLEAR empties the scan's side and its chords; the exact figures of the last parameters stay.
+TEST(ExactComparison, ClearEmptiesTheScanAndSaysSo) {
+  Session session;
+  ExactComparison comparison = ExactComparisonOf(session.Start(kDefaults), session.Fields());
+  ClearComparison(comparison);
+  EXPECT_TRUE(comparison.scan.Empty());
+  EXPECT_EQ(ScanSummaryText(comparison.scan, kEn), "CLEAR emptied the results.");
+  EXPECT_EQ(ScanSummaryText(comparison.scan, kJa), "CLEAR で結果が消去されました。");
+  EXPECT_FALSE(comparison.chords.Roc);
+  EXPECT_FALSE(comparison.chordPoints.RscBefore.held);
+  ASSERT_TRUE(comparison.cell);
+  EXPECT_TRUE(comparison.exact.values[0].exists());
 }
+
+// The value the faces render, for a few cells (expected texts recorded from velkid-cli
+// --reference before the comparison moved into the session): the exact figures of the
+// parameters START read, the exact chords through its chord points, and the scan's side.
+struct ComparisonRowCase {
+  const char* label;
+  ParameterTexts texts;
+  bool cell;        // the parameters were read
+  const char* voc;  // the exact Voc, 15 digits; "" where none
+  const char* isc;  // mA
+  const char* roc;  // the exact Roc chord; "" where the scan drew none
+  const char* rsc;  // the exact Rsc chord
+  ScanOutcome ff;   // what the scan did at FF
+  ExactGap gap;     // of every exact figure, where it has none
+};
+class ComparisonOfAStart : public testing::TestWithParam<ComparisonRowCase> {};
+std::string ExactText(std::size_t figure, const std::optional<ExactValue>& value) {
+  return value && value->exists() ? ExactNumberText(InWindowUnits(figure, value->value)) : "";
+}
+TEST_P(ComparisonOfAStart, HoldsTheExactSideOfTheParametersRead) {
+  const ComparisonRowCase& row = GetParam();
+  Session session;
+  const RunResult run = session.Start(row.texts);
+  const ExactComparison comparison = ExactComparisonOf(run, session.Fields());
+  EXPECT_EQ(comparison.cell.has_value(), row.cell);
+  EXPECT_EQ(ExactText(0, comparison.exact.values[0]), row.voc);
+  EXPECT_EQ(ExactText(1, comparison.exact.values[1]), row.isc);
+  EXPECT_EQ(ExactText(7, comparison.chords.Roc), row.roc);
+  EXPECT_EQ(ExactText(8, comparison.chords.Rsc), row.rsc);
+  EXPECT_EQ(comparison.scan.figures[FigureIndex(Figure::FF)].outcome, row.ff);
+  for (const ExactValue& value : comparison.exact.values)
+    if (!value.exists()) {
+      EXPECT_EQ(value.gap, row.gap);
+    }
+  EXPECT_EQ(comparison.chordPoints.RscBefore.held, row.rsc[0] != '\0');
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cells, ComparisonOfAStart,
+    testing::Values(
+        ComparisonRowCase{"defaults", kDefaults, true, "0.654961561655695", "-4.99900019966456",
+                          "12.8645146126358", "50009.9672373874", C, ExactGap::None},
+        ComparisonRowCase{"wafer", kWafer, true, "0.69084416078768", "-9719.02809705549", "",
+                          "50.0049849134474", E, ExactGap::None},
+        ComparisonRowCase{"letter in S", Texts({"x", "0.01", "10", "50000", "1e-13", "1", "300"}),
+                          false, "", "", "", "", N, ExactGap::Refused},
+        ComparisonRowCase{"S 0", Texts({"0", "0.01", "10", "50000", "1e-13", "1", "300"}), true, "",
+                          "", "", "", N, ExactGap::Refused}),
+    RowName());
 
 // The exact chords go through the points this START's chords ran through.
 TEST(ScanColumn, ExactChordsThroughThisStartsPoints) {
