@@ -92,13 +92,19 @@ std::vector<Start> GridStarts(const Problem& problem, const Values& fixedValues,
 
 // Flags gross outliers of the residuals r (raw, A): points further from the median of their
 // neighbours along the sweep than kOutlierSpreads robust spreads (and than a floor far below any
-// measurement's noise). None when more than a tenth of the points would be.
+// measurement's noise). With the model's slopes dI/dV, those first flagged are judged again on
+// the residuals over the spread's model (SpreadOf without them), so that a spread that grows
+// steeply along the curve flags none. None when more than a tenth of the points would be.
 inline constexpr double kOutlierSpreads = 10.0;
-std::vector<bool> OutlierPoints(const Problem& problem, const Eigen::VectorXd& r);
+std::vector<bool> OutlierPoints(const Problem& problem, const Eigen::VectorXd& r,
+                                const Eigen::VectorXd* slopes = nullptr);
 
-// The spread's model from the squared raw residuals: var = c0 + c1·I^2 + c2·(dI/dV·V)^2 with
-// every c >= 0, tested against a constant spread (N R^2 against chi^2(2) at 95 %).
-inline constexpr double kSpreadChiSquare95 = 5.991464547107979;
+// The spread's model from the squared raw residuals: var = c0 + c1·I^2 + c2·(dI/dV·V)^2 +
+// c3·(dI/dV)^2 with every c >= 0 (a current error of its own, one proportional to the reading, a
+// voltage error proportional to the reading and a constant one, each seen through the model's
+// slope, Rs included: the effective variance), tested against a constant spread (N R^2 against
+// chi^2(3) at 95 %). The points leftOut marks take no part in the regression.
+inline constexpr double kSpreadChiSquare95 = 7.814727903251178;
 struct Spread {
   double statistic = 0.0;
   bool varies = false, withCurrent = false, withVoltage = false;
@@ -107,7 +113,8 @@ struct Spread {
   std::vector<double> currentPart, otherPart;
   double ratio = 1.0;
 };
-Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::VectorXd& slopes);
+Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::VectorXd& slopes,
+                const std::vector<bool>* leftOut = nullptr);
 
 // The lag-one correlation of the weighted residuals along the sweep and its statistic r1·sqrt(N);
 // correlated when that exceeds the one-sided 95 % normal quantile.
@@ -127,6 +134,9 @@ struct CorrelatedNoise {
   double rho = 0.0;
   std::vector<double> drift, independentVar;
   double share = 0.0;  // the drift's share of the variance, on average
+  // Each free parameter's effective degrees of freedom (Satterthwaite's, from the REML
+  // information): what its t quantile takes, since the noise's model is estimated too.
+  std::vector<double> dof;
 };
 CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
                             const Eigen::MatrixXd& rawJacobian, const Spread& spread);
