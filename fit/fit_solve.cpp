@@ -11,11 +11,6 @@ namespace velkid::fit_steps {
 namespace {
 
 constexpr int kMaxIterations = 500;
-// A diode saturation current I0 = Jo·S below this (A) is no cell's (the smallest measured are
-// some 1e-25 A): the solver's steps there are refused like steps to where the model has no curve,
-// since products of so small a current lose their digits and send every point to the precise
-// arithmetic, a thousand times slower.
-constexpr double kSmallestI0A = 1e-200;
 // The model's currents need be no closer than this fraction of the largest measured current:
 // ten thousand times below the finest instrument's resolution, so the fit sees no solver noise.
 constexpr double kCurrentToleranceFraction = 1e-10;
