@@ -31,6 +31,7 @@
 #include "app/measured_fit_job.h"
 #include "app/measured_problem_text.h"
 #include "app/panel.h"
+#include "app/picture_size_dialog.h"
 #include "app/window_dialogs.h"
 #include "chart/chart.h"
 #include "chart/chart_image.h"
@@ -40,6 +41,7 @@
 #include "output/fit_report.h"
 #include "output/fit_window_texts.h"
 #include "output/messages.h"
+#include "output/picture_settings.h"
 #include "output/window_texts.h"
 #include "session/exact_comparison.h"
 
@@ -217,6 +219,12 @@ void TForm1::CreateMenu() {
   N4->setObjectName(QStringLiteral("N4"));
   N5 = N1->addAction(QString());
   N5->setObjectName(QStringLiteral("N5"));
+  Joint1 = N1->addMenu(QString());
+  Joint1->setObjectName(QStringLiteral("Joint1"));
+  JointSame1 = Joint1->addAction(QString());
+  JointSame1->setObjectName(QStringLiteral("JointSame1"));
+  JointLight1 = Joint1->addAction(QString());
+  JointLight1->setObjectName(QStringLiteral("JointLight1"));
   N2 = N1->addAction(QString());
   N2->setObjectName(QStringLiteral("N2"));
   N3 = N1->addAction(QString());
@@ -231,6 +239,9 @@ void TForm1::CreateMenu() {
   FitView1 = Analysis1->addAction(QString());
   FitView1->setObjectName(QStringLiteral("FitView1"));
   FitView1->setCheckable(true);
+  LogCurrent1 = Analysis1->addAction(QString());
+  LogCurrent1->setObjectName(QStringLiteral("LogCurrent1"));
+  LogCurrent1->setCheckable(true);
   FitResult1 = Analysis1->addAction(QString());
   FitResult1->setObjectName(QStringLiteral("FitResult1"));
   FitResult1->setEnabled(false);
@@ -259,10 +270,15 @@ void TForm1::CreateMenu() {
   connect(N3, &QAction::triggered, this, &TForm1::N3Click);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
   connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+  connect(JointSame1, &QAction::triggered, this,
+          [this] { JointFitClick(FitRequest::Joint::kSameParameters); });
+  connect(JointLight1, &QAction::triggered, this,
+          [this] { JointFitClick(FitRequest::Joint::kOwnJph); });
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
   connect(FitView1, &QAction::toggled, this, [this] { UpdateBaseRanges(); });
+  connect(LogCurrent1, &QAction::toggled, this, [this] { UpdateBaseRanges(); });
   connect(FitResult1, &QAction::triggered, this, &TForm1::FitResult1Click);
 
   fitProgressTimer_ = new QTimer(this);
@@ -295,6 +311,9 @@ void TForm1::Retranslate() {
   N1->setTitle(tr("ファイル(&F)"));
   N4->setText(tr("測定データを開く(&O)..."));
   N5->setText(tr("フィッティングの条件(&C)..."));
+  Joint1->setTitle(tr("複数の測定データを同時にフィット(&M)"));
+  JointSame1->setText(tr("同じパラメータで (繰り返しの掃引)(&S)..."));
+  JointLight1->setText(tr("ファイルごとの Jph で (光の強さ違い)(&L)..."));
   N2->setText(tr("名前を付けて保存(&A)"));
   N3->setText(tr("グラフを画像で保存(&I)..."));
   Exit1->setText(tr("終了(&X)"));
@@ -313,13 +332,16 @@ void TForm1::Retranslate() {
   RetranslateLabels(GroupBox1, kParameterLabels);
   RetranslateLabels(GroupBox2, kResultLabelDesigns);
   FitView1->setText(tr("データに合わせた軸(&F)"));
+  LogCurrent1->setText(tr("電流の対数軸(&L)"));
   FitResult1->setText(tr("フィッティング結果を表示(&S)"));
   RefreshMeasuredNote();
   Chart1->update();
 }
 
 QString TForm1::MeasuredNote() const {
-  const QString file = QFileInfo(measuredFile_).fileName();
+  QString file = QFileInfo(measuredFile_).fileName();
+  if (measuredFiles_.size() > 1)
+    file = tr("%1 ほか %2 ファイル").arg(file).arg(measuredFiles_.size() - 1);
   const std::size_t inView = Chart1->MeasuredPointsInView();
   // Markers outside the axes shown are counted, so that the note never claims them.
   if (inView < measuredPoints_)
@@ -331,15 +353,18 @@ void TForm1::RefreshMeasuredNote() {
   if (!Chart1->MeasuredPoints().empty()) Chart1->SetMeasuredNote(MeasuredNote());
 }
 
-// The view fitted to the markers and the curves drawn over them, or the designed axes.
+bool TForm1::AxesFollowData() const { return FitView1->isChecked() || LogCurrent1->isChecked(); }
+
+// The view fitted to the markers and the curves drawn over them, or the designed axes; on the
+// logarithmic current axis the decades of |I| always fit the data.
 void TForm1::UpdateBaseRanges() {
   plot::PlotRanges ranges = plot::kDesignRanges;
-  if (FitView1->isChecked()) {
-    std::vector<std::span<const plot::SeriesPoint>> curves{Chart1->Points()};
-    for (const auto& piece : Chart1->ExactPieces()) curves.emplace_back(piece);
-    ranges = plot::DataRanges(Chart1->MeasuredPoints(), curves);
-  }
-  Chart1->SetBaseRanges(ranges);
+  std::vector<std::span<const plot::SeriesPoint>> curves{Chart1->Points()};
+  for (const auto& piece : Chart1->ExactPieces()) curves.emplace_back(piece);
+  if (FitView1->isChecked()) ranges = plot::DataRanges(Chart1->MeasuredPoints(), curves);
+  const bool logCurrent = LogCurrent1->isChecked();
+  if (logCurrent) ranges.left = plot::LogCurrentRange(Chart1->MeasuredPoints(), curves);
+  Chart1->SetLogCurrent(logCurrent, ranges);
   RefreshMeasuredNote();
 }
 
@@ -435,7 +460,11 @@ void TForm1::Button1Click() {
   else if (end)
     ShowMessage(end->text);
   RecordStart(run);
-  if (FitView1->isChecked()) UpdateBaseRanges();
+  if (run.parametersRead)
+    startTexts_ = ShownParameterTexts();
+  else
+    startTexts_.reset();
+  if (AxesFollowData()) UpdateBaseRanges();
 }
 
 void TForm1::RecordStart(const RunResult& run) {
@@ -491,7 +520,23 @@ void TForm1::N2Click() {
   if (!saved.saved) ShowErrorReport(saved.errorReport);
 }
 
+// The name a picture is offered under: from the measured file shown, else from the parameters
+// START drew, in the folder of the last picture saved (else of the measured file).
+QString TForm1::SuggestedPictureFile(const ChartImageFormat& format) const {
+  const bool measured = !Chart1->MeasuredPoints().empty() && !measuredFile_.isEmpty();
+  const std::string stem =
+      measured ? QFileInfo(measuredFile_).completeBaseName().toStdString() : std::string();
+  std::span<const std::string> texts;
+  if (startTexts_ && Chart1->PointCount() > 0) texts = *startTexts_;
+  const QString name = QString::fromStdString(
+      SuggestedPictureName(stem, texts, Chart1->LogCurrent(), format.Name()));
+  QString folder = pictureFolder_;
+  if (folder.isEmpty() && measured) folder = QFileInfo(measuredFile_).absolutePath();
+  return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
 void TForm1::N3Click() {
+  SaveDialog2->FileName = SuggestedPictureFile(PictureEntryFormat(SaveDialog2->FilterIndex));
   if (!dialogs_.ExecuteSaveDialog(this, *SaveDialog2)) return;
   // The extension chooses the format whenever it names one that can be written (pic.jpg is a
   // JPEG whichever entry was chosen); a name without one gets that of the chosen entry, and a
@@ -510,10 +555,23 @@ void TForm1::N3Click() {
     return;
   }
   const ChartImageFormat format = named && IsWritableChartFormat(*named) ? *named : entryFormat;
+  // The size and scale last chosen; at first the chart exactly as it is on screen: its size, and
+  // its pixels at the screen's scale (twice as many each way at a device pixel ratio of 2).
+  const double screenScale = Chart1->devicePixelRatioF();
+  const PictureSettings onScreen = FittedPictureSettings(
+      {Chart1->width(), Chart1->height(), screenScale, qRound(96 * screenScale)});
+  PictureSettings settings = SavedPictureSettings(onScreen);
+  const PictureSettings proposed = settings;
+  if (!dialogs_.ChoosePictureSettings(this, settings, format.IsSvg())) return;
+  settings = FittedPictureSettings(settings);
+  // A drawing uses neither scale nor resolution: those kept stay the ones last chosen.
+  if (format.IsSvg()) settings.scale = proposed.scale, settings.dpi = proposed.dpi;
+  SavePictureSettings(settings);
+  pictureFolder_ = QFileInfo(name).absolutePath();
   try {
-    // The chart exactly as it is on screen: its size, zoom and fonts, and its pixels at the
-    // screen's scale (twice as many each way at a device pixel ratio of 2).
-    SaveChartImage(fileName, Chart1->Scene(), Chart1->size(), format, Chart1->devicePixelRatioF());
+    // The chart's zoom and fonts, laid out at the size chosen.
+    SaveChartImage(fileName, Chart1->Scene(), QSize(settings.width, settings.height), format,
+                   settings.scale, settings.dpi);
   } catch (const Error& error) {
     ShowErrorReport(ErrorReportText(error.WordedMessage()));
   }
@@ -543,6 +601,17 @@ void TForm1::Button2Click() {
 void TForm1::N4Click() {
   const QString path = dialogs_.ChooseMeasuredFile(this, measuredFile_);
   if (path.isEmpty()) return;
+  StartFit({path}, FitRequest::Joint::kSameParameters);
+}
+
+// One file chosen is fitted as 測定データを開く fits it.
+void TForm1::JointFitClick(FitRequest::Joint joint) {
+  const QStringList paths = dialogs_.ChooseMeasuredFiles(this, measuredFile_);
+  if (paths.isEmpty()) return;
+  StartFit(paths, joint);
+}
+
+void TForm1::StartFit(const QStringList& paths, FitRequest::Joint joint) {
   const FitConditionsRead read = ReadFitConditions(ShownParameterTexts());
   if (read.refusal) {
     ShowErrorReport(FitConditionsRefusalText(read.refusal->parameter == Parameter::S ? "S" : "T",
@@ -552,15 +621,21 @@ void TForm1::N4Click() {
   FitConditions conditions = *read.conditions;
   conditions.fixed = fitOptions_.fixed;
   conditions.convention = fitOptions_.convention;
-  fitJob_ = new MeasuredFitJob(path.toStdString(), conditions);
-  fitJob_->curveRead = [this](const MeasuredOpenResult& opened) { MeasuredCurveRead(opened); };
-  fitJob_->fitted = [this](const FitResult& result) { MeasuredCurveFitted(result); };
+  std::vector<std::string> files;
+  for (const QString& path : paths) files.push_back(path.toStdString());
+  fitJob_ = new MeasuredFitJob(std::move(files), conditions, joint);
+  fitJob_->curvesRead = [this](const std::vector<MeasuredOpenResult>& opened) {
+    MeasuredCurvesRead(opened);
+  };
+  fitJob_->fitted = [this](const MeasuredFit& fit) { MeasuredCurveFitted(fit); };
 
   fitProgress_ = new QProgressDialog(this);
   fitProgress_->setObjectName(QStringLiteral("FitProgress"));
   fitProgress_->setWindowTitle(QString::fromStdString(Word(kFitContext, kFitDialogTitle)));
+  QStringList names;
+  for (const QString& path : paths) names << QFileInfo(path).fileName();
   fitProgress_->setLabelText(QString::fromStdString(Word(kFitContext, kFitProgressText)) +
-                             QLatin1Char('\n') + QFileInfo(path).fileName());
+                             QLatin1Char('\n') + names.join(QLatin1Char('\n')));
   fitProgress_->setCancelButtonText(QString::fromStdString(Word(kFitContext, kFitCancelCaption)));
   fitProgress_->setRange(0, 0);  // no measure of progress: a busy bar
   fitProgress_->setWindowModality(Qt::WindowModal);
@@ -574,7 +649,7 @@ void TForm1::N4Click() {
   fitProgressTimer_->start(kFitProgressDelayMs);
   // キャンセル ends the job for the window at once; the fit's thread ends on its own.
   connect(fitProgress_, &QProgressDialog::canceled, this, &TForm1::EndFitJob);
-  N4->setEnabled(false);
+  SetFitEntriesEnabled(false);
   fitJob_->Start();
 }
 
@@ -589,32 +664,44 @@ void TForm1::N5Click() {
   fitOptionsDialog_->open();
 }
 
-void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
-  if (!opened.Read()) {
+void TForm1::MeasuredCurvesRead(const std::vector<MeasuredOpenResult>& files) {
+  if (files.empty()) return;
+  if (const MeasuredOpenResult& failed = files.back(); !failed.Read()) {
     // Nothing changes: the markers of an earlier file stay. A read the user cancelled needs no
     // message.
     EndFitJob();
-    if (opened.problem->kind != MeasuredProblemKind::kCancelled)
+    if (failed.problem->kind != MeasuredProblemKind::kCancelled)
       ShowErrorReport(
-          MeasuredReadFailureText(opened.file, opened.problem->line,
-                                  MeasuredProblemReasonText(*opened.problem).toStdString()));
+          MeasuredReadFailureText(failed.file, failed.problem->line,
+                                  MeasuredProblemReasonText(*failed.problem).toStdString()));
     return;
   }
+  const MeasuredOpenResult& opened = files.front();
   // New data: the last file's result no longer belongs to what the chart shows.
   lastFit_.reset();
   FitResult1->setEnabled(false);
   if (fitDialog_ != nullptr) fitDialog_->hide();
   measuredFile_ = QString::fromStdString(opened.file);
   conventionDetected_ = opened.curve->conventionDetected;
-  measuredPoints_ = opened.curve->points.size();
-  Chart1->SetMeasuredPoints(MeasuredPlotPoints(*opened.curve), QString());
-  if (FitView1->isChecked())
+  measuredFiles_.clear();
+  measuredPoints_ = 0;
+  // Every file's markers; a joint fit's curve through them is each file's own (its Jph).
+  std::vector<plot::SeriesPoint> markers;
+  for (const MeasuredOpenResult& file : files) {
+    measuredFiles_ << QString::fromStdString(file.file);
+    measuredPoints_ += file.curve->points.size();
+    const std::vector<plot::SeriesPoint> points = MeasuredPlotPoints(*file.curve);
+    markers.insert(markers.end(), points.begin(), points.end());
+  }
+  Chart1->SetMeasuredPoints(std::move(markers), QString());
+  if (AxesFollowData())
     UpdateBaseRanges();
   else
     RefreshMeasuredNote();
 }
 
-void TForm1::MeasuredCurveFitted(const FitResult& result) {
+void TForm1::MeasuredCurveFitted(const MeasuredFit& fit) {
+  const FitResult& result = fit.result;
   EndFitJob();
   if (result.status == FitStatus::kCancelled) return;  // the user asked for it: no box
   if (!result.Fitted()) {
@@ -629,7 +716,7 @@ void TForm1::MeasuredCurveFitted(const FitResult& result) {
     connect(fitDialog_, &FitResultDialog::SaveRequested, this, &TForm1::SaveFitReport);
   }
   const bool placed = fitDialog_->isVisible();
-  fitDialog_->ShowResult(result, conventionDetected_, measuredFile_);
+  fitDialog_->ShowResult(fit, conventionDetected_, measuredFiles_);
   // Beside the main window, never over the markers it is about; once moved, where the user put
   // it.
   if (!placed) PlaceBesideWindow(fitDialog_);
@@ -667,9 +754,20 @@ void TForm1::SaveFitReport() {
     name += FitReportDialog->FilterIndex == 2 ? QStringLiteral(".csv") : QStringLiteral(".json");
   const bool csv = suffix == QLatin1String("csv") ||
                    (suffix != QLatin1String("json") && FitReportDialog->FilterIndex == 2);
-  const std::string bytes = csv ? FitParameterCsv(*result) : FitJson(*result).Text() + '\n';
+  // JSON: velkid-cli fit --json --residuals's object. CSV: the parameters' table, and the
+  // residuals' beside it in a file of their own ("cell 1_fit_residuals.csv"): two tables of
+  // different columns in one file would read as neither in a spreadsheet or a CSV reader.
+  const std::vector<FitResidual>& residuals = *fitDialog_->Residuals();
+  const std::string bytes =
+      csv ? FitParameterCsv(*result) : FitJson(*result, &residuals).Text() + '\n';
   try {
     WriteFileAtomically(name.toStdString(), bytes);
+    if (csv) {
+      const QFileInfo saved(name);
+      WriteFileAtomically(
+          saved.dir().filePath(saved.completeBaseName() + "_residuals.csv").toStdString(),
+          FitResidualCsv(residuals));
+    }
   } catch (const Error& error) {
     ShowErrorReport(ErrorReportText(error.WordedMessage()));
   }
@@ -685,7 +783,12 @@ void TForm1::EndFitJob() {
   // Finished or cancelled, the job goes once its thread has ended, without the window waiting.
   if (fitJob_ != nullptr) fitJob_->Abandon();
   fitJob_ = nullptr;
-  N4->setEnabled(true);
+  SetFitEntriesEnabled(true);
+}
+
+void TForm1::SetFitEntriesEnabled(bool enabled) {
+  N4->setEnabled(enabled);
+  Joint1->setEnabled(enabled);
 }
 
 void TForm1::ApplyFittedParameters() {

@@ -13,6 +13,7 @@
 #include "app/exact_window.h"
 #include "app/fit_options_dialog.h"
 #include "app/language.h"
+#include "output/chart_image_format.h"
 #include "session/measured_fit.h"
 #include "session/session.h"
 
@@ -79,6 +80,11 @@ class TForm1 : public QMainWindow, public RunObserver {
   QAction* N3;  // File > save the chart as a picture
   QAction* N4;  // File > open a measured curve and fit it
   QAction* N5;  // File > the fit's conditions (held parameters, sign convention)
+  // File > several measured files of one device fitted together: the same parameters (repeated
+  // sweeps), or Rs, Rsh, Jo and n shared with a Jph of each file's own (light levels).
+  QMenu* Joint1;
+  QAction* JointSame1;
+  QAction* JointLight1;
   TSaveDialog* SaveDialog2;
   TSaveDialog* FitReportDialog;  // the fit dialog's 結果を保存: JSON or CSV
   QPlainTextEdit* Memo1;
@@ -86,9 +92,10 @@ class TForm1 : public QMainWindow, public RunObserver {
   QPushButton* Button2;
   QMenu* Analysis1;
   QAction* Comparison1;
-  QAction* FitView1;    // Analysis > axes fitted to the data (checked) or the designed axes
-  QAction* FitResult1;  // Analysis > the last fit's result dialog again, once closed
-  QMenu* Language1;     // 言語 Language: one item per language, each in its own words
+  QAction* FitView1;     // Analysis > axes fitted to the data (checked) or the designed axes
+  QAction* LogCurrent1;  // Analysis > |I| on a logarithmic current axis (checked) or linear
+  QAction* FitResult1;   // Analysis > the last fit's result dialog again, once closed
+  QMenu* Language1;      // 言語 Language: one item per language, each in its own words
   QAction* Japanese1;
   QAction* English1;
   QMenu* Help1;
@@ -105,6 +112,8 @@ class TForm1 : public QMainWindow, public RunObserver {
   void About1Click();
   void Comparison1Click();
   void N4Click();
+  // Joint1's entries: a multi-select Open, then the files fitted together.
+  void JointFitClick(FitRequest::Joint joint);
   void N5Click();
   // Puts the fitted parameters of the fit dialog into Edit1..Edit7.
   void ApplyFittedParameters();
@@ -135,7 +144,10 @@ class TForm1 : public QMainWindow, public RunObserver {
   QString MeasuredNote() const;
   void RefreshMeasuredNote();
   void UpdateBaseRanges();
+  // Whether the base ranges follow the data (a fitted view or the logarithmic current axis).
+  bool AxesFollowData() const;
   void PlaceBesideWindow(QWidget* window);
+  QString SuggestedPictureFile(const ChartImageFormat& format) const;
   void CreateMenu();
   void SetTabOrder();
   void SetStartTexts();
@@ -160,8 +172,12 @@ class TForm1 : public QMainWindow, public RunObserver {
   // The seven parameter texts as the boxes show them.
   ParameterTexts ShownParameterTexts() const;
   // The steps of a measured file's fit, in the window's thread.
-  void MeasuredCurveRead(const MeasuredOpenResult& opened);
-  void MeasuredCurveFitted(const FitResult& result);
+  // Reads and fits the files (one, or several together) in a job of their own.
+  void StartFit(const QStringList& paths, FitRequest::Joint joint);
+  // One fit at a time: the entries that start one are off while it runs.
+  void SetFitEntriesEnabled(bool enabled);
+  void MeasuredCurvesRead(const std::vector<MeasuredOpenResult>& opened);
+  void MeasuredCurveFitted(const MeasuredFit& fit);
   void EndFitJob();
 
   WindowDialogs& dialogs_;
@@ -177,7 +193,11 @@ class TForm1 : public QMainWindow, public RunObserver {
   FitResultDialog* fitDialog_ = nullptr;
   FitOptionsDialog* fitOptionsDialog_ = nullptr;
   FitOptions fitOptions_;
-  QString measuredFile_;  // the last measured file read (full path)
+  QString measuredFile_;       // the last measured file read (full path; the first of several)
+  QStringList measuredFiles_;  // all the files of the markers shown
+  // The parameter texts of the last START that read them (the suggested picture name).
+  std::optional<ParameterTexts> startTexts_;
+  QString pictureFolder_;  // where the last picture was saved
   std::size_t measuredPoints_ = 0;
   bool conventionDetected_ = true;
   std::optional<FitResult> lastFit_;

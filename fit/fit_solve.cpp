@@ -11,17 +11,14 @@ namespace velkid::fit_steps {
 namespace {
 
 constexpr int kMaxIterations = 500;
-// A diode saturation current I0 = Jo·S below this (A) is no cell's (the smallest measured are
-// some 1e-25 A): the solver's steps there are refused like steps to where the model has no curve,
-// since products of so small a current lose their digits and send every point to the precise
-// arithmetic, a thousand times slower.
-constexpr double kSmallestI0A = 1e-200;
 // The model's currents need be no closer than this fraction of the largest measured current:
 // ten thousand times below the finest instrument's resolution, so the fit sees no solver noise.
 constexpr double kCurrentToleranceFraction = 1e-10;
 // A cancel is read every this many points of an evaluation, so that one evaluation of a large
 // curve does not hold it up.
 constexpr std::size_t kCancelStride = 512;
+// A solve whose Rs ends below this fraction of the resistance scale has met the wall Rs = 0.
+constexpr double kRsWallFraction = 1e-6;
 
 bool IsJph(const Problem& problem, std::size_t k) {
   (void)problem;
@@ -141,26 +138,36 @@ double Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x) {
     return logDet;
   }
   // The state x_i of the drift: its mean m (one for each column) and variance P given the rows
-  // before; each row's innovation v = y − drift·m has the variance F = drift²·P + var.
+  // before; each row's innovation v = y − drift·m has the variance F = drift²·P + var. P, F and
+  // the gain K depend on the noise model alone: they are found once, then every column is
+  // filtered on its own (contiguous in memory).
   const double rho = problem.rho, rho2 = rho * rho;
-  Eigen::RowVectorXd m(x.cols()), v(x.cols());
+  const std::size_t N = problem.Points();
+  std::vector<double> gain(N), scale(N);
   for (std::size_t c = 0; c < problem.Curves(); ++c) {
-    m.setZero();
     double P = 1.0;
     for (std::size_t i = problem.curveStart[c]; i < problem.CurveEnd(c); ++i) {
-      if (i > problem.curveStart[c]) {
-        m *= rho;
-        P = rho2 * P + (1.0 - rho2);
-      }
-      const Eigen::Index row = static_cast<Eigen::Index>(i);
+      if (i > problem.curveStart[c]) P = rho2 * P + (1.0 - rho2);
       const double d = problem.drift[i];
       const double F = d * d * P + problem.independentVar[i];
-      v = x.row(row) - d * m;
       const double K = P * d / F;
-      m += K * v;
       P -= K * d * P;
-      x.row(row) = v / std::sqrt(F);
+      gain[i] = K;
+      scale[i] = 1.0 / std::sqrt(F);
       logDet += std::log(F);
+    }
+  }
+  for (Eigen::Index j = 0; j < x.cols(); ++j) {
+    auto column = x.col(j);
+    for (std::size_t c = 0; c < problem.Curves(); ++c) {
+      double m = 0.0;
+      for (std::size_t i = problem.curveStart[c]; i < problem.CurveEnd(c); ++i) {
+        const Eigen::Index row = static_cast<Eigen::Index>(i);
+        if (i > problem.curveStart[c]) m *= rho;
+        const double v = column(row) - problem.drift[i] * m;
+        m += gain[i] * v;
+        column(row) = v * scale[i];
+      }
     }
   }
   return logDet;
@@ -222,6 +229,22 @@ Solved Solve(const Problem& problem, const Values& start, const Mask& isFree) {
   if (!Evaluate(problem, solved.p, &r, nullptr)) return solved;
   solved.ssr = r.squaredNorm();
   if (converged && std::isfinite(solved.ssr)) solved.outcome = Solved::Outcome::kConverged;
+  // A solve that ends against the wall Rs = 0 has only shrunk its steps there: the others can
+  // still move along it (a larger n with a larger Jo, say). Solved again with Rs held on the
+  // bound, the better of the two.
+  if (isFree[kRs] && solved.p[kRs] < kRsWallFraction * problem.rsScaleOhm) {
+    Values onBound = solved.p;
+    onBound[kRs] = 0.0;
+    Mask others = isFree;
+    others[kRs] = false;
+    Solved held = Solve(problem, onBound, others);
+    if (held.outcome == Solved::Outcome::kCancelled) return held;
+    if (held.outcome == Solved::Outcome::kConverged &&
+        (solved.outcome != Solved::Outcome::kConverged || held.ssr < solved.ssr)) {
+      held.iterations += solved.iterations;
+      return held;
+    }
+  }
   return solved;
 }
 

@@ -685,8 +685,8 @@ py::dict FitSingleDiode(const Array& V, const Array& I,
   std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
   request.cellsInSeries = cellsInSeries;
   request.temperatureK = temperature;
-  if (std::string problem = velkid::SiFitRequestProblem(request); !problem.empty())
-    throw py::value_error(problem);
+  if (const std::optional<velkid::SiFitProblem> problem = velkid::SiFitRequestProblem(request))
+    throw py::value_error(velkid::SiFitProblemText(*problem));
   request.curve = CurveOf(V, I, 1.0, convention);
   velkid::SiFitResult si;
   RunFit([&](const std::atomic<bool>* cancel) {
@@ -771,7 +771,8 @@ PYBIND11_MODULE(_velkid, m) {
         std::copy(fixed.begin(), fixed.end(), request.fixed.begin());
         request.cellsInSeries = cellsInSeries;
         request.temperatureK = temperature;
-        return velkid::SiFitRequestProblem(request);
+        const std::optional<velkid::SiFitProblem> problem = velkid::SiFitRequestProblem(request);
+        return problem ? velkid::SiFitProblemText(*problem) : std::string();
       },
       py::arg("fixed"), py::arg("cells_in_series"), py::arg("temperature"));
   m.attr("version") = VELKID_VERSION;

@@ -47,34 +47,35 @@ MeasuredFigures InDataConvention(const Present& present, const Value& value,
 
 }  // namespace
 
-std::string SiFitRequestProblem(const SiFitRequest& request) {
+std::optional<SiFitProblem> SiFitRequestProblem(const SiFitRequest& request) {
   if (std::all_of(request.fixed.begin(), request.fixed.end(),
                   [](const std::optional<double>& v) { return v.has_value(); }))
-    return "every parameter is held";
+    return SiFitProblem{SiFitProblemKind::kEveryParameterHeld};
   for (std::size_t k = 0; k < kFitParameterCount; ++k) {
     if (!request.fixed[k]) continue;
     const double v = *request.fixed[k];
     const bool fine = std::isfinite(v) && (k == 0 ? v >= 0.0 : k == 2 ? v >= 0.0 : v > 0.0);
     if (!fine)
-      return std::string("fixed: ") + kSiFitParameters[k].name +
-             (k == 0 || k == 2 ? " must be finite and >= 0" : " must be finite and > 0");
+      return SiFitProblem{
+          k == 0 || k == 2 ? SiFitProblemKind::kHeldNegative : SiFitProblemKind::kHeldNotPositive,
+          k};
   }
   if (request.cellsInSeries.has_value() != request.temperatureK.has_value())
-    return "cells_in_series and temperature go together: give both or neither";
+    return SiFitProblem{SiFitProblemKind::kCellsWithoutTemperature};
   if (request.cellsInSeries &&
       !(std::isfinite(*request.cellsInSeries) && *request.cellsInSeries >= 1.0 &&
         std::floor(*request.cellsInSeries) == *request.cellsInSeries))
-    return "cells_in_series must be a whole number >= 1";
+    return SiFitProblem{SiFitProblemKind::kCellsNotWhole};
   if (request.temperatureK && !(std::isfinite(*request.temperatureK) && *request.temperatureK > 0))
-    return "temperature must be finite and > 0 (K)";
-  return {};
+    return SiFitProblem{SiFitProblemKind::kTemperatureNotPositive};
+  return std::nullopt;
 }
 
 SiFitResult FitSingleDiode(const SiFitRequest& request) {
   SiFitResult out;
-  if (std::string problem = SiFitRequestProblem(request); !problem.empty()) {
+  if (const std::optional<SiFitProblem> problem = SiFitRequestProblem(request)) {
     out.fit.status = FitStatus::kBadRequest;
-    out.problem = std::move(problem);
+    out.problem = problem;
     out.fit.convention = request.curve.fileConvention;
     out.fit.points = request.curve.points.size();
     return out;

@@ -17,6 +17,7 @@
 #include "fit/fit.h"
 #include "model/exact/exact_solution.h"
 #include "output/parameter_units.h"
+#include "output/si_fit_problem.h"
 
 namespace velkid {
 
@@ -55,8 +56,8 @@ struct SiFitRequest {
 };
 
 struct SiFitResult {
-  FitResult fit;        // the window fit as it ran (status, refusal, correlation, rms, points, ...)
-  std::string problem;  // a request the fit does not run (SiFitRequestProblem), in English
+  FitResult fit;  // the window fit as it ran (status, refusal, correlation, rms, points, ...)
+  std::optional<SiFitProblem> problem;  // a request the fit does not run (SiFitRequestProblem)
   // By kSiFitParameters' order: values, standard errors and intervals in SI units; the
   // correlation's rows and columns in this order.
   std::array<FitEstimate, kFitParameterCount> estimates;
@@ -71,8 +72,8 @@ struct SiFitResult {
 };
 
 // A problem with the request that no curve changes (a held value or the cells' count or
-// temperature out of range), or "" when none.
-std::string SiFitRequestProblem(const SiFitRequest& request);
+// temperature out of range), or none; output/si_fit_problem.h words it.
+std::optional<SiFitProblem> SiFitRequestProblem(const SiFitRequest& request);
 
 SiFitResult FitSingleDiode(const SiFitRequest& request);
 

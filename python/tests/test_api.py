@@ -253,3 +253,14 @@ def test_vectorised_call_releases_the_gil():
     middle_begin = span["begin"] + 0.25 * (span["end"] - span["begin"])
     middle_end = span["begin"] + 0.75 * (span["end"] - span["begin"])
     assert any(middle_begin < t < middle_end for t in log)
+
+
+def test_names_and_units_are_the_one_table_of_every_face():
+    # The parameters' names and plain units come from the table the window and velkid-cli's
+    # JSON use (output/parameter_units.h): Ohm where the window writes Ω, "1" for n.
+    si = {"photocurrent": "A", "saturation_current": "A", "resistance_series": "Ohm",
+          "resistance_shunt": "Ohm", "nNsVth": "V"}
+    assert velkid.SINGLE_DIODE_FIT_UNITS == si
+    assert {name: velkid.UNITS[name] for name in velkid.PARAMETER_COLUMNS} == si
+    assert velkid.FIT_UNITS == {"Jph": "A/cm^2", "Rs": "Ohm", "Rsh": "Ohm", "Jo": "A/cm^2",
+                                "n": "1"}
