@@ -31,6 +31,7 @@
 #include "app/measured_fit_job.h"
 #include "app/measured_problem_text.h"
 #include "app/panel.h"
+#include "app/picture_size_dialog.h"
 #include "app/window_dialogs.h"
 #include "chart/chart.h"
 #include "chart/chart_image.h"
@@ -41,6 +42,7 @@
 #include "output/fit_window_texts.h"
 #include "output/messages.h"
 #include "output/parameter_units.h"
+#include "output/picture_settings.h"
 #include "output/window_texts.h"
 #include "session/exact_comparison.h"
 
@@ -232,6 +234,9 @@ void TForm1::CreateMenu() {
   FitView1 = Analysis1->addAction(QString());
   FitView1->setObjectName(QStringLiteral("FitView1"));
   FitView1->setCheckable(true);
+  LogCurrent1 = Analysis1->addAction(QString());
+  LogCurrent1->setObjectName(QStringLiteral("LogCurrent1"));
+  LogCurrent1->setCheckable(true);
   FitResult1 = Analysis1->addAction(QString());
   FitResult1->setObjectName(QStringLiteral("FitResult1"));
   FitResult1->setEnabled(false);
@@ -264,6 +269,7 @@ void TForm1::CreateMenu() {
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
   connect(FitView1, &QAction::toggled, this, [this] { UpdateBaseRanges(); });
+  connect(LogCurrent1, &QAction::toggled, this, [this] { UpdateBaseRanges(); });
   connect(FitResult1, &QAction::triggered, this, &TForm1::FitResult1Click);
 
   fitProgressTimer_ = new QTimer(this);
@@ -314,6 +320,7 @@ void TForm1::Retranslate() {
   RetranslateLabels(GroupBox1, kParameterLabels);
   RetranslateLabels(GroupBox2, kResultLabelDesigns);
   FitView1->setText(tr("データに合わせた軸(&F)"));
+  LogCurrent1->setText(tr("電流の対数軸(&L)"));
   FitResult1->setText(tr("フィッティング結果を表示(&S)"));
   RefreshMeasuredNote();
   Chart1->update();
@@ -332,15 +339,18 @@ void TForm1::RefreshMeasuredNote() {
   if (!Chart1->MeasuredPoints().empty()) Chart1->SetMeasuredNote(MeasuredNote());
 }
 
-// The view fitted to the markers and the curves drawn over them, or the designed axes.
+bool TForm1::AxesFollowData() const { return FitView1->isChecked() || LogCurrent1->isChecked(); }
+
+// The view fitted to the markers and the curves drawn over them, or the designed axes; on the
+// logarithmic current axis the decades of |I| always fit the data.
 void TForm1::UpdateBaseRanges() {
   plot::PlotRanges ranges = plot::kDesignRanges;
-  if (FitView1->isChecked()) {
-    std::vector<std::span<const plot::SeriesPoint>> curves{Chart1->Points()};
-    for (const auto& piece : Chart1->ExactPieces()) curves.emplace_back(piece);
-    ranges = plot::DataRanges(Chart1->MeasuredPoints(), curves);
-  }
-  Chart1->SetBaseRanges(ranges);
+  std::vector<std::span<const plot::SeriesPoint>> curves{Chart1->Points()};
+  for (const auto& piece : Chart1->ExactPieces()) curves.emplace_back(piece);
+  if (FitView1->isChecked()) ranges = plot::DataRanges(Chart1->MeasuredPoints(), curves);
+  const bool logCurrent = LogCurrent1->isChecked();
+  if (logCurrent) ranges.left = plot::LogCurrentRange(Chart1->MeasuredPoints(), curves);
+  Chart1->SetLogCurrent(logCurrent, ranges);
   RefreshMeasuredNote();
 }
 
@@ -436,7 +446,11 @@ void TForm1::Button1Click() {
   else if (end)
     ShowMessage(end->text);
   RecordStart(run);
-  if (FitView1->isChecked()) UpdateBaseRanges();
+  if (run.parametersRead)
+    startTexts_ = ShownParameterTexts();
+  else
+    startTexts_.reset();
+  if (AxesFollowData()) UpdateBaseRanges();
 }
 
 void TForm1::RecordStart(const RunResult& run) {
@@ -492,7 +506,23 @@ void TForm1::N2Click() {
   if (!saved.saved) ShowErrorReport(saved.errorReport);
 }
 
+// The name a picture is offered under: from the measured file shown, else from the parameters
+// START drew, in the folder of the last picture saved (else of the measured file).
+QString TForm1::SuggestedPictureFile(const ChartImageFormat& format) const {
+  const bool measured = !Chart1->MeasuredPoints().empty() && !measuredFile_.isEmpty();
+  const std::string stem =
+      measured ? QFileInfo(measuredFile_).completeBaseName().toStdString() : std::string();
+  std::span<const std::string> texts;
+  if (startTexts_ && Chart1->PointCount() > 0) texts = *startTexts_;
+  const QString name = QString::fromStdString(
+      SuggestedPictureName(stem, texts, Chart1->LogCurrent(), format.Name()));
+  QString folder = pictureFolder_;
+  if (folder.isEmpty() && measured) folder = QFileInfo(measuredFile_).absolutePath();
+  return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
 void TForm1::N3Click() {
+  SaveDialog2->FileName = SuggestedPictureFile(PictureEntryFormat(SaveDialog2->FilterIndex));
   if (!dialogs_.ExecuteSaveDialog(this, *SaveDialog2)) return;
   // The extension chooses the format whenever it names one that can be written (pic.jpg is a
   // JPEG whichever entry was chosen); a name without one gets that of the chosen entry, and a
@@ -511,10 +541,23 @@ void TForm1::N3Click() {
     return;
   }
   const ChartImageFormat format = named && IsWritableChartFormat(*named) ? *named : entryFormat;
+  // The size and scale last chosen; at first the chart exactly as it is on screen: its size, and
+  // its pixels at the screen's scale (twice as many each way at a device pixel ratio of 2).
+  const double screenScale = Chart1->devicePixelRatioF();
+  const PictureSettings onScreen = FittedPictureSettings(
+      {Chart1->width(), Chart1->height(), screenScale, qRound(96 * screenScale)});
+  PictureSettings settings = SavedPictureSettings(onScreen);
+  const PictureSettings proposed = settings;
+  if (!dialogs_.ChoosePictureSettings(this, settings, format.IsSvg())) return;
+  settings = FittedPictureSettings(settings);
+  // A drawing uses neither scale nor resolution: those kept stay the ones last chosen.
+  if (format.IsSvg()) settings.scale = proposed.scale, settings.dpi = proposed.dpi;
+  SavePictureSettings(settings);
+  pictureFolder_ = QFileInfo(name).absolutePath();
   try {
-    // The chart exactly as it is on screen: its size, zoom and fonts, and its pixels at the
-    // screen's scale (twice as many each way at a device pixel ratio of 2).
-    SaveChartImage(fileName, Chart1->Scene(), Chart1->size(), format, Chart1->devicePixelRatioF());
+    // The chart's zoom and fonts, laid out at the size chosen.
+    SaveChartImage(fileName, Chart1->Scene(), QSize(settings.width, settings.height), format,
+                   settings.scale, settings.dpi);
   } catch (const Error& error) {
     ShowErrorReport(ErrorReportText(error.WordedMessage()));
   }
@@ -609,7 +652,7 @@ void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
   conventionDetected_ = opened.curve->conventionDetected;
   measuredPoints_ = opened.curve->points.size();
   Chart1->SetMeasuredPoints(MeasuredPlotPoints(*opened.curve), QString());
-  if (FitView1->isChecked())
+  if (AxesFollowData())
     UpdateBaseRanges();
   else
     RefreshMeasuredNote();

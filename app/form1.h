@@ -13,6 +13,7 @@
 #include "app/exact_window.h"
 #include "app/fit_options_dialog.h"
 #include "app/language.h"
+#include "output/chart_image_format.h"
 #include "session/measured_fit.h"
 #include "session/session.h"
 
@@ -86,9 +87,10 @@ class TForm1 : public QMainWindow, public RunObserver {
   QPushButton* Button2;
   QMenu* Analysis1;
   QAction* Comparison1;
-  QAction* FitView1;    // Analysis > axes fitted to the data (checked) or the designed axes
-  QAction* FitResult1;  // Analysis > the last fit's result dialog again, once closed
-  QMenu* Language1;     // 言語 Language: one item per language, each in its own words
+  QAction* FitView1;     // Analysis > axes fitted to the data (checked) or the designed axes
+  QAction* LogCurrent1;  // Analysis > |I| on a logarithmic current axis (checked) or linear
+  QAction* FitResult1;   // Analysis > the last fit's result dialog again, once closed
+  QMenu* Language1;      // 言語 Language: one item per language, each in its own words
   QAction* Japanese1;
   QAction* English1;
   QMenu* Help1;
@@ -135,7 +137,10 @@ class TForm1 : public QMainWindow, public RunObserver {
   QString MeasuredNote() const;
   void RefreshMeasuredNote();
   void UpdateBaseRanges();
+  // Whether the base ranges follow the data (a fitted view or the logarithmic current axis).
+  bool AxesFollowData() const;
   void PlaceBesideWindow(QWidget* window);
+  QString SuggestedPictureFile(const ChartImageFormat& format) const;
   void CreateMenu();
   void SetTabOrder();
   void SetStartTexts();
@@ -178,6 +183,9 @@ class TForm1 : public QMainWindow, public RunObserver {
   FitOptionsDialog* fitOptionsDialog_ = nullptr;
   FitOptions fitOptions_;
   QString measuredFile_;  // the last measured file read (full path)
+  // The parameter texts of the last START that read them (the suggested picture name).
+  std::optional<ParameterTexts> startTexts_;
+  QString pictureFolder_;  // where the last picture was saved
   std::size_t measuredPoints_ = 0;
   bool conventionDetected_ = true;
   std::optional<FitResult> lastFit_;

@@ -18,6 +18,8 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include "app/picture_size_dialog.h"
+
 namespace velkid {
 namespace {
 
@@ -242,6 +244,14 @@ bool WindowDialogs::ExecuteSaveDialog(QWidget* owner, TSaveDialog& settings) {
   for (qsizetype entry = 0; entry < nameFilters.size(); ++entry)
     if (selected == nameFilters[entry] || selected == parts[2 * entry])
       settings.FilterIndex = static_cast<int>(entry) + 1;
+  return true;
+}
+
+bool WindowDialogs::ChoosePictureSettings(QWidget* owner, PictureSettings& settings, bool drawing) {
+  PictureSizeDialog dialog(owner);
+  dialog.Present(settings, drawing);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  settings = dialog.Settings();
   return true;
 }
 

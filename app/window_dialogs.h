@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "output/picture_settings.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -75,6 +77,9 @@ class WindowDialogs {
   // Shows the Save As dialog modally. True when the user chose a name: then dialog.FileName
   // holds it (a full path) and dialog.FilterIndex the entry chosen; false leaves both unchanged.
   virtual bool ExecuteSaveDialog(QWidget* owner, TSaveDialog& dialog);
+  // Shows the dialog 画像の大きさ (picture_size_dialog.h) modally with the settings, for a
+  // drawing (SVG) or a picture of pixels. True when accepted: then settings holds the choice.
+  virtual bool ChoosePictureSettings(QWidget* owner, PictureSettings& settings, bool drawing);
   // Shows the Open dialog of ファイル > 測定データを開く modally, starting in the folder of
   // lastFile (if any). The chosen file's full path, or an empty text for Cancel.
   virtual QString ChooseMeasuredFile(QWidget* owner, const QString& lastFile);

@@ -53,7 +53,13 @@ void TChart::SetMeasuredNote(QString note) {
 }
 
 std::size_t TChart::MeasuredPointsInView() const {
+  if (logCurrent_) return plot::LogCurrentPointsInRanges(measuredPoints_, ranges_);
   return plot::PointsInRanges(measuredPoints_, ranges_);
+}
+
+void TChart::SetLogCurrent(bool logCurrent, const plot::PlotRanges& baseRanges) {
+  logCurrent_ = logCurrent;
+  SetBaseRanges(baseRanges);
 }
 
 void TChart::SetBaseRanges(const plot::PlotRanges& ranges) {
@@ -78,13 +84,11 @@ QPointF TChart::Point(int index) const {
 }
 
 ChartScene TChart::Scene() const {
-  return ChartScene{points_,
-                    exactPieces_,
-                    measuredPoints_,
-                    measuredNote_,
-                    ranges_,
-                    /*axesAtZero=*/!(baseRanges_ == plot::kDesignRanges),
-                    titleFont_,
+  return ChartScene{points_, exactPieces_, measuredPoints_, measuredNote_, ranges_,
+                    // Only the designed view has its zeros at the designed places: a view fitted
+                    // to the data, zoomed or scrolled puts the axis lines at the zeros, and its
+                    // labels stay inside the frame.
+                    /*axesAtZero=*/!(ranges_ == plot::kDesignRanges), logCurrent_, titleFont_,
                     axisFont_};
 }
 

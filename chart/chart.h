@@ -55,7 +55,12 @@ class TChart : public QWidget {
   // designed axes at first, or a view fitted to the data. Setting them ends a zoom or scroll.
   void SetBaseRanges(const plot::PlotRanges& ranges);
   const plot::PlotRanges& BaseRanges() const { return baseRanges_; }
-  // The measured markers within the axis ranges shown now.
+  // The logarithmic current axis (|I|, the current range in decades of mA: plot::LogCurrent)
+  // or the linear one, with the base ranges in its units; ends a zoom or scroll.
+  void SetLogCurrent(bool logCurrent, const plot::PlotRanges& baseRanges);
+  bool LogCurrent() const { return logCurrent_; }
+  // The measured markers within the axis ranges shown now (on the logarithmic axis a marker of
+  // zero current is never within them).
   std::size_t MeasuredPointsInView() const;
   // Series1's points and the exact curve's pieces, for the view fitted to the data.
   const std::vector<plot::SeriesPoint>& Points() const { return points_; }
@@ -105,6 +110,7 @@ class TChart : public QWidget {
   std::vector<std::vector<plot::SeriesPoint>> exactPieces_;
   std::vector<plot::SeriesPoint> measuredPoints_;
   QString measuredNote_;
+  bool logCurrent_ = false;
   plot::PlotRanges ranges_ = plot::kDesignRanges;
   plot::PlotRanges baseRanges_ = plot::kDesignRanges;
   // The ranges before the first zoom or scroll; restored by undo.

@@ -8,13 +8,19 @@
 #include "chart/chart_svg.h"
 #include "output/atomic_file.h"
 #include "output/messages.h"
+#include "output/picture_settings.h"
 
 namespace velkid {
 
-QImage RenderChartImage(const ChartScene& scene, QSize size, qreal devicePixelRatio) {
+QImage RenderChartImage(const ChartScene& scene, QSize size, qreal devicePixelRatio,
+                        int dotsPerInch) {
   QImage image(devicePixelRatio == 1.0 ? size : (QSizeF(size) * devicePixelRatio).toSize(),
                QImage::Format_RGB32);
   if (devicePixelRatio != 1.0) image.setDevicePixelRatio(devicePixelRatio);
+  if (dotsPerInch > 0) {
+    image.setDotsPerMeterX(DotsPerMeter(dotsPerInch));
+    image.setDotsPerMeterY(DotsPerMeter(dotsPerInch));
+  }
   image.fill(Qt::white);
   QPainter painter(&image);
   PaintChart(painter, size, scene);
@@ -42,20 +48,21 @@ QStringList WritableChartFormatNames() {
 }
 
 QByteArray ChartImageBytes(const ChartScene& scene, QSize size, const ChartImageFormat& format,
-                           qreal devicePixelRatio) {
+                           qreal devicePixelRatio, int dotsPerInch) {
   if (format.IsSvg()) return ChartSvg(scene, size);
   if (!IsWritableChartFormat(format)) throw Error(kMsgWriteError);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, QByteArray::fromStdString(format.Name()));
-  if (!writer.write(RenderChartImage(scene, size, devicePixelRatio))) throw Error(kMsgWriteError);
+  if (!writer.write(RenderChartImage(scene, size, devicePixelRatio, dotsPerInch)))
+    throw Error(kMsgWriteError);
   return bytes;
 }
 
 void SaveChartImage(const std::string& fileName, const ChartScene& scene, QSize size,
-                    const ChartImageFormat& format, qreal devicePixelRatio) {
-  const QByteArray bytes = ChartImageBytes(scene, size, format, devicePixelRatio);
+                    const ChartImageFormat& format, qreal devicePixelRatio, int dotsPerInch) {
+  const QByteArray bytes = ChartImageBytes(scene, size, format, devicePixelRatio, dotsPerInch);
   WriteFileAtomically(fileName,
                       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

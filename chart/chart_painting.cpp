@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "output/window_texts.h"
@@ -26,6 +27,10 @@ constexpr int kBottomAxisTitleBlanks = 58;
 QString LeftAxisTitle() {
   return QString(kLeftAxisTitleBlanks, u' ') + QCoreApplication::translate("Chart", "電流[mA]");
 }
+QString LogLeftAxisTitle() {
+  return QString(kLeftAxisTitleBlanks, u' ') + QCoreApplication::translate("Chart", "|電流|[mA]");
+}
+QString LeftAxisTitle(bool logCurrent) { return logCurrent ? LogLeftAxisTitle() : LeftAxisTitle(); }
 QString BottomAxisTitle() {
   return QString(kBottomAxisTitleBlanks, u' ') + QCoreApplication::translate("Chart", "電圧[V]");
 }
@@ -67,6 +72,7 @@ struct ChartLayout {
   int axisY;  // the lower row of the voltage axis line
   plot::AxisLabels bottomLabels;
   plot::AxisLabels leftLabels;
+  std::vector<double> leftMinorTicks;
   // The top of the value labels under the voltage axis.
   int bottomLabelTop;
 
@@ -89,12 +95,21 @@ ChartLayout LayOutChart(QSize size, const ChartScene& scene, const QFontMetrics&
           [&](const std::string& text) {
             return static_cast<double>(axisMetrics.horizontalAdvance(QString::fromStdString(text)));
           }),
-      .leftLabels = plot::ChooseAxisLabels(
-          ranges.left, plot.Height(), plot::kLeftAxisIncrement,
-          [&](const std::string&) { return static_cast<double>(axisMetrics.height()); }),
+      .leftLabels =
+          scene.logCurrent
+              ? plot::ChooseLogAxisLabels(
+                    ranges.left, plot.Height(),
+                    [&](const std::string&) { return static_cast<double>(axisMetrics.height()); })
+              : plot::ChooseAxisLabels(
+                    ranges.left, plot.Height(), plot::kLeftAxisIncrement,
+                    [&](const std::string&) { return static_cast<double>(axisMetrics.height()); }),
+      .leftMinorTicks = {},
       .bottomLabelTop = 0,
   };
-  if (scene.axesAtZero) {
+  layout.leftMinorTicks = scene.logCurrent
+                              ? plot::LogMinorTickValues(layout.leftLabels, ranges.left)
+                              : plot::MinorTickValues(layout.leftLabels);
+  if (scene.axesAtZero || scene.logCurrent) {
     // Each line at the other quantity's zero, kept where its labels and title stay inside the
     // frame: below the voltage axis a row of labels and the title, left of the current axis the
     // widest label and the upright title.
@@ -103,13 +118,32 @@ ChartLayout LayOutChart(QSize size, const ChartScene& scene, const QFontMetrics&
       widestLeftLabel =
           std::max(widestLeftLabel, axisMetrics.horizontalAdvance(QString::fromStdString(text)));
     const int besideLine = 1 + plot::kMajorTickLength + plot::kLabelGap;
-    layout.axisY = plot::ZeroPixelWithin(
-        layout.vertical, plot.top + 1,
-        plot.bottom - besideLine - 2 * axisMetrics.height() - plot::kLabelGap);
+    // On the logarithmic axis no current is zero: the voltage axis stands at the bottom.
+    const int lowestAxisY = plot.bottom - besideLine - 2 * axisMetrics.height() - plot::kLabelGap;
+    layout.axisY = scene.logCurrent
+                       ? std::max(lowestAxisY, plot.top + 1)
+                       : plot::ZeroPixelWithin(layout.vertical, plot.top + 1, lowestAxisY);
+    // The labels end besideLine left of the line and start kLabelGap right of the frame line
+    // (the upright title stands outside the frame).
     layout.axisX = plot::ZeroPixelWithin(
-        layout.horizontal,
-        plot.left + 1 + besideLine + widestLeftLabel + plot::kLabelGap + axisMetrics.height(),
+        layout.horizontal, plot.left + 1 + besideLine + widestLeftLabel + plot::kLabelGap + 1,
         plot.right);
+  }
+  if (scene.logCurrent) {
+    // Below the voltage axis lie its labels and title: the current's labels, grid rows and ticks
+    // there are left out.
+    plot::AxisLabels& left = layout.leftLabels;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < left.values.size(); ++i)
+      if (layout.PixelY(left.values[i]) < layout.axisY - 1) {
+        left.values[kept] = left.values[i];
+        left.texts[kept] = left.texts[i];
+        ++kept;
+      }
+    left.values.resize(kept);
+    left.texts.resize(kept);
+    std::erase_if(layout.leftMinorTicks,
+                  [&](double value) { return layout.PixelY(value) >= layout.axisY - 1; });
   }
   layout.bottomLabelTop = layout.axisY + 1 + plot::kMajorTickLength + plot::kLabelGap;
   return layout;
@@ -218,23 +252,53 @@ void PaintAxisLinesAndTicks(ChartCanvas& canvas, const ChartLayout& layout) {
   for (const double value : plot::MinorTickValues(layout.bottomLabels))
     bottomTick(value, plot::kMinorTickLength);
   for (const double value : layout.leftLabels.values) leftTick(value, plot::kMajorTickLength);
-  for (const double value : plot::MinorTickValues(layout.leftLabels))
-    leftTick(value, plot::kMinorTickLength);
+  for (const double value : layout.leftMinorTicks) leftTick(value, plot::kMinorTickLength);
   canvas.Lines(ticks, kGray);
 }
 
 // The current title reads upwards, centred on the middle of its axis, left of its labels and
 // outside the frame: its baseline is a column with the glyphs to its left.
 void PaintLeftAxisTitle(ChartCanvas& canvas, const ChartLayout& layout, const QFont& axisFont,
-                        const QFontMetrics& axisMetrics, int leftLabelsLeft) {
+                        const QFontMetrics& axisMetrics, int leftLabelsLeft, bool logCurrent) {
+  const QString title = LeftAxisTitle(logCurrent);
   canvas.UpwardText(
       QPoint(plot::LeftAxisTitleRight(layout.plot, leftLabelsLeft) - axisMetrics.descent() + 1,
              (layout.plot.top + layout.plot.bottom) / 2),
-      -axisMetrics.horizontalAdvance(LeftAxisTitle()) / 2, LeftAxisTitle(), axisFont, Qt::black);
+      -axisMetrics.horizontalAdvance(title) / 2, title, axisFont, Qt::black);
+}
+
+// The lines and markers in the coordinates of the axes: the scene's own, or on the logarithmic
+// current axis |I| in decades (kept here), each line broken into pieces that dip to the bottom
+// wherever the current reaches zero.
+struct PlottedData {
+  std::vector<std::span<const plot::SeriesPoint>> series;
+  std::vector<std::span<const plot::SeriesPoint>> exact;
+  std::span<const plot::SeriesPoint> measured;
+
+  std::vector<std::vector<plot::SeriesPoint>> logPieces;
+  std::vector<plot::SeriesPoint> logMeasured;
+};
+
+void SetPlottedData(PlottedData& data, const ChartScene& scene) {
+  if (!scene.logCurrent) {
+    data.series = {scene.points};
+    data.exact.assign(scene.exactPieces.begin(), scene.exactPieces.end());
+    data.measured = scene.measuredPoints;
+    return;
+  }
+  data.logPieces = plot::LogCurrentPieces(scene.points);
+  const std::size_t seriesPieces = data.logPieces.size();
+  for (const auto& piece : scene.exactPieces)
+    for (auto& logPiece : plot::LogCurrentPieces(piece))
+      data.logPieces.push_back(std::move(logPiece));
+  for (std::size_t i = 0; i < data.logPieces.size(); ++i)
+    (i < seriesPieces ? data.series : data.exact).emplace_back(data.logPieces[i]);
+  data.logMeasured = plot::LogCurrentPoints(scene.measuredPoints);
+  data.measured = data.logMeasured;
 }
 
 // The segments of a line through the points in x order, cut at the axis ranges, in pixels.
-void AppendPixelSegments(const std::vector<plot::SeriesPoint>& line, const plot::PlotRanges& ranges,
+void AppendPixelSegments(std::span<const plot::SeriesPoint> line, const plot::PlotRanges& ranges,
                          const ChartLayout& layout, QList<QLineF>& segments) {
   for (std::size_t i = 1; i < line.size(); ++i) {
     const auto clipped = plot::ClipSegment(line[i - 1], line[i], ranges);
@@ -248,13 +312,14 @@ void AppendPixelSegments(const std::vector<plot::SeriesPoint>& line, const plot:
 
 // Series1 as a thin red line, and the exact curve when shown: thin, dashed and blue, so that the
 // scan's line shows through. Both stay inside the plot frame.
-void PaintCurves(ChartCanvas& canvas, const ChartLayout& layout, const ChartScene& scene) {
+void PaintCurves(ChartCanvas& canvas, const ChartLayout& layout, const ChartScene& scene,
+                 const PlottedData& data) {
   QList<QLineF> segments;
-  AppendPixelSegments(scene.points, scene.ranges, layout, segments);
+  for (const auto& piece : data.series) AppendPixelSegments(piece, scene.ranges, layout, segments);
   canvas.Curve(layout.plotRect, segments, Qt::red, {});
-  if (scene.exactPieces.empty()) return;
+  if (data.exact.empty()) return;
   QList<QLineF> exactSegments;
-  for (const auto& piece : scene.exactPieces)
+  for (const auto& piece : data.exact)
     AppendPixelSegments(piece, scene.ranges, layout, exactSegments);
   canvas.Curve(layout.plotRect, exactSegments, QColor(0, 0, 255), {4.0, 3.0});
 }
@@ -262,8 +327,9 @@ void PaintCurves(ChartCanvas& canvas, const ChartLayout& layout, const ChartScen
 // The measured points as small open circles, cut at the plot frame, and their note at the top
 // right inside the plot, over the grid.
 void PaintMeasured(ChartCanvas& canvas, const ChartLayout& layout, const ChartScene& scene,
-                   const QFont& axisFont, const QFontMetrics& axisMetrics) {
-  if (scene.measuredPoints.empty()) return;
+                   std::span<const plot::SeriesPoint> measured, const QFont& axisFont,
+                   const QFontMetrics& axisMetrics) {
+  if (measured.empty()) return;
   const plot::PlotRanges& ranges = scene.ranges;
   // One marker per pixel: a curve of a million points draws a few thousand markers, each
   // centred on its pixel, and paints as fast as a short one.
@@ -271,7 +337,7 @@ void PaintMeasured(ChartCanvas& canvas, const ChartLayout& layout, const ChartSc
   std::vector<bool> drawn(static_cast<std::size_t>(frame.Width() + 1) *
                           static_cast<std::size_t>(frame.Height() + 1));
   QList<QPointF> centres;
-  for (const plot::SeriesPoint& p : scene.measuredPoints) {
+  for (const plot::SeriesPoint& p : measured) {
     if (p.x < ranges.bottom.minimum || p.x > ranges.bottom.maximum || p.y < ranges.left.minimum ||
         p.y > ranges.left.maximum)
       continue;
@@ -343,9 +409,11 @@ void DrawChart(ChartCanvas& canvas, QSize size, const ChartScene& scene) {
   PaintBottomAxisTitle(canvas, layout, scene.axisFont, axisMetrics);
   PaintAxisLinesAndTicks(canvas, layout);
   canvas.FrameRect(layout.plotRect);  // the plot frame
-  PaintLeftAxisTitle(canvas, layout, scene.axisFont, axisMetrics, leftLabelsLeft);
-  PaintCurves(canvas, layout, scene);
-  PaintMeasured(canvas, layout, scene, scene.axisFont, axisMetrics);
+  PaintLeftAxisTitle(canvas, layout, scene.axisFont, axisMetrics, leftLabelsLeft, scene.logCurrent);
+  PlottedData data;
+  SetPlottedData(data, scene);
+  PaintCurves(canvas, layout, scene, data);
+  PaintMeasured(canvas, layout, scene, data.measured, scene.axisFont, axisMetrics);
 }
 
 }  // namespace velkid

@@ -36,6 +36,9 @@ struct ChartScene {
   // The view fitted to the data: each axis line stands at the other quantity's zero (the voltage
   // axis at I = 0), not at the designed place, whose zero only the designed ranges put there.
   bool axesAtZero = false;
+  // The current axis is logarithmic: |I| is drawn, ranges.left holds decades of mA (see
+  // plot::LogCurrent), and the voltage axis runs along the bottom of the plot.
+  bool logCurrent = false;
   QFont titleFont;
   QFont axisFont;
 };

@@ -155,8 +155,6 @@ std::vector<std::size_t> FreeIndices(const Freedom& freedom) {
   return free;
 }
 
-bool DiodeShows(const Problem& problem, const Values& p);
-
 // The root mean square of the raw current residuals, A (infinite where the model has no curve).
 double RawRms(const Problem& problem, const Values& p) {
   Eigen::VectorXd r(static_cast<Eigen::Index>(problem.Points()));
@@ -169,7 +167,9 @@ constexpr double kRefitRmsGrowth = 1.5;
 
 // Outliers left out, then the spread's weights, then the correlation's AR(1) whitening; each
 // change refits from the last optimum.
-Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNoise& noise) {
+// effectiveDof: each free parameter's degrees of freedom for its t quantile (empty: N − p).
+Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNoise& noise,
+                   std::vector<double>& effectiveDof) {
   const std::size_t parameters = best.p.size();
   {
     Eigen::VectorXd r(static_cast<Eigen::Index>(problem.Points()));
@@ -179,12 +179,13 @@ Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNo
       return {};
   }
   for (int pass = 0; pass < 3; ++pass) {
-    Eigen::VectorXd r(static_cast<Eigen::Index>(problem.Points()));
-    if (!EvaluateRaw(problem, best.p, &r, nullptr))
+    Eigen::VectorXd r(static_cast<Eigen::Index>(problem.Points())), slopes = r;
+    if (!EvaluateRaw(problem, best.p, &r, nullptr, &slopes))
       return problem.Cancelled()
                  ? Cancelled()
                  : StopWith(FitStatus::kNoConvergence, FitRefusalKind::kNoCurveAtOptimum);
-    const std::vector<bool> flagged = OutlierPoints(problem, r);
+    const std::vector<bool> flagged = OutlierPoints(problem, r, &slopes);
+    if (problem.Cancelled()) return Cancelled();
     if (std::none_of(flagged.begin(), flagged.end(), [](bool f) { return f; })) break;
     LeaveOut(problem, flagged, noise);
     if (problem.Points() <= freedom.count) break;
@@ -233,6 +234,8 @@ Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNo
                  : StopWith(FitStatus::kNoConvergence, FitRefusalKind::kNoCurveAtOptimum);
     CorrelatedNoise correlated =
         NoiseByReml(problem, raw, FreeColumns(all, FreeIndices(freedom)), spread);
+    if (problem.Cancelled()) return Cancelled();
+    effectiveDof = std::move(correlated.dof);
     noise.ar1 = correlated.rho;
     noise.driftShare = correlated.share;
     problem.rho = correlated.rho;
@@ -267,7 +270,8 @@ Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNo
 // The estimates, their covariance and correlation, and the profile's interval where the linear
 // one is poor or the data do not determine the parameter.
 Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& best,
-                 std::vector<FitEstimate>& estimates, FitResult& result) {
+                 const std::vector<double>& effectiveDof, std::vector<FitEstimate>& estimates,
+                 FitResult& result) {
   const std::size_t N = problem.Points();
   const std::vector<std::size_t> free = FreeIndices(freedom);
   Eigen::MatrixXd all(static_cast<Eigen::Index>(N), static_cast<Eigen::Index>(best.p.size()));
@@ -279,7 +283,11 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
   const std::size_t dof = N - free.size();
   const double s2 = best.ssr / static_cast<double>(dof);
   const Covariance covariance = CovarianceOf(FreeColumns(all, free), s2);
-  const double t = StudentT975(dof);
+  // Each parameter's t quantile: of N − p degrees of freedom, or of fewer where the noise's
+  // correlated model is estimated from the same residuals.
+  std::vector<double> t(free.size(), StudentT975(dof));
+  for (std::size_t a = 0; a < free.size() && a < effectiveDof.size(); ++a)
+    t[a] = StudentT975(static_cast<std::size_t>(std::max(1.0, std::floor(effectiveDof[a]))));
   estimates.assign(best.p.size(), FitEstimate{});
   for (std::size_t k = 0; k < best.p.size(); ++k) {
     FitEstimate& e = estimates[k];
@@ -293,8 +301,8 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
     const Eigen::Index row = static_cast<Eigen::Index>(a);
     e.standardError = covariance.undetermined[a] ? std::numeric_limits<double>::infinity()
                                                  : std::sqrt(covariance.matrix(row, row));
-    e.low = e.value - t * e.standardError;
-    e.high = e.value + t * e.standardError;
+    e.low = e.value - t[a] * e.standardError;
+    e.high = e.value + t[a] * e.standardError;
     if (covariance.undetermined[a]) e.low.reset(), e.high.reset();
     if (k >= kFitParameterCount) continue;
     for (std::size_t b = 0; b < free.size(); ++b) {
@@ -308,13 +316,17 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
   }
   for (std::size_t k = 0; k < kFitParameterCount; ++k) result.correlation[k][k] = 1.0;
 
-  const double rise = t * t * s2;
   for (std::size_t a = 0; a < free.size(); ++a) {
     const std::size_t k = free[a];
     FitEstimate& e = estimates[k];
-    const double halfWidth = t * e.standardError;
+    const double rise = t[a] * t[a] * s2;
+    const double halfWidth = t[a] * e.standardError;
     if (k == kJph || k >= kFitParameterCount) continue;
-    if (!covariance.undetermined[a] && !(halfWidth > kPoorLinearFraction * e.value)) continue;
+    // On the floor of Jo the linear interval is that of a constrained optimum: every end is
+    // the profile's.
+    if (!covariance.undetermined[a] && !(halfWidth > kPoorLinearFraction * e.value) &&
+        !OnJoFloor(problem, best.p))
+      continue;
     std::array<ProfileEnd, 2> ends;
     for (int side = 0; side < 2; ++side) {
       ends[side] =
@@ -337,24 +349,6 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
                                         : FitDetermination::kUndetermined;
   }
   return {};
-}
-
-// Whether the fitted diode's current somewhere exceeds kDiodeShowsResiduals times the RMS
-// residual: else the diode term is a small correction that noise (or rounding) could make.
-constexpr double kDiodeShowsResiduals = 10.0;
-bool DiodeShows(const Problem& problem, const Values& p) {
-  Eigen::VectorXd r(static_cast<Eigen::Index>(problem.Points()));
-  if (!EvaluateRaw(problem, p, &r, nullptr)) return false;
-  const double rms = std::sqrt(r.squaredNorm() / static_cast<double>(problem.Points()));
-  const CellParameters cell = CellOf(problem, p);
-  const double Vt = ThermalVoltage(cell.n, cell.T);
-  double largest = 0.0;
-  for (std::size_t i = 0; i < problem.Points(); ++i) {
-    const double Vj = problem.V[i] - cell.Rs * (problem.I[i] + r(static_cast<Eigen::Index>(i)));
-    largest = std::max(largest, std::abs(cell.Jo * cell.S * std::expm1(Vj / Vt)));
-  }
-  return largest > kDiodeShowsResiduals * rms &&
-         largest > kRoundingFraction * problem.currentScaleA;
 }
 
 }  // namespace
@@ -406,16 +400,19 @@ FitResult FitCurve(const FitRequest& request) {
   problem.rsCeilingOhm = roc && *roc > 0.0 ? *roc : problem.rsScaleOhm;
 
   Solved best;
+  std::vector<double> effectiveDof;
   if (Stop stop = SolveFromStarts(problem, freedom, best); stop.Stopped())
     return Refused(result, stop);
   if (!request.plainNoise)
-    if (Stop stop = ModelTheNoise(problem, freedom, best, result.noise); stop.Stopped())
+    if (Stop stop = ModelTheNoise(problem, freedom, best, result.noise, effectiveDof);
+        stop.Stopped())
       return Refused(result, stop);
   // A diode whose current nowhere stands out of the noise: the points show no diode.
   if (!DiodeShows(problem, best.p))
     return Refused(result, StopWith(FitStatus::kNotIdentifiable, FitRefusalKind::kNoDiode));
   std::vector<FitEstimate> estimates;
-  if (Stop stop = Uncertainty(problem, freedom, best, estimates, result); stop.Stopped())
+  if (Stop stop = Uncertainty(problem, freedom, best, effectiveDof, estimates, result);
+      stop.Stopped())
     return Refused(result, stop);
   // Neither Jo nor n determined at all: the points show no diode either.
   if (freedom.isFree[kJo] && freedom.isFree[kN] &&

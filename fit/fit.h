@@ -140,7 +140,7 @@ struct FitNoise {
   double ar1 = 0.0, driftShare = 0.0;
   // The spread: the test statistic of a spread that varies along the curve (N R^2 of the squared
   // residuals on the current's square and the slope's times the voltage's square, about
-  // chi^2(2) for a constant spread), and which of the two grow it.
+  // chi^2(3) for a constant spread), and which of the two grow it.
   double spreadStatistic = 0.0;
   bool spreadGrowsWithCurrent = false;  // an error proportional to the reading
   bool voltageError = false;            // an error in the voltage, seen through the slope

@@ -1,8 +1,10 @@
 // The look at the noise before its variance is trusted: gross outliers, a spread that varies
 // along the curve, a correlation along the sweep.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "fit/fit_steps.h"
@@ -21,6 +23,8 @@ constexpr double kMadToSigma = 1.482602218505602;
 // The spread's model never gives a point less than this fraction of the largest variance, so
 // that no weight grows without bound where the modelled spread vanishes.
 constexpr double kVarianceFloor = 1e-3;
+// A cancel is read every this many points of the outliers' search.
+constexpr std::size_t kNoiseCancelStride = 512;
 
 double Median(std::vector<double>& values) {
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -32,90 +36,163 @@ double Median(std::vector<double>& values) {
 
 }  // namespace
 
-std::vector<bool> OutlierPoints(const Problem& problem, const Eigen::VectorXd& r) {
-  const std::size_t N = problem.Points();
-  std::vector<bool> flagged(N, false);
+namespace {
+
+// The points of values further from the median of their neighbours along the sweep than
+// kOutlierSpreads robust spreads, and whose raw residual r lies above the floor; their count.
+std::size_t FlagAgainstNeighbours(const Problem& problem, const Eigen::VectorXd& values,
+                                  const Eigen::VectorXd& r, std::vector<bool>& flagged) {
+  flagged.assign(problem.Points(), false);
   std::size_t count = 0;
   std::vector<double> window, deviations;
   for (std::size_t c = 0; c < problem.Curves(); ++c) {
     const std::size_t begin = problem.curveStart[c], end = problem.CurveEnd(c);
     const std::size_t width = std::min(end - begin, 2 * kOutlierHalfWindow + 1);
     for (std::size_t i = begin; i < end; ++i) {
+      if (i % kNoiseCancelStride == kNoiseCancelStride - 1 && problem.Cancelled()) return 0;
       // The window of `width` points centred on i as far as the curve allows.
       const std::size_t from = std::min(i - std::min(i - begin, kOutlierHalfWindow), end - width);
-      window.assign(r.data() + from, r.data() + from + width);
+      window.assign(values.data() + from, values.data() + from + width);
       const double median = Median(window);
       deviations.clear();
       for (std::size_t j = from; j < from + width; ++j)
-        deviations.push_back(std::abs(r(static_cast<Eigen::Index>(j)) - median));
+        deviations.push_back(std::abs(values(static_cast<Eigen::Index>(j)) - median));
       const double spread = kMadToSigma * Median(deviations);
-      const double deviation = std::abs(r(static_cast<Eigen::Index>(i)) - median);
+      const Eigen::Index row = static_cast<Eigen::Index>(i);
+      const double deviation = std::abs(values(row) - median);
       if (deviation > kOutlierSpreads * spread &&
-          deviation > kOutlierFloor * problem.currentScaleA) {
+          std::abs(r(row)) > kOutlierFloor * problem.currentScaleA) {
         flagged[i] = true;
         ++count;
       }
     }
   }
+  return count;
+}
+
+}  // namespace
+
+std::vector<bool> OutlierPoints(const Problem& problem, const Eigen::VectorXd& r,
+                                const Eigen::VectorXd* slopes) {
+  const std::size_t N = problem.Points();
+  std::vector<bool> flagged;
+  std::size_t count = FlagAgainstNeighbours(problem, r, r, flagged);
+  // A spread that grows along the curve (a voltage error seen through a slope that rises tenfold
+  // within a few points near open circuit) makes the steep points look like outliers among their
+  // flatter neighbours: judged again on the residuals over the spread's model, fitted without
+  // the points flagged first, they are outliers only where they stand out of that spread.
+  if (slopes != nullptr && count > 0) {
+    const Spread spread = SpreadOf(problem, r, *slopes, &flagged);
+    if (spread.varies) {
+      Eigen::VectorXd standardised = r;
+      for (std::size_t i = 0; i < N; ++i)
+        standardised(static_cast<Eigen::Index>(i)) /=
+            std::sqrt(spread.currentPart[i] + spread.otherPart[i]);
+      count = FlagAgainstNeighbours(problem, standardised, r, flagged);
+    }
+  }
   // So many are no outliers but the noise itself (or a curve the model does not follow).
-  if (10 * count > N) flagged.assign(N, false);
+  if (10 * count > N || problem.Cancelled()) flagged.assign(N, false);
   return flagged;
 }
 
-Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::VectorXd& slopes) {
+Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::VectorXd& slopes,
+                const std::vector<bool>* leftOut) {
   const std::size_t N = problem.Points();
   const Eigen::Index rows = static_cast<Eigen::Index>(N);
   Spread spread;
   spread.currentPart.assign(N, 0.0);
   spread.otherPart.assign(N, 1.0);
-  Eigen::MatrixXd X(rows, 3);
+  // The columns: a constant, the current's square, the slope's times the voltage's square (an
+  // error proportional to the voltage reading) and the slope's square (a constant voltage error).
+  constexpr int kColumns = 4;
+  Eigen::MatrixXd X(rows, kColumns);
   Eigen::VectorXd y = r.array().square();
   for (Eigen::Index i = 0; i < rows; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     X(i, 0) = 1.0;
     X(i, 1) = problem.I[k] * problem.I[k];
     X(i, 2) = slopes(i) * problem.V[k] * slopes(i) * problem.V[k];
+    X(i, 3) = slopes(i) * slopes(i);
   }
-  Eigen::Vector3d norms = X.colwise().norm().transpose();
-  for (int j = 0; j < 3; ++j) {
+  // The points left out weigh nothing in the regression (their variance is still modelled).
+  const Eigen::MatrixXd full = X;
+  Eigen::Index used = rows;
+  if (leftOut != nullptr)
+    for (Eigen::Index i = 0; i < rows; ++i)
+      if ((*leftOut)[static_cast<std::size_t>(i)]) X.row(i).setZero(), y(i) = 0.0, --used;
+  Eigen::Matrix<double, kColumns, 1> norms = X.colwise().norm().transpose();
+  Eigen::MatrixXd fullScaled = full;
+  for (int j = 0; j < kColumns; ++j) {
     if (!(norms(j) > 0.0) || !std::isfinite(norms(j))) {
       norms(j) = 1.0;
       X.col(j).setZero();
+      fullScaled.col(j).setZero();
     }
     X.col(j) /= norms(j);
+    fullScaled.col(j) /= norms(j);
   }
-  const double mean = y.mean();
-  const double total = (y.array() - mean).square().sum();
+  if (used < kColumns + 1) return spread;
+  const double mean = y.sum() / static_cast<double>(used);
+  double total = 0.0;
+  for (Eigen::Index i = 0; i < rows; ++i)
+    if (leftOut == nullptr || !(*leftOut)[static_cast<std::size_t>(i)])
+      total += (y(i) - mean) * (y(i) - mean);
   if (!(total > 0.0) || !std::isfinite(total)) return spread;
-  // Non-negative least squares by trying every subset of the three columns: the best fit whose
-  // coefficients are all >= 0.
-  double bestSse = std::numeric_limits<double>::infinity();
-  Eigen::Vector3d best = Eigen::Vector3d::Zero();
-  for (int subset = 1; subset < 8; ++subset) {
-    std::vector<Eigen::Index> columns;
-    for (int j = 0; j < 3; ++j)
-      if (subset & (1 << j)) columns.push_back(j);
-    Eigen::MatrixXd A(rows, static_cast<Eigen::Index>(columns.size()));
-    for (std::size_t j = 0; j < columns.size(); ++j)
-      A.col(static_cast<Eigen::Index>(j)) = X.col(columns[j]);
-    const Eigen::VectorXd b = A.colPivHouseholderQr().solve(y);
-    if ((b.array() < 0.0).any() || !b.allFinite()) continue;
-    const double sse = (A * b - y).squaredNorm();
-    if (sse < bestSse) {
-      bestSse = sse;
-      best.setZero();
+  // Non-negative least squares by trying every subset of the columns: the best fit whose
+  // coefficients are all >= 0 (and its sum of squares; infinite when none is).
+  using Coefficients = Eigen::Matrix<double, kColumns, 1>;
+  auto nonNegative = [&](const Eigen::MatrixXd& Xw, const Eigen::VectorXd& yw, Coefficients& best) {
+    double bestSse = std::numeric_limits<double>::infinity();
+    best.setZero();
+    for (int subset = 1; subset < (1 << kColumns); ++subset) {
+      if (problem.Cancelled()) return std::numeric_limits<double>::infinity();
+      std::vector<Eigen::Index> columns;
+      for (int j = 0; j < kColumns; ++j)
+        if (subset & (1 << j)) columns.push_back(j);
+      Eigen::MatrixXd A(rows, static_cast<Eigen::Index>(columns.size()));
       for (std::size_t j = 0; j < columns.size(); ++j)
-        best(columns[j]) = b(static_cast<Eigen::Index>(j));
+        A.col(static_cast<Eigen::Index>(j)) = Xw.col(columns[j]);
+      const Eigen::VectorXd b = A.colPivHouseholderQr().solve(yw);
+      if ((b.array() < 0.0).any() || !b.allFinite()) continue;
+      const double sse = (A * b - yw).squaredNorm();
+      if (sse < bestSse) {
+        bestSse = sse;
+        best.setZero();
+        for (std::size_t j = 0; j < columns.size(); ++j)
+          best(columns[j]) = b(static_cast<Eigen::Index>(j));
+      }
     }
-  }
+    return bestSse;
+  };
+  Coefficients best;
+  const double bestSse = nonNegative(X, y, best);
   if (!std::isfinite(bestSse)) return spread;
-  spread.statistic = static_cast<double>(N) * std::max(0.0, 1.0 - bestSse / total);
-  spread.varies = spread.statistic > kSpreadChiSquare95 && (best(1) > 0.0 || best(2) > 0.0);
+  spread.statistic = static_cast<double>(used) * std::max(0.0, 1.0 - bestSse / total);
+  spread.varies =
+      spread.statistic > kSpreadChiSquare95 && (best.tail(kColumns - 1).array() > 0.0).any();
   if (!spread.varies) return spread;
+  // The test done, the model's coefficients again by weighted least squares: a squared residual
+  // scatters in proportion to its variance, so that the unweighted regression lets the few
+  // steepest points decide it. Each row over its modelled variance, twice.
+  for (int pass = 0; pass < 2; ++pass) {
+    Eigen::VectorXd variance = X * best;
+    const double largest = variance.maxCoeff();
+    if (!(largest > 0.0)) break;
+    variance = variance.cwiseMax(kVarianceFloor * largest);
+    const Eigen::MatrixXd Xw = variance.cwiseInverse().asDiagonal() * X;
+    const Eigen::VectorXd yw = y.cwiseQuotient(variance);
+    Coefficients weighted;
+    if (!std::isfinite(nonNegative(Xw, yw, weighted)) ||
+        !(weighted.tail(kColumns - 1).array() > 0.0).any())
+      break;
+    best = weighted;
+  }
   spread.withCurrent = best(1) > 0.0;
-  spread.withVoltage = best(2) > 0.0;
-  const Eigen::VectorXd current = X.col(1) * best(1);
-  Eigen::VectorXd other = X.col(0) * best(0) + X.col(2) * best(2);
+  spread.withVoltage = best(2) > 0.0 || best(3) > 0.0;
+  const Eigen::VectorXd current = fullScaled.col(1) * best(1);
+  Eigen::VectorXd other =
+      fullScaled.col(0) * best(0) + fullScaled.col(2) * best(2) + fullScaled.col(3) * best(3);
   const double floor = kVarianceFloor * (current + other).maxCoeff();
   other = other.cwiseMax(floor);
   const Eigen::VectorXd variance = current + other;
@@ -143,10 +220,134 @@ LagOne LagOneOf(const Problem& problem, const Eigen::VectorXd& weighted) {
   return lag;
 }
 
+namespace {
+
+// Brent's minimisation of f over [a, b] (golden sections where a parabola through the last three
+// points is not to be trusted), to within tol of the minimum's abscissa: some 8 to 12 values of f
+// for a smooth one, where golden sections alone take twice as many.
+template <typename F>
+std::pair<double, double> BrentMinimum(double a, double b, double tol, F&& f) {
+  constexpr double kGoldenStep = 0.3819660112501051;
+  double x = a + kGoldenStep * (b - a), w = x, v = x;
+  double fx = f(x), fw = fx, fv = fx;
+  double d = 0.0, e = 0.0;
+  for (int i = 0; i < 40; ++i) {
+    const double middle = 0.5 * (a + b);
+    if (std::abs(x - middle) <= 2.0 * tol - 0.5 * (b - a)) break;
+    bool golden = true;
+    if (std::abs(e) > tol) {
+      // The parabola through x, w and v.
+      double r = (x - w) * (fx - fv), q = (x - v) * (fx - fw), p = (x - v) * q - (x - w) * r;
+      q = 2.0 * (q - r);
+      if (q > 0.0) p = -p;
+      q = std::abs(q);
+      const double last = e;
+      e = d;
+      if (std::abs(p) < std::abs(0.5 * q * last) && p > q * (a - x) && p < q * (b - x)) {
+        d = p / q;
+        const double u = x + d;
+        if (u - a < 2.0 * tol || b - u < 2.0 * tol) d = x < middle ? tol : -tol;
+        golden = false;
+      }
+    }
+    if (golden) {
+      e = (x < middle ? b : a) - x;
+      d = kGoldenStep * e;
+    }
+    const double u = std::abs(d) >= tol ? x + d : x + (d > 0.0 ? tol : -tol);
+    const double fu = f(u);
+    if (fu <= fx) {
+      (u < x ? b : a) = x;
+      v = w, fv = fw, w = x, fw = fx, x = u, fx = fu;
+    } else {
+      (u < x ? a : b) = u;
+      if (fu <= fw || w == x) {
+        v = w, fv = fw, w = u, fw = fu;
+      } else if (fu <= fv || v == x || v == w) {
+        v = u, fv = fu;
+      }
+    }
+  }
+  return {x, fx};
+}
+
+}  // namespace
+
+namespace {
+
+// Satterthwaite's effective degrees of freedom of each parameter's variance v = s²·[(J'Σ⁻¹J)⁻¹]_kk
+// when the noise's scale s² and its model (u for rho, w for the drift's share) are estimated by
+// REML: 2v²/Var(v̂), with Var(v̂) from the gradient of v and the inverse of the REML information
+// (half the Hessian of −2 log L at the optimum, by central differences). Only N − p for a known
+// noise model; few where the drift outlasts the sweep, whose variance the residuals hardly tell
+// (the curve absorbs it as a change of scale). A coordinate on its range's edge, or whose
+// curvature the differences do not show, is taken as known.
+template <typename PassAt>
+std::vector<double> EffectiveDof(double u0, double w0, double reachU, double lowW, double highW,
+                                 double residualDof, PassAt&& passAt) {
+  constexpr double kStep = 0.05;
+  const auto centre = passAt(u0, w0);
+  const Eigen::Index p = centre.inverseDiagonal.size();
+  std::vector<double> dof(static_cast<std::size_t>(p), residualDof);
+  if (!(centre.sse > 0.0) || !centre.inverseDiagonal.allFinite()) return dof;
+  const bool useU = u0 - kStep >= 0.0 && u0 + kStep <= reachU;
+  const bool useW = w0 - kStep >= lowW && w0 + kStep <= highW;
+  // The coordinates kept: 0 for u, 1 for w.
+  std::vector<int> kept;
+  if (useU) kept.push_back(0);
+  if (useW) kept.push_back(1);
+  if (kept.empty()) return dof;
+  auto at = [&](int du, int dw) { return passAt(u0 + du * kStep, w0 + dw * kStep); };
+  using Sample = std::remove_cv_t<decltype(centre)>;
+  // The samples about the centre: [coordinate][+/-] and the mixed corners.
+  std::array<std::array<Sample, 2>, 2> side;
+  for (int c : kept)
+    for (int s = 0; s < 2; ++s) side[c][s] = c == 0 ? at(s ? 1 : -1, 0) : at(0, s ? 1 : -1);
+  std::array<Sample, 4> corner;  // (+,+), (+,-), (-,+), (-,-)
+  if (kept.size() == 2)
+    for (int k = 0; k < 4; ++k) corner[k] = at(k < 2 ? 1 : -1, k % 2 == 0 ? 1 : -1);
+  // −2 log L = (N − p)·λ + SSE·e^(−λ) + log-dets, at λ = log(SSE/(N − p)).
+  auto deviance = [&](const Sample& s) { return residualDof * s.sse / centre.sse + s.logDets; };
+  const Eigen::Index m = static_cast<Eigen::Index>(kept.size()) + 1;
+  Eigen::MatrixXd H = Eigen::MatrixXd::Zero(m, m);
+  H(0, 0) = residualDof;
+  const double h2 = kStep * kStep;
+  for (std::size_t a = 0; a < kept.size(); ++a) {
+    const int c = kept[a];
+    const Eigen::Index i = static_cast<Eigen::Index>(a) + 1;
+    H(0, i) = H(i, 0) =
+        -residualDof * (side[c][1].sse - side[c][0].sse) / (2.0 * kStep) / centre.sse;
+    H(i, i) = (deviance(side[c][1]) - 2.0 * deviance(centre) + deviance(side[c][0])) / h2;
+  }
+  if (kept.size() == 2)
+    H(1, 2) = H(2, 1) =
+        (deviance(corner[0]) - deviance(corner[1]) - deviance(corner[2]) + deviance(corner[3])) /
+        (4.0 * h2);
+  const Eigen::LLT<Eigen::MatrixXd> llt(H);
+  if (llt.info() != Eigen::Success || !H.allFinite()) return dof;
+  for (Eigen::Index k = 0; k < p; ++k) {
+    const double a = centre.inverseDiagonal(k);
+    Eigen::VectorXd g(m);
+    g(0) = a;
+    for (std::size_t b = 0; b < kept.size(); ++b) {
+      const int c = kept[b];
+      g(static_cast<Eigen::Index>(b) + 1) =
+          (side[c][1].inverseDiagonal(k) - side[c][0].inverseDiagonal(k)) / (2.0 * kStep);
+    }
+    const double variance = g.dot(llt.solve(g));
+    if (!(variance > 0.0) || !std::isfinite(variance)) continue;
+    dof[static_cast<std::size_t>(k)] = std::clamp(a * a / variance, 1.0, residualDof);
+  }
+  return dof;
+}
+
+}  // namespace
+
 CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
                             const Eigen::MatrixXd& rawJacobian, const Spread& spread) {
   const std::size_t N = problem.Points();
-  const double p = static_cast<double>(rawJacobian.cols());
+  const Eigen::Index p = rawJacobian.cols();
+  const double residualDof = static_cast<double>(N) - static_cast<double>(p);
   // The drift's shape: the spread that grows with the current, or the whole spread where none
   // does; the independent part: the rest (or the whole again).
   const bool currentPart = std::any_of(spread.currentPart.begin(), spread.currentPart.end(),
@@ -160,62 +361,66 @@ CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
   model.V.resize(N);
   model.independentVar = spread.otherPart;
   model.drift.resize(N);
-  Eigen::MatrixXd zJ(rawJacobian.rows(), rawJacobian.cols() + 1);
-  // -2 log of the restricted likelihood, up to a constant, with the noise's scale profiled out:
-  // (N − p)·log SSE + log|Σ| + log|J'Σ⁻¹J|, for the drift's variance `ratio` times the
-  // independent one's.
-  auto objective = [&](double rho, double ratio) {
+  Eigen::MatrixXd zJ(rawJacobian.rows(), p + 1);
+  // One pass of the filter for the drift's variance `ratio` times the independent one's: the
+  // whitened sum of squares of the residuals projected off the parameters' columns, the
+  // logarithms of |Σ| and |J'Σ⁻¹J|, and the diagonal of (J'Σ⁻¹J)⁻¹.
+  struct Pass {
+    double sse = 0.0, logDets = 0.0;
+    Eigen::VectorXd inverseDiagonal;
+  };
+  auto pass = [&](double rho, double ratio, bool diagonal) {
     model.rho = rho;
     const double amplitude = std::sqrt(ratio * otherMean / driftMean);
     for (std::size_t i = 0; i < N; ++i) model.drift[i] = amplitude * std::sqrt(driftShape[i]);
-    zJ.leftCols(rawJacobian.cols()) = rawJacobian;
+    zJ.leftCols(p) = rawJacobian;
     zJ.rightCols(1) = raw;
-    const double logDetSigma = Whiten(model, zJ);
-    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(zJ);
+    Pass result;
+    result.logDets = Whiten(model, zJ);
+    const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(zJ);
     const Eigen::MatrixXd& R = qr.matrixQR();
-    double logDet = 0.0;
-    for (Eigen::Index j = 0; j < rawJacobian.cols(); ++j)
-      logDet += 2.0 * std::log(std::abs(R(j, j)));
-    const Eigen::Index last = rawJacobian.cols();
-    const double sse = R(last, last) * R(last, last);
-    return (static_cast<double>(N) - p) * std::log(sse) + logDetSigma + logDet;
+    for (Eigen::Index j = 0; j < p; ++j) result.logDets += 2.0 * std::log(std::abs(R(j, j)));
+    result.sse = R(p, p) * R(p, p);
+    if (diagonal) {
+      // (R'R)⁻¹ = R⁻¹R⁻ᵀ: the squared norms of R⁻¹'s rows.
+      const Eigen::MatrixXd inverse = R.topLeftCorner(p, p).triangularView<Eigen::Upper>().solve(
+          Eigen::MatrixXd::Identity(p, p));
+      result.inverseDiagonal = inverse.rowwise().squaredNorm();
+    }
+    return result;
+  };
+  // -2 log of the restricted likelihood, up to a constant, with the noise's scale profiled out:
+  // (N − p)·log SSE + log|Σ| + log|J'Σ⁻¹J|.
+  auto objective = [&](double rho, double ratio) {
+    if (problem.Cancelled()) return 0.0;
+    const Pass one = pass(rho, ratio, false);
+    return residualDof * std::log(one.sse) + one.logDets;
   };
   // rho = 1 − e^(−u) up to 1 − rho = 1/N (a drift whose correlation outlasts the sweep is one
-  // the sweep cannot tell from the curve), the ratio from 1/100 to 10^4: a coarse grid, then
-  // golden sections in each coordinate about its best.
+  // the sweep cannot tell from the curve), the ratio 10^w from 1/100 to 10^4: a coarse grid,
+  // then Brent's search in each coordinate about its best, twice.
   const double reach = std::log(static_cast<double>(N));
   auto rhoOf = [](double u) { return -std::expm1(-u); };
   auto ratioOf = [](double w) { return std::pow(10.0, w); };
+  constexpr double kLowW = -2.0, kHighW = 4.0;
+  constexpr int kGridU = 8, kGridW = 4;
   double bestU = 0.0, bestW = 0.0;
   double bestValue = std::numeric_limits<double>::infinity();
-  for (int j = 1; j <= 12; ++j)
-    for (int k = 0; k <= 6; ++k) {
-      const double u = reach * j / 12.0, w = -2.0 + k;
+  for (int j = 1; j <= kGridU; ++j)
+    for (int k = 0; k < kGridW; ++k) {
+      const double u = reach * j / kGridU, w = kLowW + (kHighW - kLowW) * k / (kGridW - 1);
       const double value = objective(rhoOf(u), ratioOf(w));
       if (value < bestValue) bestValue = value, bestU = u, bestW = w;
     }
-  auto golden = [&](double a, double b, auto&& f) {
-    constexpr double kGolden = 0.6180339887498949;
-    double x1 = b - kGolden * (b - a), x2 = a + kGolden * (b - a);
-    double f1 = f(x1), f2 = f(x2);
-    for (int i = 0; i < 16; ++i) {
-      if (f1 < f2) {
-        b = x2, x2 = x1, f2 = f1;
-        x1 = b - kGolden * (b - a), f1 = f(x1);
-      } else {
-        a = x1, x1 = x2, f1 = f2;
-        x2 = a + kGolden * (b - a), f2 = f(x2);
-      }
-    }
-    return f1 < f2 ? std::pair{x1, f1} : std::pair{x2, f2};
-  };
-  for (int round = 0; round < 2; ++round) {
+  const double stepU = reach / kGridU, stepW = (kHighW - kLowW) / (kGridW - 1);
+  for (int round = 0; round < 2 && !problem.Cancelled(); ++round) {
     const auto [u, fu] =
-        golden(std::max(0.0, bestU - reach / 12.0), std::min(reach, bestU + reach / 12.0),
-               [&](double x) { return objective(rhoOf(x), ratioOf(bestW)); });
+        BrentMinimum(std::max(0.0, bestU - stepU), std::min(reach, bestU + stepU), 1e-3,
+                     [&](double x) { return objective(rhoOf(x), ratioOf(bestW)); });
     if (fu < bestValue) bestValue = fu, bestU = u;
-    const auto [w, fw] = golden(std::max(-2.0, bestW - 1.0), std::min(4.0, bestW + 1.0),
-                                [&](double x) { return objective(rhoOf(bestU), ratioOf(x)); });
+    const auto [w, fw] =
+        BrentMinimum(std::max(kLowW, bestW - stepW), std::min(kHighW, bestW + stepW), 1e-3,
+                     [&](double x) { return objective(rhoOf(bestU), ratioOf(x)); });
     if (fw < bestValue) bestValue = fw, bestW = w;
   }
   CorrelatedNoise noise;
@@ -226,6 +431,10 @@ CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
   for (std::size_t i = 0; i < N; ++i) noise.drift[i] = amplitude * std::sqrt(driftShape[i]);
   noise.independentVar = spread.otherPart;
   noise.share = ratio / (1.0 + ratio);
+  noise.dof.assign(static_cast<std::size_t>(p), residualDof);
+  if (problem.Cancelled()) return noise;
+  noise.dof = EffectiveDof(bestU, bestW, reach, kLowW, kHighW, residualDof,
+                           [&](double u, double w) { return pass(rhoOf(u), ratioOf(w), true); });
   return noise;
 }
 

@@ -11,11 +11,6 @@ namespace velkid::fit_steps {
 namespace {
 
 constexpr int kMaxIterations = 500;
-// A diode saturation current I0 = Jo·S below this (A) is no cell's (the smallest measured are
-// some 1e-25 A): the solver's steps there are refused like steps to where the model has no curve,
-// since products of so small a current lose their digits and send every point to the precise
-// arithmetic, a thousand times slower.
-constexpr double kSmallestI0A = 1e-200;
 // The model's currents need be no closer than this fraction of the largest measured current:
 // ten thousand times below the finest instrument's resolution, so the fit sees no solver noise.
 constexpr double kCurrentToleranceFraction = 1e-10;
@@ -141,26 +136,36 @@ double Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x) {
     return logDet;
   }
   // The state x_i of the drift: its mean m (one for each column) and variance P given the rows
-  // before; each row's innovation v = y − drift·m has the variance F = drift²·P + var.
+  // before; each row's innovation v = y − drift·m has the variance F = drift²·P + var. P, F and
+  // the gain K depend on the noise model alone: they are found once, then every column is
+  // filtered on its own (contiguous in memory).
   const double rho = problem.rho, rho2 = rho * rho;
-  Eigen::RowVectorXd m(x.cols()), v(x.cols());
+  const std::size_t N = problem.Points();
+  std::vector<double> gain(N), scale(N);
   for (std::size_t c = 0; c < problem.Curves(); ++c) {
-    m.setZero();
     double P = 1.0;
     for (std::size_t i = problem.curveStart[c]; i < problem.CurveEnd(c); ++i) {
-      if (i > problem.curveStart[c]) {
-        m *= rho;
-        P = rho2 * P + (1.0 - rho2);
-      }
-      const Eigen::Index row = static_cast<Eigen::Index>(i);
+      if (i > problem.curveStart[c]) P = rho2 * P + (1.0 - rho2);
       const double d = problem.drift[i];
       const double F = d * d * P + problem.independentVar[i];
-      v = x.row(row) - d * m;
       const double K = P * d / F;
-      m += K * v;
       P -= K * d * P;
-      x.row(row) = v / std::sqrt(F);
+      gain[i] = K;
+      scale[i] = 1.0 / std::sqrt(F);
       logDet += std::log(F);
+    }
+  }
+  for (Eigen::Index j = 0; j < x.cols(); ++j) {
+    auto column = x.col(j);
+    for (std::size_t c = 0; c < problem.Curves(); ++c) {
+      double m = 0.0;
+      for (std::size_t i = problem.curveStart[c]; i < problem.CurveEnd(c); ++i) {
+        const Eigen::Index row = static_cast<Eigen::Index>(i);
+        if (i > problem.curveStart[c]) m *= rho;
+        const double v = column(row) - problem.drift[i] * m;
+        m += gain[i] * v;
+        column(row) = v * scale[i];
+      }
     }
   }
   return logDet;

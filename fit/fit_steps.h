@@ -57,6 +57,19 @@ struct Problem {
   bool Cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
 };
 
+// A diode saturation current I0 = Jo·S below this (A) is no cell's (the smallest measured, of
+// wide-gap cells, are some 1e-45 A): the solver's steps there are refused like steps to where
+// the model has no curve. On a curve that stops short of open circuit the sum of squares falls
+// slowly along a valley to Jo -> 0 (with Rs growing and n shrinking: the data see only
+// ln I0 + Rs·I/(n·Vt) near the one current they hold), and a fit run down it would spend
+// seconds in the precise arithmetic, as products of so small a current lose their digits. A best
+// fit on this floor tells that the data bound the parameters that trade with Jo on that side
+// only: their profile ends that run onto the floor are open.
+inline constexpr double kSmallestI0A = 1e-60;
+inline bool OnJoFloor(const Problem& problem, const Values& p) {
+  return p[kJo] * problem.S <= kSmallestI0A * (1.0 + 1e-6);
+}
+
 CellParameters CellOf(const Problem& problem, const Values& p, std::size_t curve = 0);
 
 // The raw residuals (model minus measured current, A), the Jacobian in the natural parameters
@@ -88,17 +101,42 @@ struct Start {
 std::vector<Start> GridStarts(const Problem& problem, const Values& fixedValues,
                               const Mask& isFree);
 
+// Whether the fitted curve p shows a diode: its diode current rises by at least a factor e across
+// the measured voltages (an exponential, not the bend of a parabola: a diode whose n·Vt exceeds
+// the span is a polynomial correction), it stands above rounding, and the fit beats each curve's
+// best straight line (every diode-free curve: a photocurrent and a shunt behind any Rs) by more
+// than kDiodeSignificance times the fit's residual variance. The last is a likelihood ratio: pure
+// noise or a straight line gains some chi^2 of 3 degrees of freedom from a diode, well below it,
+// while a diode of a few noise levels at the end of a dense curve passes.
+inline constexpr double kDiodeSignificance = 100.0;
+inline constexpr double kDiodeRiseOverSpan = 1.0;
+struct DiodeTest {
+  double significance = 0.0;  // (SSR of the lines - SSR of the fit) / s^2
+  double spanOverNVt = 0.0;
+  bool shows = false;
+};
+DiodeTest DiodeShowing(const Problem& problem, const Values& p);
+inline bool DiodeShows(const Problem& problem, const Values& p) {
+  return DiodeShowing(problem, p).shows;
+}
+
 // ---- The noise --------------------------------------------------------------------------------
 
 // Flags gross outliers of the residuals r (raw, A): points further from the median of their
 // neighbours along the sweep than kOutlierSpreads robust spreads (and than a floor far below any
-// measurement's noise). None when more than a tenth of the points would be.
+// measurement's noise). With the model's slopes dI/dV, those first flagged are judged again on
+// the residuals over the spread's model (SpreadOf without them), so that a spread that grows
+// steeply along the curve flags none. None when more than a tenth of the points would be.
 inline constexpr double kOutlierSpreads = 10.0;
-std::vector<bool> OutlierPoints(const Problem& problem, const Eigen::VectorXd& r);
+std::vector<bool> OutlierPoints(const Problem& problem, const Eigen::VectorXd& r,
+                                const Eigen::VectorXd* slopes = nullptr);
 
-// The spread's model from the squared raw residuals: var = c0 + c1·I^2 + c2·(dI/dV·V)^2 with
-// every c >= 0, tested against a constant spread (N R^2 against chi^2(2) at 95 %).
-inline constexpr double kSpreadChiSquare95 = 5.991464547107979;
+// The spread's model from the squared raw residuals: var = c0 + c1·I^2 + c2·(dI/dV·V)^2 +
+// c3·(dI/dV)^2 with every c >= 0 (a current error of its own, one proportional to the reading, a
+// voltage error proportional to the reading and a constant one, each seen through the model's
+// slope, Rs included: the effective variance), tested against a constant spread (N R^2 against
+// chi^2(3) at 95 %). The points leftOut marks take no part in the regression.
+inline constexpr double kSpreadChiSquare95 = 7.814727903251178;
 struct Spread {
   double statistic = 0.0;
   bool varies = false, withCurrent = false, withVoltage = false;
@@ -107,7 +145,8 @@ struct Spread {
   std::vector<double> currentPart, otherPart;
   double ratio = 1.0;
 };
-Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::VectorXd& slopes);
+Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::VectorXd& slopes,
+                const std::vector<bool>* leftOut = nullptr);
 
 // The lag-one correlation of the weighted residuals along the sweep and its statistic r1·sqrt(N);
 // correlated when that exceeds the one-sided 95 % normal quantile.
@@ -127,6 +166,9 @@ struct CorrelatedNoise {
   double rho = 0.0;
   std::vector<double> drift, independentVar;
   double share = 0.0;  // the drift's share of the variance, on average
+  // Each free parameter's effective degrees of freedom (Satterthwaite's, from the REML
+  // information): what its t quantile takes, since the noise's model is estimated too.
+  std::vector<double> dof;
 };
 CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
                             const Eigen::MatrixXd& rawJacobian, const Spread& spread);

@@ -11,6 +11,10 @@
         <source>電圧[V]</source>
         <translation>Voltage [V]</translation>
     </message>
+    <message>
+        <source>|電流|[mA]</source>
+        <translation>|Current| [mA]</translation>
+    </message>
 </context>
 <context>
     <name>ExactTable</name>
@@ -716,6 +720,45 @@
     </message>
 </context>
 <context>
+    <name>velkid::PictureSizeDialog</name>
+    <message>
+        <source>画像の大きさ</source>
+        <translation>Picture Size</translation>
+    </message>
+    <message>
+        <source>幅 (ピクセル):</source>
+        <translation>Width (pixels):</translation>
+    </message>
+    <message>
+        <source>高さ (ピクセル):</source>
+        <translation>Height (pixels):</translation>
+    </message>
+    <message>
+        <source>拡大率:</source>
+        <translation>Scale:</translation>
+    </message>
+    <message>
+        <source>解像度 (dpi):</source>
+        <translation>Resolution (dpi):</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>SVG の図: %1 × %2 (拡大率と解像度は使いません)</source>
+        <translation>SVG drawing: %1 × %2 (scale and resolution not used)</translation>
+    </message>
+    <message>
+        <source>画像: %1 × %2 ピクセル、%3 dpi</source>
+        <translation>Picture: %1 × %2 pixels, %3 dpi</translation>
+    </message>
+    <message>
+        <source>画像: %1 × %2 ピクセル。大きすぎます (各辺 %3 ピクセルまで)</source>
+        <translation>Picture: %1 × %2 pixels. Too large (at most %3 pixels a side)</translation>
+    </message>
+</context>
+<context>
     <name>velkid::TForm1</name>
     <message>
         <source>ソースファイル(*.cpp;*.c;*.h)|*.cpp;*.c;*.h|テキストファイル(*.txt)|*.txt</source>
@@ -796,6 +839,10 @@
     <message>
         <source>フィッティング結果を表示(&amp;S)</source>
         <translation>&amp;Show Fit Result</translation>
+    </message>
+    <message>
+        <source>電流の対数軸(&amp;L)</source>
+        <translation>&amp;Logarithmic Current Axis</translation>
     </message>
 </context>
 <context>

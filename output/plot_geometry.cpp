@@ -288,23 +288,35 @@ AxisRange RoundedOut(double low, double high, double increment) {
   return {std::floor(low / step) * step, std::ceil(high / step) * step};
 }
 
+// Calls take(p) for every finite marker, then for every finite curve point within the markers'
+// voltages (every one when there are no finite markers).
+template <typename Take>
+void ForEachDataPoint(std::span<const SeriesPoint> markers,
+                      std::span<const std::span<const SeriesPoint>> curves, Take take) {
+  double markersLow = std::numeric_limits<double>::infinity(), markersHigh = -markersLow;
+  for (const SeriesPoint& p : markers) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    markersLow = std::min(markersLow, p.x), markersHigh = std::max(markersHigh, p.x);
+    take(p);
+  }
+  const bool haveMarkers = markersLow <= markersHigh;
+  for (const auto& curve : curves)
+    for (const SeriesPoint& p : curve)
+      if (std::isfinite(p.x) && std::isfinite(p.y) &&
+          (!haveMarkers || (p.x >= markersLow && p.x <= markersHigh)))
+        take(p);
+}
+
 }  // namespace
 
 PlotRanges DataRanges(std::span<const SeriesPoint> markers,
                       std::span<const std::span<const SeriesPoint>> curves) {
   double xLow = std::numeric_limits<double>::infinity(), xHigh = -xLow;
   double yLow = xLow, yHigh = -xLow;
-  const auto take = [&](const SeriesPoint& p) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+  ForEachDataPoint(markers, curves, [&](const SeriesPoint& p) {
     xLow = std::min(xLow, p.x), xHigh = std::max(xHigh, p.x);
     yLow = std::min(yLow, p.y), yHigh = std::max(yHigh, p.y);
-  };
-  for (const SeriesPoint& p : markers) take(p);
-  const bool haveMarkers = xLow <= xHigh;
-  const double markersLow = xLow, markersHigh = xHigh;
-  for (const auto& curve : curves)
-    for (const SeriesPoint& p : curve)
-      if (!haveMarkers || (p.x >= markersLow && p.x <= markersHigh)) take(p);
+  });
   if (!(xLow <= xHigh)) return kDesignRanges;
   return {RoundedOut(xLow, xHigh, kBottomAxisIncrement),
           RoundedOut(yLow, yHigh, kLeftAxisIncrement)};
@@ -316,6 +328,155 @@ std::size_t PointsInRanges(std::span<const SeriesPoint> points, const PlotRanges
         return p.x >= ranges.bottom.minimum && p.x <= ranges.bottom.maximum &&
                p.y >= ranges.left.minimum && p.y <= ranges.left.maximum;
       }));
+}
+
+// ---- The logarithmic current axis -------------------------------------------------------------
+
+double LogCurrent(double current) { return std::log10(std::abs(current)); }
+
+std::vector<SeriesPoint> LogCurrentPoints(std::span<const SeriesPoint> points) {
+  std::vector<SeriesPoint> logarithmic;
+  logarithmic.reserve(points.size());
+  for (const SeriesPoint& p : points) logarithmic.push_back({p.x, LogCurrent(p.y)});
+  return logarithmic;
+}
+
+std::size_t LogCurrentPointsInRanges(std::span<const SeriesPoint> points,
+                                     const PlotRanges& ranges) {
+  return static_cast<std::size_t>(
+      std::count_if(points.begin(), points.end(), [&](const SeriesPoint& p) {
+        const double y = LogCurrent(p.y);
+        return p.x >= ranges.bottom.minimum && p.x <= ranges.bottom.maximum &&
+               y >= ranges.left.minimum && y <= ranges.left.maximum;
+      }));
+}
+
+std::vector<std::vector<SeriesPoint>> LogCurrentPieces(std::span<const SeriesPoint> curve) {
+  std::vector<std::vector<SeriesPoint>> pieces;
+  std::vector<SeriesPoint> piece;
+  const auto endPiece = [&] {
+    if (piece.size() >= 2) pieces.push_back(std::move(piece));
+    piece.clear();
+  };
+  std::optional<SeriesPoint> previous;
+  for (const SeriesPoint& p : curve) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      endPiece();
+      previous.reset();
+      continue;
+    }
+    if (previous && previous->y != 0.0 && p.y != 0.0 && (previous->y < 0.0) != (p.y < 0.0)) {
+      // The current changes sign between the two points: |I| reaches zero on the way.
+      const double share = previous->y / (previous->y - p.y);
+      piece.push_back({previous->x + (p.x - previous->x) * share, kLogCurrentBottom});
+    }
+    piece.push_back({p.x, p.y == 0.0 ? kLogCurrentBottom : LogCurrent(p.y)});
+    previous = p;
+  }
+  endPiece();
+  return pieces;
+}
+
+AxisRange LogCurrentRange(std::span<const SeriesPoint> markers,
+                          std::span<const std::span<const SeriesPoint>> curves) {
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  ForEachDataPoint(markers, curves, [&](const SeriesPoint& p) {
+    if (p.y == 0.0) return;
+    const double decades = LogCurrent(p.y);
+    low = std::min(low, decades), high = std::max(high, decades);
+  });
+  if (!(low <= high)) return kLogCurrentDefaultRange;
+  // The spare keeps the two ends apart: even a single current spans a decade at least.
+  AxisRange range{std::floor(low - kLogCurrentSpare), std::ceil(high + kLogCurrentSpare)};
+  range.minimum = std::max(range.minimum, range.maximum - kLogCurrentMostDecades);
+  return range;
+}
+
+std::string LogLabelText(int mantissa, int decade) {
+  if (decade >= -3 && decade <= 3) return LabelText(mantissa * std::pow(10.0, decade));
+  return std::to_string(mantissa) + "E" + std::to_string(decade);
+}
+
+namespace {
+
+// Beyond this many decades from 1 mA no label is written (no view goes there).
+constexpr double kFarthestLabelDecade = 1e6;
+
+bool WithinLabelledDecades(const AxisRange& range) {
+  return std::abs(range.minimum) <= kFarthestLabelDecade &&
+         std::abs(range.maximum) <= kFarthestLabelDecade;
+}
+
+}  // namespace
+
+AxisLabels ChooseLogAxisLabels(const AxisRange& range, double lengthPx, const TextExtent& extent) {
+  AxisLabels labels;
+  labels.step = 1.0;
+  const double span = range.Span();
+  if (!(span > 0.0) || !std::isfinite(span) || !(lengthPx > 0.0) || !WithinLabelledDecades(range))
+    return labels;
+
+  const double firstDecade = std::ceil(range.minimum - kMultipleTolerance);
+  const double lastDecade = std::floor(range.maximum + kMultipleTolerance);
+  if (lastDecade - firstDecade >= 1.0) {
+    // Whole decades, as ChooseAxisLabels raises its step.
+    for (;;) {
+      const double stepPx = labels.step / span * lengthPx;
+      if (span / labels.step <= lengthPx) {
+        labels.values = LabelValues(range, labels.step);
+        labels.texts.clear();
+        double largestExtent = 0.0;
+        for (const double value : labels.values) {
+          labels.texts.push_back(LogLabelText(1, static_cast<int>(value)));
+          largestExtent = std::max(largestExtent, extent(labels.texts.back()));
+        }
+        if (labels.values.size() <= 1 || labels.step > span ||
+            stepPx >= kLabelSpacingFactor * largestExtent)
+          return labels;
+      }
+      labels.step = NextLargerStep(labels.step);
+    }
+  }
+
+  // Less than two decades: labels at mantissas of each power of ten.
+  labels.step = 0.0;
+  static constexpr int kCoarse[] = {1, 2, 5};
+  static constexpr int kFine[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  for (const std::span<const int> mantissas :
+       {std::span<const int>(kCoarse), std::span<const int>(kFine)}) {
+    labels.values.clear();
+    labels.texts.clear();
+    for (double decade = std::floor(range.minimum); decade <= range.maximum; decade += 1.0)
+      for (const int mantissa : mantissas) {
+        const double value = decade + std::log10(static_cast<double>(mantissa));
+        if (value >= range.minimum - kMultipleTolerance &&
+            value <= range.maximum + kMultipleTolerance) {
+          labels.values.push_back(value);
+          labels.texts.push_back(LogLabelText(mantissa, static_cast<int>(decade)));
+        }
+      }
+    if (labels.values.size() >= 2) break;
+  }
+  return labels;
+}
+
+std::vector<double> LogMinorTickValues(const AxisLabels& labels, const AxisRange& range) {
+  std::vector<double> ticks;
+  if (labels.values.empty() || !(range.Span() > 0.0) || !WithinLabelledDecades(range)) return ticks;
+  const auto inRange = [&](double value) {
+    return value >= range.minimum && value <= range.maximum;
+  };
+  if (labels.step == 1.0) {
+    for (double decade = std::floor(range.minimum); decade <= range.maximum; decade += 1.0)
+      for (int mantissa = 2; mantissa <= 9; ++mantissa) {
+        const double value = decade + std::log10(static_cast<double>(mantissa));
+        if (inRange(value)) ticks.push_back(value);
+      }
+  } else if (labels.step >= 2.0 && labels.step <= 10.0) {
+    for (double decade = std::ceil(range.minimum); decade <= range.maximum; decade += 1.0)
+      if (std::fmod(decade, labels.step) != 0.0) ticks.push_back(decade);
+  }
+  return ticks;
 }
 
 }  // namespace velkid::plot

@@ -263,3 +263,59 @@ PlotRanges DataRanges(std::span<const SeriesPoint> markers,
 std::size_t PointsInRanges(std::span<const SeriesPoint> points, const PlotRanges& ranges);
 
 }  // namespace velkid::plot
+
+// ---- The logarithmic current axis -------------------------------------------------------------
+
+namespace velkid::plot {
+
+// On the logarithmic current axis the current range (PlotRanges::left) holds decades: the
+// common logarithm of |I| in mA, so that zoom, scroll and the value <-> pixel mapping work on it
+// unchanged. A current of 0 has no place on it: its logarithm is -inf, outside every range.
+double LogCurrent(double current);
+// The points with y replaced by LogCurrent(y).
+std::vector<SeriesPoint> LogCurrentPoints(std::span<const SeriesPoint> points);
+
+// How many of the points lie within the ranges on the logarithmic current axis, as
+// PointsInRanges(LogCurrentPoints(points), ranges) counts them.
+std::size_t LogCurrentPointsInRanges(std::span<const SeriesPoint> points, const PlotRanges& ranges);
+
+// Beneath the logarithm of the smallest double (about -323.3): where a curve goes at a zero of
+// its current, below any point it has.
+inline constexpr double kLogCurrentBottom = -330.0;
+
+// A line through points in x order, on the logarithmic axis: |I| has a zero wherever the
+// current reaches or changes sign, so the line runs down to kLogCurrentBottom there (at the
+// crossing's voltage, found linearly between the two points) and on from it; a point of zero
+// current is such a crossing itself. Points that are not finite end a piece.
+std::vector<std::vector<SeriesPoint>> LogCurrentPieces(std::span<const SeriesPoint> curve);
+
+// The decades a fitted logarithmic axis spans at most: currents further below the largest
+// (noise about a zero of the current) stay out of view and out of the count of markers shown.
+inline constexpr double kLogCurrentMostDecades = 8.0;
+// The decades shown when no current is above zero: 1 nA .. 100 mA.
+inline constexpr AxisRange kLogCurrentDefaultRange{-6.0, 2.0};
+
+// The decades that hold |I| of every marker and curve point as DataRanges takes them (a curve
+// only within the markers' voltages when there are markers), with kLogCurrentSpare to spare,
+// rounded out to whole decades and at most kLogCurrentMostDecades below the top; zero currents
+// are left out. No current above zero: kLogCurrentDefaultRange.
+inline constexpr double kLogCurrentSpare = 0.02;  // decades: 5 % of the current
+AxisRange LogCurrentRange(std::span<const SeriesPoint> markers,
+                          std::span<const std::span<const SeriesPoint>> curves);
+
+// The text of the label of 10^decade mA written with mantissa m (1 .. 9): as the linear axis
+// writes it from 0.001 to 9,000, else "mEe" ("1E-6", "2E4").
+std::string LogLabelText(int mantissa, int decade);
+
+// The labels of a logarithmic axis of lengthPx pixels over the decades of range (values are
+// decades, texts the currents): every decade when two or more lie in the range, the step raised
+// along 1, 2, 5, 10 decades while neighbours stand closer than kLabelSpacingFactor times the
+// largest extent; in a range that holds fewer than two, 1, 2 and 5 times each power of ten, or
+// when that gives fewer than two as well, 1 to 9 times it.
+AxisLabels ChooseLogAxisLabels(const AxisRange& range, double lengthPx, const TextExtent& extent);
+
+// The minor ticks of a logarithmic axis, inside the range: 2 .. 9 times each power of ten when
+// the labels are a decade apart, each decade between labels 2 to 10 decades apart, none else.
+std::vector<double> LogMinorTickValues(const AxisLabels& labels, const AxisRange& range);
+
+}  // namespace velkid::plot

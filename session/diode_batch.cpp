@@ -53,21 +53,24 @@ void SingleDiodeSet(const DiodeParameterArrays& p, std::size_t i,
   if (AnyNaN(p, i)) return;
   const double il = p[0][i];
   const ExactModel model(CellOf(il, p[1][i], p[2][i], p[3][i], p[4][i]));
-  const ExactFigures f = model.Figures();
-  const double voc = ValueOrNaN(f[ExactFigure::Voc]);
+  const ExactPowerFigures f = model.PowerFigures();
+  const double voc = ValueOrNaN(f.Voc);
   out[kVoc] = voc;
-  out[kIsc] = Generator(ValueOrNaN(f[ExactFigure::Isc]));
+  out[kIsc] = Generator(ValueOrNaN(f.Isc));
   if (il == 0.0 && voc == 0.0) {
     out[kImp] = out[kVmp] = out[kPmp] = 0.0;
   } else {
-    out[kImp] = Generator(ValueOrNaN(f[ExactFigure::Imax]));
-    out[kVmp] = ValueOrNaN(f[ExactFigure::Vmax]);
-    out[kPmp] = ValueOrNaN(f[ExactFigure::Pmax]);
+    out[kImp] = Generator(ValueOrNaN(f.Imax));
+    out[kVmp] = ValueOrNaN(f.Vmax);
+    out[kPmp] = ValueOrNaN(f.Pmax);
   }
   if (std::isnan(voc)) return;
-  out[kIx] = Generator(ValueOrNaN(model.CurrentAt(0.5 * voc)));
-  if (!std::isnan(out[kVmp]))
-    out[kIxx] = Generator(ValueOrNaN(model.CurrentAt(0.5 * (voc + out[kVmp]))));
+  // At 0 V (a dark cell's i_x) the current is i_sc itself.
+  auto current = [&](double V) {
+    return V == 0.0 ? out[kIsc] : Generator(ValueOrNaN(model.CurrentAt(V)));
+  };
+  out[kIx] = current(0.5 * voc);
+  if (!std::isnan(out[kVmp])) out[kIxx] = current(0.5 * (voc + out[kVmp]));
 }
 
 bool Cancelled(const std::atomic<bool>* cancel) {
@@ -172,6 +175,12 @@ bool SolveCurve(DiodeColumn x, const DiodeParameterArrays& p, std::size_t count,
       return;
     }
     const ExactModel model(CellOf(p[0][i], p[1][i], p[2][i], p[3][i], p[4][i]));
+    // At 0 V the current is i_sc, at no current the voltage v_oc, as singlediode gives them.
+    if (x[i] == 0.0) {
+      const ExactPowerFigures f = model.PowerFigures();
+      out[i] = toVoltage ? ValueOrNaN(f.Voc) : Generator(ValueOrNaN(f.Isc));
+      return;
+    }
     out[i] = toVoltage ? ValueOrNaN(model.VoltageAt(Generator(x[i])))
                        : Generator(ValueOrNaN(model.CurrentAt(x[i])));
   });

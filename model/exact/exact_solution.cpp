@@ -478,13 +478,21 @@ struct ExactModel::DoubleTier {
   int bits;         // the MPFR precision that bound asks for, kUnknownBits where it says none
 };
 
-ExactFigures ExactModel::Figures() const {
+ExactFigures ExactModel::Figures() const { return FiguresOf(true); }
+
+ExactPowerFigures ExactModel::PowerFigures() const {
+  using F = ExactFigure;
+  const ExactFigures f = FiguresOf(false);
+  return {f[F::Voc], f[F::Isc], f[F::Pmax], f[F::Vmax], f[F::Imax], f.tier};
+}
+
+ExactFigures ExactModel::FiguresOf(bool slopes) const {
   if (validity_ != ExactGap::None) {
     ExactFigures out;
     for (ExactValue& v : out.values) v = {0.0, validity_};
     return out;
   }
-  const DoubleTier d = DoubleFigures();
+  const DoubleTier d = DoubleFigures(slopes);
   if (d.figures) return *d.figures;
   // Double-double where its digits cover the bound, and the roots and figures stay in its
   // range; MPFR at the precision the bound asks for elsewhere.
@@ -496,7 +504,7 @@ ExactFigures ExactModel::Figures() const {
 
 // The figures in double arithmetic, each with its error bound: given where the worst relative
 // bound is within kFastRelative, else the roots found and the bound, for the next tier.
-ExactModel::DoubleTier ExactModel::DoubleFigures() const {
+ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
   constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
   auto unsure = [](const ExactRootStarts& starts, double relative, int bits) {
     return DoubleTier{std::nullopt, starts, relative, bits};
@@ -537,7 +545,7 @@ ExactModel::DoubleTier ExactModel::DoubleFigures() const {
     const double xError = RootErrorOfCurrent(oc.x, t, 0.0);
     const Bounded roc = SlopeAtRoot(DiodeAtRoot(oc.x, xError, t, 0.0, 0.0));
     set(F::Roc, roc.value);
-    if (out[F::Roc].exists()) bound(roc.error, roc.value);
+    if (slopes && out[F::Roc].exists()) bound(roc.error, roc.value);
   } else {
     gap({F::Voc, F::Roc}, oc.gap);
   }
@@ -559,7 +567,7 @@ ExactModel::DoubleTier ExactModel::DoubleFigures() const {
     if (out[F::Isc].exists() && isc.value != 0.0) iscRelative = bound(isc.error, isc.value);
     const Bounded rsc = SlopeAtRoot(DiodeAtRoot(sc.x, xError, t, isc.value, isc.error));
     set(F::Rsc, rsc.value);
-    if (out[F::Rsc].exists()) bound(rsc.error, rsc.value);
+    if (slopes && out[F::Rsc].exists()) bound(rsc.error, rsc.value);
   } else {
     gap({F::Isc, F::Rsc}, sc.gap);
   }

@@ -67,6 +67,12 @@ struct ExactFigures {
   ExactValue& operator[](ExactFigure f) { return values[static_cast<std::size_t>(f)]; }
 };
 
+// Voc, Isc and the maximum power point alone, as ExactModel::Figures() gives them.
+struct ExactPowerFigures {
+  ExactValue Voc, Isc, Pmax, Vmax, Imax;
+  ExactTier tier = ExactTier::Double;
+};
+
 class ExactModel {
  public:
   explicit ExactModel(const CellParameters& cell);
@@ -84,6 +90,11 @@ class ExactModel {
 
   // The nine figures, and the arithmetic that gave them (ExactFigures::tier).
   ExactFigures Figures() const;
+  // Voc, Isc, Pmax, Vmax and Imax to the same contract, for a caller that uses neither slope:
+  // Roc and Rsc are not bounded, so their last digits (Rsc's without a shunt is Vt over the
+  // diode's tiny current at short circuit, whose relative digits the root's last digit holds)
+  // do not send the cell to the next tier.
+  ExactPowerFigures PowerFigures() const;
 
   // The exact currents (A) at the given voltages; a point outside the double range is a gap.
   void Curve(std::span<const double> voltages, std::span<ExactValue> currents) const;
@@ -106,7 +117,9 @@ class ExactModel {
   // The double tier's figures, or (figures empty) the roots it found and its worst relative
   // bound (NaN where none holds), with the MPFR precision that bound asks for.
   struct DoubleTier;
-  DoubleTier DoubleFigures() const;
+  // With slopes false, Roc and Rsc are given unbounded.
+  DoubleTier DoubleFigures(bool slopes) const;
+  ExactFigures FiguresOf(bool slopes) const;
   Terms CurrentTerms(double x) const;
   double CurrentRoundingA(double x, const Terms& t) const;
   // The root's error bound, from the terms at x and the target current I (voltage V).

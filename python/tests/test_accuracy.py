@@ -118,6 +118,10 @@ HARD_POINT_CELLS = {
     "module": (8.3, 3e-10, 0.35, 420.0, 1.7),
     "module, no shunt": (8.3, 3e-10, 0.35, np.inf, 1.7),
     "module, shunt 1e200": (8.3, 3e-10, 0.35, 1e200, 1.7),
+    # Without a shunt, whose nine figures (Rsc's bound) take double-double and whose v_oc alone,
+    # from the double tier, differs from that tier's in its last digit.
+    "module, no shunt, v_oc of its own tier": (4.8598792516121154, 4.4201009845840615e-09,
+                                               0.49721452586572074, np.inf, 0.68606260017791687),
     "cell": (0.031, 2e-13, 4.2, 3e4, 0.029),
     "cell, no shunt": (0.031, 2e-13, 4.2, np.inf, 0.029),
     "series-limited": (0.03, 1e-12, 1000, 1e6, 1e-3 * VT300),
@@ -148,7 +152,9 @@ def test_points_within_four_ulps_of_the_exact_answer(cell):
         exact = voltage_at(ref, float(i)).value
         error = double_ulps(float(got), exact)
         assert error <= 4, f"v_from_i({i!r}) = {float(got)!r}: {error:.1f} ulps"
-    # i_x and i_xx are the curve's points at their voltages, whichever function computes them.
+    # i_sc, v_oc, i_x and i_xx are the curve's points, whichever function computes them.
+    assert float(velkid.i_from_v(0.0, *cell)) == i_sc
+    assert float(velkid.v_from_i(0.0, *cell)) == v_oc
     for name, v in (("i_x", 0.5 * v_oc), ("i_xx", 0.5 * (v_oc + float(out["v_mp"])))):
         assert float(out[name]) == float(velkid.i_from_v(v, *cell)), name
         assert double_ulps(float(out[name]), current_at(ref, v).value) <= 4, name

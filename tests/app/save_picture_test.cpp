@@ -3,28 +3,58 @@
 // QT_SCALE_FACTOR=2), the name's extension picks the format (PNG, SVG, JPEG or another one Qt
 // writes) or, without one, the chosen entry, and a file that cannot be created is reported with
 // the old file left as it was.
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "app/form1.h"
+#include "app/language.h"
+#include "app/picture_size_dialog.h"
 #include "app/window_dialogs.h"
 #include "chart/chart.h"
+#include "chart/chart_image.h"
 #include "test_support.h"
 
+using velkid::PictureSettings;
 using velkid::TForm1;
 using velkid::testing::RecordingDialogs;
+
+Q_DECLARE_METATYPE(velkid::PictureSettings)
+
+namespace QTest {
+template <>
+char* toString(const velkid::PictureSettings& s) {
+  return qstrdup(QStringLiteral("%1x%2 x%3 %4 dpi")
+                     .arg(s.width)
+                     .arg(s.height)
+                     .arg(s.scale)
+                     .arg(s.dpi)
+                     .toUtf8());
+}
+}  // namespace QTest
 
 class TestSavePicture : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { velkid::testing::SilenceOffscreenPluginWarnings(); }
+  void initTestCase() {
+    velkid::testing::SilenceOffscreenPluginWarnings();
+    QVERIFY(velkid::testing::UseOwnSettings(settingsHome_));
+  }
+  // Each case starts with no picture settings kept.
+  void init() { QSettings(QStringLiteral("Velkid"), QStringLiteral("Velkid")).remove("picture"); }
   void menuItemFollowsSaveAs();
   void savedPictureIsTheChartAsShown_data();
   void savedPictureIsTheChartAsShown();
@@ -34,6 +64,16 @@ class TestSavePicture : public QObject {
   void readOnlyImageFormatIsRefused();
   void cliPlotIsTheWindowsChart_data();
   void cliPlotIsTheWindowsChart();
+  void pictureHasTheChosenSizeAndResolution_data();
+  void pictureHasTheChosenSizeAndResolution();
+  void sizeDialogProposesTheLastSettings();
+  void cancelledSizeDialogWritesNothing();
+  void sizeDialogShowsThePicturesPixels();
+  void suggestedNameFollowsTheChart_data();
+  void suggestedNameFollowsTheChart();
+
+ private:
+  QTemporaryDir settingsHome_;
 };
 
 void TestSavePicture::menuItemFollowsSaveAs() {
@@ -176,6 +216,193 @@ void TestSavePicture::cliPlotIsTheWindowsChart() {
   const QImage plotted = QImage(file).convertToFormat(QImage::Format_RGB32);
   QCOMPARE(plotted.size(), size);
   QVERIFY(plotted == shown);
+}
+
+void TestSavePicture::pictureHasTheChosenSizeAndResolution_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<PictureSettings>("chosen");
+  QTest::addColumn<QSize>("pixels");
+  QTest::newRow("1200x900 at 300 dpi")
+      << "big.png" << PictureSettings{1200, 900, 1.0, 300} << QSize(1200, 900);
+  QTest::newRow("the chart at scale 2")
+      << "sharp.png" << PictureSettings{345, 321, 2.0, 192} << QSize(690, 642);
+  QTest::newRow("scale 1.5 rounds half up")
+      << "half.png" << PictureSettings{345, 321, 1.5, 144} << QSize(518, 482);
+  QTest::newRow("JPEG at 150 dpi")
+      << "photo.jpg" << PictureSettings{800, 600, 1.5, 150} << QSize(1200, 900);
+  QTest::newRow("BMP at 72 dpi") << "old.bmp" << PictureSettings{640, 480, 1.0, 72}
+                                 << QSize(640, 480);
+  QTest::newRow("SVG") << "drawing.svg" << PictureSettings{1200, 900, 3.0, 600} << QSize(1200, 900);
+}
+
+// The picture is the chart laid out at the chosen size (its texts keep their size, as with
+// velkid-cli --size), drawn at the chosen scale, with the chosen resolution in the file.
+void TestSavePicture::pictureHasTheChosenSizeAndResolution() {
+  QFETCH(QString, name);
+  QFETCH(PictureSettings, chosen);
+  QFETCH(QSize, pixels);
+  QTemporaryDir folder;
+  RecordingDialogs dialogs;
+  TForm1 form(dialogs);
+  form.Button1->click();
+  const QString file = folder.filePath(name);
+  dialogs.saveAnswer = file;
+  dialogs.pictureAnswer = chosen;
+  form.N3->trigger();
+  QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.value(0).text));
+  QCOMPARE(dialogs.pictureDialogs.size(), 1);
+  const bool drawing = name.endsWith(QLatin1String(".svg"));
+  QCOMPARE(dialogs.pictureDialogsForDrawing.value(0), drawing);
+  if (drawing) {
+    QFile svg(file);
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QVERIFY(svg.readAll().contains(
+        QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(pixels.width()).arg(pixels.height()).toUtf8()));
+    return;
+  }
+  const QImage saved(file);
+  QCOMPARE(saved.size(), pixels);
+  const int dotsPerMeter = velkid::DotsPerMeter(chosen.dpi);
+  // JPEG keeps whole dots per inch: 150 dpi reads back as 5905 or 5906 dots per metre.
+  QVERIFY2(std::abs(saved.dotsPerMeterX() - dotsPerMeter) <= 1 &&
+               std::abs(saved.dotsPerMeterY() - dotsPerMeter) <= 1,
+           qPrintable(QString::number(saved.dotsPerMeterX())));
+  if (name.endsWith(QLatin1String(".jpg"))) return;  // lossy
+  const QImage drawn = velkid::RenderChartImage(form.Chart1->Scene(),
+                                                QSize(chosen.width, chosen.height), chosen.scale)
+                           .convertToFormat(QImage::Format_RGB32);
+  QVERIFY(saved.convertToFormat(QImage::Format_RGB32) == drawn);
+}
+
+// The dialog proposes the chart as it is on screen at first, then what was chosen last (also
+// after a restart: QSettings); a drawing leaves the scale and resolution kept as they were;
+// settings changed by hand come back fitted into their ranges.
+void TestSavePicture::sizeDialogProposesTheLastSettings() {
+  QTemporaryDir folder;
+  RecordingDialogs dialogs;
+  const qreal screenScale = [&] {
+    TForm1 form(dialogs);
+    form.Button1->click();
+    dialogs.saveAnswer = folder.filePath(QStringLiteral("a.png"));
+    dialogs.pictureAnswer = PictureSettings{1200, 900, 1.0, 300};
+    form.N3->trigger();
+    dialogs.saveAnswer = folder.filePath(QStringLiteral("b.svg"));
+    dialogs.pictureAnswer = PictureSettings{800, 600, 3.0, 600};
+    form.N3->trigger();
+    return form.Chart1->devicePixelRatioF();
+  }();
+  QCOMPARE(dialogs.pictureDialogs.size(), 2);
+  QCOMPARE(dialogs.pictureDialogs[0],
+           (PictureSettings{345, 321, screenScale, qRound(96 * screenScale)}));
+  QCOMPARE(dialogs.pictureDialogs[1], (PictureSettings{1200, 900, 1.0, 300}));
+  {
+    TForm1 form(dialogs);  // as after a restart
+    dialogs.pictureAnswer.reset();
+    dialogs.saveAnswer = folder.filePath(QStringLiteral("c.png"));
+    form.N3->trigger();
+    QCOMPARE(dialogs.pictureDialogs[2], (PictureSettings{800, 600, 1.0, 300}));
+    QCOMPARE(QImage(folder.filePath(QStringLiteral("c.png"))).size(), QSize(800, 600));
+  }
+  {
+    QSettings settings(QStringLiteral("Velkid"), QStringLiteral("Velkid"));
+    settings.setValue("picture/width", 99999);
+    settings.setValue("picture/height", 50);
+    settings.setValue("picture/scale", "many");
+    settings.setValue("picture/dpi", 100000);
+  }
+  TForm1 form(dialogs);
+  dialogs.pictureCancel = true;
+  form.N3->trigger();
+  QCOMPARE(dialogs.pictureDialogs[3], (PictureSettings{4096, 100, 1.0, 2400}));
+}
+
+void TestSavePicture::cancelledSizeDialogWritesNothing() {
+  QTemporaryDir folder;
+  RecordingDialogs dialogs;
+  TForm1 form(dialogs);
+  dialogs.saveAnswer = folder.filePath(QStringLiteral("a.png"));
+  dialogs.pictureCancel = true;
+  form.N3->trigger();
+  QCOMPARE(dialogs.pictureDialogs.size(), 1);
+  QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("a.png"))));
+  QVERIFY(dialogs.boxes.isEmpty());
+  // Nothing chosen, nothing kept: the next dialog proposes the chart on screen again.
+  dialogs.pictureCancel = false;
+  form.N3->trigger();
+  QCOMPARE(dialogs.pictureDialogs[1], dialogs.pictureDialogs[0]);
+}
+
+// The dialog itself: the picture's pixels as the values change, OK off while too large, the
+// scale and resolution off for a drawing, its texts in either language.
+void TestSavePicture::sizeDialogShowsThePicturesPixels() {
+  velkid::PictureSizeDialog dialog;
+  QPushButton* ok = dialog.Buttons->button(QDialogButtonBox::Ok);
+  dialog.Present({1200, 900, 1.0, 300}, false);
+  QCOMPARE(dialog.windowTitle(), QStringLiteral("画像の大きさ"));
+  QCOMPARE(dialog.PixelsLabel->text(), QStringLiteral("画像: 1200 × 900 ピクセル、300 dpi"));
+  QVERIFY(ok->isEnabled());
+  dialog.ScaleBox->setValue(4.0);
+  QCOMPARE(dialog.PixelsLabel->text(),
+           QStringLiteral("画像: 4800 × 3600 ピクセル。大きすぎます (各辺 4096 ピクセルまで)"));
+  QVERIFY(!ok->isEnabled());
+  dialog.WidthBox->setValue(1024);
+  dialog.HeightBox->setValue(768);
+  QVERIFY(ok->isEnabled());  // 4096 x 3072
+  QCOMPARE(dialog.Settings(), (PictureSettings{1024, 768, 4.0, 300}));
+  dialog.WidthBox->setValue(5000);  // beyond its range
+  QCOMPARE(dialog.Settings().width, 4096);
+
+  // A drawing: any scale, only the size counts.
+  dialog.Present({1200, 900, 3.0, 600}, true);
+  QVERIFY(!dialog.ScaleBox->isEnabled() && !dialog.DpiBox->isEnabled());
+  QVERIFY(ok->isEnabled());
+  QCOMPARE(dialog.PixelsLabel->text(),
+           QStringLiteral("SVG の図: 1200 × 900 (拡大率と解像度は使いません)"));
+
+  velkid::SetLanguage(velkid::Language::English);
+  QCOMPARE(dialog.windowTitle(), QStringLiteral("Picture Size"));
+  QCOMPARE(dialog.PixelsLabel->text(),
+           QStringLiteral("SVG drawing: 1200 × 900 (scale and resolution not used)"));
+  QCOMPARE(dialog.Buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+  velkid::SetLanguage(velkid::Language::Japanese);
+  QCOMPARE(dialog.Buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
+}
+
+void TestSavePicture::suggestedNameFollowsTheChart_data() {
+  QTest::addColumn<bool>("start");
+  QTest::addColumn<bool>("clear");
+  QTest::addColumn<int>("entry");
+  QTest::addColumn<QString>("suggested");
+  QTest::newRow("nothing drawn") << false << false << 1 << "iv.png";
+  QTest::newRow("after START") << true << false << 1
+                               << "iv_S0.5_Jph0.01_Rs10_Rsh50000_Jo1e-13_n1_T300.png";
+  QTest::newRow("after START, SVG entry")
+      << true << false << 2 << "iv_S0.5_Jph0.01_Rs10_Rsh50000_Jo1e-13_n1_T300.svg";
+  QTest::newRow("after START, JPEG entry")
+      << true << false << 3 << "iv_S0.5_Jph0.01_Rs10_Rsh50000_Jo1e-13_n1_T300.jpg";
+  QTest::newRow("after START and CLEAR") << true << true << 1 << "iv.png";
+}
+
+// The save dialog offers a name from what the chart shows (the measured file's name is the
+// chart window test's), and after a save the folder of that picture.
+void TestSavePicture::suggestedNameFollowsTheChart() {
+  QFETCH(bool, start);
+  QFETCH(bool, clear);
+  QFETCH(int, entry);
+  QFETCH(QString, suggested);
+  QTemporaryDir folder;
+  RecordingDialogs dialogs;
+  TForm1 form(dialogs);
+  form.SaveDialog2->FilterIndex = entry;
+  if (start) form.Button1->click();
+  if (clear) form.Button2->click();
+  form.N3->trigger();  // cancelled
+  QCOMPARE(dialogs.saveDialogs.size(), 1);
+  QCOMPARE(dialogs.saveDialogs[0].fileName, suggested);
+  dialogs.saveAnswer = folder.filePath(QStringLiteral("sub.png"));
+  form.N3->trigger();
+  form.N3->trigger();
+  QCOMPARE(dialogs.saveDialogs[2].fileName, QDir(folder.path()).filePath(suggested));
 }
 
 QTEST_MAIN(TestSavePicture)

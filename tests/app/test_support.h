@@ -2,8 +2,11 @@
 // answers the Save As dialog as the test told it to), and typing into a widget.
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtGlobal>
 #include <functional>
@@ -54,6 +57,19 @@ class RecordingDialogs : public WindowDialogs {
     dialog.FileName = *saveAnswer;
     return true;
   }
+  // What the dialog 画像の大きさ was opened with (and whether for a drawing), and its answer:
+  // the settings chosen, no value to accept what it shows, or Cancel.
+  QList<PictureSettings> pictureDialogs;
+  QList<bool> pictureDialogsForDrawing;
+  std::optional<PictureSettings> pictureAnswer;
+  bool pictureCancel = false;
+  bool ChoosePictureSettings(QWidget*, PictureSettings& settings, bool drawing) override {
+    pictureDialogs.append(settings);
+    pictureDialogsForDrawing.append(drawing);
+    if (pictureCancel) return false;
+    if (pictureAnswer) settings = *pictureAnswer;
+    return true;
+  }
   QString ChooseMeasuredFile(QWidget*, const QString& lastFile) override {
     measuredDialogs.append(lastFile);
     return measuredAnswer;
@@ -76,6 +92,21 @@ inline void SilenceOffscreenPluginWarnings() {
       return;
     if (previous != nullptr) previous(type, context, message);
   });
+}
+
+// Points the window's settings (QSettings) at a folder of the test's own, never the user's.
+inline bool UseOwnSettings(const QTemporaryDir& folder) {
+  if (!folder.isValid()) return false;
+  qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
+  return true;
+}
+
+// Writes a file of the folder; its path, or an empty text when it cannot be written.
+inline QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteArray& text) {
+  const QString path = folder.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return QString();
+  return path;
 }
 
 // Types into a widget; "\n" stands for Enter and "\v" for Shift+Enter.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -609,6 +611,190 @@ TEST(ZeroPixelWithin, IsTheZeroOrTheNearerEnd) {
   EXPECT_EQ(ZeroPixelWithin(HorizontalScale({-0.1, 0.8}, plot), 60, 209), 60);  // left of room
   EXPECT_EQ(ZeroPixelWithin(VerticalScale({0.0, 0.0}, plot), 21, 180), 180);    // empty: its start
 }
+
+// ---- The logarithmic current axis -------------------------------------------------------------
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(LogCurrentTest, ZeroHasNoPlaceAndTheSignIsDropped) {
+  EXPECT_EQ(LogCurrent(0.0), -kInf);
+  EXPECT_EQ(LogCurrent(-0.0), -kInf);
+  EXPECT_DOUBLE_EQ(LogCurrent(-100.0), 2.0);
+  EXPECT_DOUBLE_EQ(LogCurrent(1e-3), -3.0);
+  EXPECT_TRUE(std::isnan(LogCurrent(std::nan(""))));
+  const std::vector<SeriesPoint> points{{0.1, -10.0}, {0.0, 0.0}, {0.5, 1e-5}, {0.6, 1e-30}};
+  const std::vector<SeriesPoint> logarithmic = LogCurrentPoints(points);
+  ASSERT_EQ(logarithmic.size(), 4u);
+  EXPECT_EQ(logarithmic[1].y, -kInf);
+  // A zero current and one far below the view are counted out; the sign does not matter.
+  EXPECT_EQ(LogCurrentPointsInRanges(points, {{-0.2, 1.6}, {-6.0, 2.0}}), 2u);
+  EXPECT_EQ(LogCurrentPointsInRanges(points, {{-0.2, 1.6}, {-40.0, 2.0}}), 3u);
+  EXPECT_EQ(LogCurrentPointsInRanges(points, {{0.2, 1.6}, {-6.0, 2.0}}), 1u);  // by voltage too
+}
+
+struct LogRangeCase {
+  const char* name;
+  std::vector<SeriesPoint> markers;
+  std::vector<SeriesPoint> curve;
+  AxisRange decades;
+};
+
+class LogRangeTest : public testing::TestWithParam<LogRangeCase> {};
+
+TEST_P(LogRangeTest, DecadesHoldTheCurrentsWithoutTheirZeros) {
+  const LogRangeCase& c = GetParam();
+  const std::span<const SeriesPoint> curves[] = {c.curve};
+  EXPECT_EQ(LogCurrentRange(c.markers, curves), c.decades);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, LogRangeTest,
+    testing::Values(
+        // -4e-3 .. 12 mA: log10 from -3.4 to 1.08, a little to spare, whole decades.
+        LogRangeCase{"DarkCurveWithAZero",
+                     {{-0.2, -4e-3}, {0.0, 0.0}, {0.02, 4e-4}, {0.8, 12.0}},
+                     {},
+                     {-4.0, 2.0}},
+        LogRangeCase{"OnlyZeros", {{0.0, 0.0}, {0.1, -0.0}}, {}, kLogCurrentDefaultRange},
+        LogRangeCase{"Nothing", {}, {}, kLogCurrentDefaultRange},
+        LogRangeCase{"OneCurrent", {{0.3, 5.0}}, {}, {0.0, 1.0}},
+        LogRangeCase{"OneExactDecade", {{0.3, 10.0}}, {}, {0.0, 2.0}},
+        // Noise of 1e-15 mA about a zero: the range keeps to eight decades below the top.
+        LogRangeCase{"NoiseFarBelow", {{0.0, 1e-15}, {0.5, 0.5}, {0.8, 90.0}}, {}, {-6.0, 2.0}},
+        // The curve counts within the markers' voltages only, or wholly without markers.
+        LogRangeCase{"CurveBeyondMarkersLeftOut",
+                     {{0.2, 0.05}, {0.6, 0.5}},
+                     {{0.4, 0.1}, {1.5, 1e6}},
+                     {-2.0, 0.0}},
+        LogRangeCase{"CurveAlone", {}, {{0.0, 0.0}, {0.4, 2e-3}, {0.7, 3.0}}, {-3.0, 1.0}},
+        LogRangeCase{"NotFiniteLeftOut",
+                     {{0.1, std::nan("")}, {0.2, kInf}, {0.3, 0.2}, {0.4, 3.0}},
+                     {},
+                     {-1.0, 1.0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LogPiecesCase {
+  const char* name;
+  std::vector<SeriesPoint> curve;
+  std::vector<std::vector<SeriesPoint>> pieces;
+};
+
+class LogPiecesTest : public testing::TestWithParam<LogPiecesCase> {};
+
+TEST_P(LogPiecesTest, LineDipsToTheBottomAtEachZeroOfTheCurrent) {
+  const LogPiecesCase& c = GetParam();
+  const auto pieces = LogCurrentPieces(c.curve);
+  ASSERT_EQ(pieces.size(), c.pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    ASSERT_EQ(pieces[i].size(), c.pieces[i].size()) << i;
+    for (std::size_t j = 0; j < pieces[i].size(); ++j) {
+      EXPECT_DOUBLE_EQ(pieces[i][j].x, c.pieces[i][j].x) << i << " " << j;
+      EXPECT_DOUBLE_EQ(pieces[i][j].y, c.pieces[i][j].y) << i << " " << j;
+    }
+  }
+}
+
+constexpr double kBottom = kLogCurrentBottom;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, LogPiecesTest,
+    testing::Values(
+        LogPiecesCase{"AllPositive", {{0.0, 1.0}, {0.5, 10.0}}, {{{0.0, 0.0}, {0.5, 1.0}}}},
+        // -1 mA at 0 V to 3 mA at 0.4 V: zero a quarter of the way, at 0.1 V.
+        LogPiecesCase{"SignChange",
+                      {{0.0, -1.0}, {0.4, 3.0}},
+                      {{{0.0, 0.0}, {0.1, kBottom}, {0.4, std::log10(3.0)}}}},
+        LogPiecesCase{"ZeroPoint",
+                      {{-0.1, -0.01}, {0.0, 0.0}, {0.1, 0.01}},
+                      {{{-0.1, -2.0}, {0.0, kBottom}, {0.1, -2.0}}}},
+        LogPiecesCase{"NegativeOnlyIsItsMagnitude",
+                      {{0.0, -100.0}, {0.1, -0.1}},
+                      {{{0.0, 2.0}, {0.1, -1.0}}}},
+        // A point that is not finite ends the piece; a piece of one point is no line.
+        LogPiecesCase{"NotFiniteSplits",
+                      {{0.0, 1.0},
+                       {0.1, 10.0},
+                       {0.2, std::nan("")},
+                       {0.3, 1.0},
+                       {0.4, kInf},
+                       {0.5, 1.0},
+                       {0.6, 100.0}},
+                      {{{0.0, 0.0}, {0.1, 1.0}}, {{0.5, 0.0}, {0.6, 2.0}}}},
+        LogPiecesCase{"Empty", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LogLabelTextCase {
+  int mantissa;
+  int decade;
+  const char* text;
+};
+
+TEST(LogLabelTextTest, PlainFromAThousandthToThousandsElseWithAnExponent) {
+  for (const LogLabelTextCase& c :
+       {LogLabelTextCase{1, 0, "1"}, LogLabelTextCase{1, -3, "0.001"},
+        LogLabelTextCase{5, -3, "0.005"}, LogLabelTextCase{2, 1, "20"},
+        LogLabelTextCase{9, 3, "9,000"}, LogLabelTextCase{1, -4, "1E-4"},
+        LogLabelTextCase{2, 4, "2E4"}, LogLabelTextCase{1, -300, "1E-300"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LogLabelText(c.mantissa, c.decade), c.text);
+  }
+}
+
+struct LogLabelCase {
+  const char* name;
+  AxisRange range;
+  double lengthPx;
+  double step;
+  std::vector<std::string> texts;
+  std::size_t minorTicks;
+};
+
+class LogLabelTest : public testing::TestWithParam<LogLabelCase> {};
+
+TEST_P(LogLabelTest, DecadesOrMantissasThatFit) {
+  const LogLabelCase& c = GetParam();
+  const AxisLabels labels =
+      ChooseLogAxisLabels(c.range, c.lengthPx, [](const std::string&) { return 12.0; });
+  EXPECT_EQ(labels.step, c.step);
+  EXPECT_EQ(labels.texts, c.texts);
+  ASSERT_EQ(labels.values.size(), labels.texts.size());
+  for (const double value : labels.values) {
+    EXPECT_GE(value, c.range.minimum - 1e-9);
+    EXPECT_LE(value, c.range.maximum + 1e-9);
+  }
+  const std::vector<double> ticks = LogMinorTickValues(labels, c.range);
+  EXPECT_EQ(ticks.size(), c.minorTicks);
+  for (const double tick : ticks) {
+    EXPECT_GE(tick, c.range.minimum);
+    EXPECT_LE(tick, c.range.maximum);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, LogLabelTest,
+    testing::Values(
+        // Six decades over 250 px: every one, and 2 .. 9 times each between.
+        LogLabelCase{"Decades",
+                     {-4.0, 2.0},
+                     250.0,
+                     1.0,
+                     {"1E-4", "0.001", "0.01", "0.1", "1", "10", "100"},
+                     6 * 8},
+        // The partial decades at both ends get their ticks inside the range.
+        LogLabelCase{"PartialDecades", {-1.5, 1.5}, 250.0, 1.0, {"0.1", "1", "10"}, 2 * 8 + 4 + 4},
+        // Forty decades over 100 px: 2.5 px a decade, raised to ten decades a label (25 px), with
+        // a tick at each decade between.
+        LogLabelCase{
+            "Crowded", {-38.0, 2.0}, 100.0, 10.0, {"1E-30", "1E-20", "1E-10", "1"}, 40 - 3},
+        // Under two decades: 1, 2 and 5 times the powers of ten, no ticks.
+        LogLabelCase{"LessThanTwoDecades", {-0.5, 0.9}, 250.0, 0.0, {"0.5", "1", "2", "5"}, 0},
+        // A quarter decade: 1 to 9 times.
+        LogLabelCase{"QuarterDecade", {0.3, 0.55}, 250.0, 0.0, {"2", "3"}, 0},
+        LogLabelCase{"EmptyRange", {1.0, 1.0}, 250.0, 1.0, {}, 0},
+        LogLabelCase{"NoLength", {-4.0, 2.0}, 0.0, 1.0, {}, 0},
+        LogLabelCase{"FarBeyondAnyView", {1e7, 1e7 + 10.0}, 250.0, 1.0, {}, 0},
+        LogLabelCase{"NotFinite", {-kInf, 2.0}, 250.0, 1.0, {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velkid::plot

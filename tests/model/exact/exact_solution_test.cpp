@@ -408,6 +408,32 @@ TEST_P(ExactTiers, TakeTheirTierAndGiveTheReferenceFigures) {
     EXPECT_EQ(plain.values[i].value, got.values[i].value) << kNames[i];
 }
 
+// The five figures alone (Python's singlediode): the reference's to the last digits, from the
+// tier the five need; the slopes, which they leave unbounded, never call for the next one.
+TEST_P(ExactTiers, PowerFiguresGiveTheReferenceFromTheirOwnTier) {
+  const CellParameters& cell = GetParam().cell;
+  const ExactPowerFigures got = ExactModel(cell).PowerFigures();
+  const ReferenceFigures want = Reference(cell).Figures();
+  using F = ExactFigure;
+  const std::pair<F, const ExactValue*> five[] = {{F::Voc, &got.Voc},
+                                                  {F::Isc, &got.Isc},
+                                                  {F::Pmax, &got.Pmax},
+                                                  {F::Vmax, &got.Vmax},
+                                                  {F::Imax, &got.Imax}};
+  for (const auto& [figure, value] : five) {
+    const std::size_t i = static_cast<std::size_t>(figure);
+    ASSERT_TRUE(value->exists()) << kNames[i];
+    EXPECT_LE(Ulps(value->value, want.values[i]), kFewUlps)
+        << kNames[i] << ": got " << value->value << ", reference " << want.values[i];
+  }
+  // Never a tier above the nine figures'; without a shunt, or with one of 1e200 Ω, only Rsc
+  // asks for double-double.
+  EXPECT_LE(static_cast<int>(got.tier), static_cast<int>(GetParam().tier));
+  if (GetParam().label == "module no shunt" || GetParam().label == "module shunt 1e200") {
+    EXPECT_EQ(got.tier, ExactTier::Double);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cells, ExactTiers, testing::ValuesIn(TierRows()), RowName());
 
 // The tier's Newton iteration from starts 1e-7 of themselves off the roots (far worse than a
