@@ -189,7 +189,18 @@ Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNo
     if (std::none_of(flagged.begin(), flagged.end(), [](bool f) { return f; })) break;
     LeaveOut(problem, flagged, noise);
     if (problem.Points() <= freedom.count) break;
-    if (Stop stop = Refit(problem, freedom, best); stop.Stopped()) return stop;
+    // Gross outliers can drag the first fit into another valley than the clean points': the
+    // refit from there and the fit from the clean points' own starts, the better of the two.
+    Solved fresh;
+    if (Stop stop = SolveFromStarts(problem, freedom, fresh); stop.status == FitStatus::kCancelled)
+      return stop;
+    if (Stop stop = Refit(problem, freedom, best); stop.Stopped()) {
+      if (fresh.outcome != Solved::Outcome::kConverged) return stop;
+      best = fresh;
+    } else if (fresh.outcome == Solved::Outcome::kConverged && fresh.ssr < best.ssr) {
+      fresh.iterations += best.iterations;
+      best = fresh;
+    }
   }
   Spread spread;
   for (int pass = 0; pass < 2; ++pass) {
