@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -17,6 +19,7 @@
 #include "app/japanese_fonts.h"
 #include "output/fit_window_texts.h"
 #include "output/number_text.h"
+#include "output/residual_plot.h"
 
 namespace velkid {
 namespace {
@@ -71,6 +74,18 @@ QString HeaderText(const QTableWidget& table, Qt::Orientation orientation, int s
   return TsvCell(item != nullptr ? item->text() : QString());
 }
 
+// A long interval (a narrow one's ends need up to 17 digits each) on two lines, one end each, so
+// that the table stays within a small screen; a copied cell has a blank in place of the break.
+std::string TwoLineInterval(std::string interval) {
+  constexpr std::size_t kLongest = 26;
+  if (interval.size() <= kLongest) return interval;
+  // "; " where the region writes a decimal comma, ", " elsewhere.
+  std::size_t ends = interval.find("; ");
+  if (ends == std::string::npos) ends = interval.find(", ");
+  if (ends != std::string::npos) interval[ends + 1] = '\n';
+  return interval;
+}
+
 QLabel* Heading(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
   label->setObjectName(QLatin1String(name));
@@ -78,6 +93,64 @@ QLabel* Heading(QWidget* parent, const char* name) {
 }
 
 }  // namespace
+
+ResidualPlotWidget::ResidualPlotWidget(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ResidualPlot"));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ResidualPlotWidget::SetResiduals(std::vector<FitResidual> residuals) {
+  residuals_ = std::move(residuals);
+  update();
+}
+
+QSize ResidualPlotWidget::sizeHint() const { return {360, 9 * fontMetrics().height()}; }
+
+QColor ResidualPlotWidget::CurveColor(std::size_t curve) {
+  static const QColor kColors[] = {QColor(0, 0, 170),   QColor(0, 128, 0),   QColor(170, 85, 0),
+                                   QColor(128, 0, 128), QColor(0, 128, 128), QColor(90, 90, 90)};
+  return kColors[curve % std::size(kColors)];
+}
+
+void ResidualPlotWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  const QFontMetrics metrics = fontMetrics();
+  const plot::ResidualPlot plot = plot::ResidualPlotFor(
+      residuals_, width(), height(), metrics.height(), [&metrics](const std::string& text) {
+        return static_cast<double>(metrics.horizontalAdvance(QString::fromStdString(text)));
+      });
+  const plot::PixelRect& f = plot.frame;
+  painter.setPen(QPen(Qt::black, 1));
+  painter.drawRect(QRect(QPoint(f.left, f.top), QPoint(f.right - 1, f.bottom - 1)));
+  for (const plot::ResidualLabel& label : plot.residualLabels) {
+    const QString text = QString::fromStdString(label.text);
+    const int w = metrics.horizontalAdvance(text);
+    painter.drawLine(f.left - 3, label.at, f.left, label.at);
+    painter.drawText(f.left - 5 - w, label.at + metrics.ascent() / 2, text);
+  }
+  for (const plot::ResidualLabel& label : plot.voltageLabels) {
+    const QString text = QString::fromStdString(label.text);
+    const int w = metrics.horizontalAdvance(text);
+    painter.drawLine(label.at, f.bottom, label.at, f.bottom + 3);
+    painter.drawText(std::clamp(label.at - w / 2, 0, std::max(0, width() - w)),
+                     f.bottom + 3 + metrics.ascent(), text);
+  }
+  painter.setPen(QPen(QColor(128, 128, 128), 1, Qt::DashLine));
+  painter.drawLine(f.left, plot.zeroY, f.right, plot.zeroY);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (const plot::ResidualMarker& m : plot.markers) {
+    if (m.outlier) {
+      painter.setPen(QPen(QColor(220, 0, 0), 2));
+      painter.drawLine(m.at.x - 4, m.at.y - 4, m.at.x + 4, m.at.y + 4);
+      painter.drawLine(m.at.x - 4, m.at.y + 4, m.at.x + 4, m.at.y - 4);
+    } else {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(CurveColor(m.curve));
+      painter.drawEllipse(QPoint(m.at.x, m.at.y), 2, 2);
+    }
+  }
+}
 
 FitResultDialog::FitResultDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FitResult"));
@@ -102,7 +175,7 @@ FitResultDialog::FitResultDialog(QWidget* parent) : QDialog(parent) {
   SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
   SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  FigureTable = CreateTable(this, "FigureTable", static_cast<int>(kExactFigureCount), 4);
+  FigureTable = CreateTable(this, "FigureTable", static_cast<int>(kExactFigureCount), 5);
   FigureTable->verticalHeader()->hide();
 
   ApplyButton = new QPushButton(this);
@@ -127,6 +200,16 @@ FitResultDialog::FitResultDialog(QWidget* parent) : QDialog(parent) {
   FigureNote = Heading(this, "FigureNote");
   FigureNote->setWordWrap(true);
   figures->addWidget(FigureNote);
+  // The residuals under the figures: the column has the room, and the dialog stays low enough
+  // for a small screen.
+  ResidualHeading = Heading(this, "ResidualHeading");
+  ResidualHeading->setWordWrap(true);
+  ResidualPlot = new ResidualPlotWidget(this);
+  ResidualNote = Heading(this, "ResidualNote");
+  ResidualNote->setWordWrap(true);
+  figures->addWidget(ResidualHeading);
+  figures->addWidget(ResidualPlot);
+  figures->addWidget(ResidualNote);
   figures->addStretch();
   auto* left = new QVBoxLayout;
   ParameterHeading = Heading(this, "ParameterHeading");
@@ -158,7 +241,8 @@ void FitResultDialog::Retranslate() {
   ParameterTable->setHorizontalHeaderLabels(
       {tr("パラメータ"), tr("値"), tr("標準誤差"), tr("95 % 区間"), tr("区間"), tr("単位")});
   FigureTable->setHorizontalHeaderLabels(
-      {tr("特性値"), tr("単位"), tr("測定データ"), tr("モデル")});
+      {tr("特性値"), tr("単位"), tr("測定データ"), tr("測定の標準誤差"), tr("モデル")});
+  ResidualHeading->setText(tr("残差 (測定 − モデル、mA) と電圧 (V)"));
   FigureHeading->setText(tr("特性値 (測定データとフィットしたモデル)"));
   FigureNote->setText(
       tr("モデルの値はパラメータから厳密に求めた値です。同じパラメータで START を押すと、"
@@ -170,7 +254,7 @@ void FitResultDialog::Retranslate() {
   SaveButton->setText(tr("結果を保存..."));
   CloseButton->setText(tr("閉じる"));
   for (QAction* action : copyActions_) action->setText(tr("コピー"));
-  if (shown_) ShowResult(shown_->result, shown_->conventionDetected, shown_->file);
+  if (shown_) ShowResult(shown_->fit, shown_->conventionDetected, shown_->files);
 }
 
 QString FitResultDialog::TableText(const QTableWidget& table) {
@@ -238,15 +322,28 @@ void FitResultDialog::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
 }
 
-void FitResultDialog::ShowResult(const FitResult& result, bool conventionDetected,
-                                 const QString& file) {
-  if (!shown_ || &result != &shown_->result) shown_ = Shown{result, conventionDetected, file};
-  FileLabel->setText(tr("測定データ: %1").arg(file));
-  const auto parameters = FitParameterRows(result);
+void FitResultDialog::ShowResult(const MeasuredFit& fit, bool conventionDetected,
+                                 const QStringList& files) {
+  if (!shown_ || &fit != &shown_->fit) shown_ = Shown{fit, conventionDetected, files};
+  const FitResult& result = shown_->fit.result;
+  if (files.size() <= 1) {
+    FileLabel->setText(tr("測定データ: %1").arg(files.value(0)));
+  } else {
+    // A joint fit: each file with its number, the number of its Jph row and its colour.
+    QStringList lines;
+    lines << (result.curveJph.empty() ? tr("%1 個のファイルを一組のパラメータでフィット")
+                                      : tr("%1 個のファイルをファイルごとの Jph でフィット"))
+                 .arg(files.size());
+    for (int i = 0; i < files.size(); ++i)
+      lines << tr("測定データ %1: %2").arg(i + 1).arg(files[i]);
+    FileLabel->setText(lines.join(QLatin1Char('\n')));
+  }
+  const auto parameters = FitParameterTableRows(result);
+  ParameterTable->setRowCount(static_cast<int>(parameters.size()));
   for (int r = 0; r < static_cast<int>(parameters.size()); ++r) {
     const FitParameterRow& p = parameters[static_cast<std::size_t>(r)];
-    FillRow(ParameterTable, r, {p.name, p.value, p.plusMinus, p.interval, p.intervalKind, p.unit},
-            1);
+    FillRow(ParameterTable, r,
+            {p.name, p.value, p.plusMinus, TwoLineInterval(p.interval), p.intervalKind, p.unit}, 1);
   }
   const auto correlation = FitCorrelationTexts(result);
   for (int r = 0; r < static_cast<int>(correlation.size()); ++r) {
@@ -256,8 +353,16 @@ void FitResultDialog::ShowResult(const FitResult& result, bool conventionDetecte
   const auto figures = FitFigureRows(result);
   for (int r = 0; r < static_cast<int>(figures.size()); ++r) {
     const FitFigureRow& f = figures[static_cast<std::size_t>(r)];
-    FillRow(FigureTable, r, {f.name, f.unit, f.measured, f.model}, 2);
+    FillRow(FigureTable, r, {f.name, f.unit, f.measured, f.measuredError, f.model}, 2);
   }
+  ResidualPlot->SetResiduals(shown_->fit.residuals);
+  const bool outliers = std::any_of(shown_->fit.residuals.begin(), shown_->fit.residuals.end(),
+                                    [](const FitResidual& r) { return r.outlier; });
+  QStringList notes;
+  if (files.size() > 1) notes << tr("点の色はファイルごと (測定データの番号順に青、緑、橙、紫…)");
+  if (outliers) notes << tr("赤い × は外れ値 (フィットから除外した点)");
+  ResidualNote->setText(notes.join(QLatin1Char('\n')));
+  ResidualNote->setVisible(!notes.isEmpty());
   SummaryLabel->setText(QString::fromStdString(FitSummaryText(result, conventionDetected)) +
                         QLatin1Char('\n') +
                         tr("S = %1 cm²、T = %2 K (パラメータ欄の値、固定)")
@@ -267,7 +372,14 @@ void FitResultDialog::ShowResult(const FitResult& result, bool conventionDetecte
     FitToContents(table);
     table->setCurrentItem(nullptr);
   }
-  FigureNote->setFixedWidth(FigureTable->width());  // the note wraps under its table
+  // The note and the residuals wrap and fit under their table; a wrapped label gets the height
+  // of its lines at that width (a dialog's layout sizes it by its one-line hint otherwise, and
+  // the column's rows would overlap).
+  ResidualPlot->setFixedSize(FigureTable->width(), ResidualPlot->sizeHint().height());
+  for (QLabel* below : {FigureNote, ResidualHeading, ResidualNote}) {
+    below->setFixedWidth(FigureTable->width());
+    below->setFixedHeight(std::max(0, below->heightForWidth(FigureTable->width())));
+  }
   adjustSize();
 }
 

@@ -6,9 +6,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "fit/fit.h"
+#include "session/measured_fit.h"
 
 class QAction;
 class QLabel;
@@ -17,13 +21,33 @@ class QTableWidget;
 
 namespace velkid {
 
+// The residuals against the voltage (output/residual_plot.h's geometry): a marker for each
+// point, in its file's colour, a cross for an outlier the fit left out, and the zero line.
+class ResidualPlotWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ResidualPlotWidget(QWidget* parent = nullptr);
+  void SetResiduals(std::vector<FitResidual> residuals);
+  const std::vector<FitResidual>& Residuals() const { return residuals_; }
+  QSize sizeHint() const override;
+  // The colour of a file's markers (the chart's markers of that file too).
+  static QColor CurveColor(std::size_t curve);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<FitResidual> residuals_;
+};
+
 class FitResultDialog : public QDialog {
   Q_OBJECT
  public:
   explicit FitResultDialog(QWidget* parent = nullptr);
 
-  // Fills the dialog for a fitted result of the named file.
-  void ShowResult(const FitResult& result, bool conventionDetected, const QString& file);
+  // Fills the dialog for a fitted result of the named files (several for a joint fit, in the
+  // fit's order).
+  void ShowResult(const MeasuredFit& fit, bool conventionDetected, const QStringList& files);
 
   QLabel* FileLabel;
   QTableWidget* ParameterTable;
@@ -38,13 +62,21 @@ class FitResultDialog : public QDialog {
   QLabel* FigureHeading;
   // Why the model's exact figures differ from those START's scan finds.
   QLabel* FigureNote;
+  QLabel* ResidualHeading;
+  ResidualPlotWidget* ResidualPlot;
+  QLabel* ResidualNote;  // what the markers' colours and crosses mean
 
   // A table's selected cells (the whole table when nothing is selected) as tab-separated text
   // with a header row (and the row names first where the table has them), one line per row.
   static QString TableText(const QTableWidget& table);
   // The result shown and its file, or nullptr before the first.
-  const FitResult* Result() const { return shown_ ? &shown_->result : nullptr; }
-  QString File() const { return shown_ ? shown_->file : QString(); }
+  const FitResult* Result() const { return shown_ ? &shown_->fit.result : nullptr; }
+  const std::vector<FitResidual>* Residuals() const {
+    return shown_ ? &shown_->fit.residuals : nullptr;
+  }
+  // The first file (the one a saved report is named after) and all of them.
+  QString File() const { return shown_ ? shown_->files.value(0) : QString(); }
+  QStringList Files() const { return shown_ ? shown_->files : QStringList(); }
 
  signals:
   void ApplyRequested();
@@ -61,9 +93,9 @@ class FitResultDialog : public QDialog {
   void AddCopy(QTableWidget* table);
   QList<QAction*> copyActions_;
   struct Shown {
-    FitResult result;
+    MeasuredFit fit;
     bool conventionDetected;
-    QString file;
+    QStringList files;
   };
   std::optional<Shown> shown_;
 };

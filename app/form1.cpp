@@ -219,6 +219,12 @@ void TForm1::CreateMenu() {
   N4->setObjectName(QStringLiteral("N4"));
   N5 = N1->addAction(QString());
   N5->setObjectName(QStringLiteral("N5"));
+  Joint1 = N1->addMenu(QString());
+  Joint1->setObjectName(QStringLiteral("Joint1"));
+  JointSame1 = Joint1->addAction(QString());
+  JointSame1->setObjectName(QStringLiteral("JointSame1"));
+  JointLight1 = Joint1->addAction(QString());
+  JointLight1->setObjectName(QStringLiteral("JointLight1"));
   N2 = N1->addAction(QString());
   N2->setObjectName(QStringLiteral("N2"));
   N3 = N1->addAction(QString());
@@ -264,6 +270,10 @@ void TForm1::CreateMenu() {
   connect(N3, &QAction::triggered, this, &TForm1::N3Click);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
   connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+  connect(JointSame1, &QAction::triggered, this,
+          [this] { JointFitClick(FitRequest::Joint::kSameParameters); });
+  connect(JointLight1, &QAction::triggered, this,
+          [this] { JointFitClick(FitRequest::Joint::kOwnJph); });
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
   connect(Comparison1, &QAction::triggered, this, &TForm1::Comparison1Click);
@@ -301,6 +311,9 @@ void TForm1::Retranslate() {
   N1->setTitle(tr("ファイル(&F)"));
   N4->setText(tr("測定データを開く(&O)..."));
   N5->setText(tr("フィッティングの条件(&C)..."));
+  Joint1->setTitle(tr("複数の測定データを同時にフィット(&M)"));
+  JointSame1->setText(tr("同じパラメータで (繰り返しの掃引)(&S)..."));
+  JointLight1->setText(tr("ファイルごとの Jph で (光の強さ違い)(&L)..."));
   N2->setText(tr("名前を付けて保存(&A)"));
   N3->setText(tr("グラフを画像で保存(&I)..."));
   Exit1->setText(tr("終了(&X)"));
@@ -326,7 +339,9 @@ void TForm1::Retranslate() {
 }
 
 QString TForm1::MeasuredNote() const {
-  const QString file = QFileInfo(measuredFile_).fileName();
+  QString file = QFileInfo(measuredFile_).fileName();
+  if (measuredFiles_.size() > 1)
+    file = tr("%1 ほか %2 ファイル").arg(file).arg(measuredFiles_.size() - 1);
   const std::size_t inView = Chart1->MeasuredPointsInView();
   // Markers outside the axes shown are counted, so that the note never claims them.
   if (inView < measuredPoints_)
@@ -586,6 +601,17 @@ void TForm1::Button2Click() {
 void TForm1::N4Click() {
   const QString path = dialogs_.ChooseMeasuredFile(this, measuredFile_);
   if (path.isEmpty()) return;
+  StartFit({path}, FitRequest::Joint::kSameParameters);
+}
+
+// One file chosen is fitted as 測定データを開く fits it.
+void TForm1::JointFitClick(FitRequest::Joint joint) {
+  const QStringList paths = dialogs_.ChooseMeasuredFiles(this, measuredFile_);
+  if (paths.isEmpty()) return;
+  StartFit(paths, joint);
+}
+
+void TForm1::StartFit(const QStringList& paths, FitRequest::Joint joint) {
   const FitConditionsRead read = ReadFitConditions(ShownParameterTexts());
   if (read.refusal) {
     ShowErrorReport(FitConditionsRefusalText(read.refusal->parameter == Parameter::S ? "S" : "T",
@@ -595,15 +621,21 @@ void TForm1::N4Click() {
   FitConditions conditions = *read.conditions;
   conditions.fixed = fitOptions_.fixed;
   conditions.convention = fitOptions_.convention;
-  fitJob_ = new MeasuredFitJob(path.toStdString(), conditions);
-  fitJob_->curveRead = [this](const MeasuredOpenResult& opened) { MeasuredCurveRead(opened); };
-  fitJob_->fitted = [this](const FitResult& result) { MeasuredCurveFitted(result); };
+  std::vector<std::string> files;
+  for (const QString& path : paths) files.push_back(path.toStdString());
+  fitJob_ = new MeasuredFitJob(std::move(files), conditions, joint);
+  fitJob_->curvesRead = [this](const std::vector<MeasuredOpenResult>& opened) {
+    MeasuredCurvesRead(opened);
+  };
+  fitJob_->fitted = [this](const MeasuredFit& fit) { MeasuredCurveFitted(fit); };
 
   fitProgress_ = new QProgressDialog(this);
   fitProgress_->setObjectName(QStringLiteral("FitProgress"));
   fitProgress_->setWindowTitle(QString::fromStdString(Word(kFitContext, kFitDialogTitle)));
+  QStringList names;
+  for (const QString& path : paths) names << QFileInfo(path).fileName();
   fitProgress_->setLabelText(QString::fromStdString(Word(kFitContext, kFitProgressText)) +
-                             QLatin1Char('\n') + QFileInfo(path).fileName());
+                             QLatin1Char('\n') + names.join(QLatin1Char('\n')));
   fitProgress_->setCancelButtonText(QString::fromStdString(Word(kFitContext, kFitCancelCaption)));
   fitProgress_->setRange(0, 0);  // no measure of progress: a busy bar
   fitProgress_->setWindowModality(Qt::WindowModal);
@@ -617,7 +649,7 @@ void TForm1::N4Click() {
   fitProgressTimer_->start(kFitProgressDelayMs);
   // キャンセル ends the job for the window at once; the fit's thread ends on its own.
   connect(fitProgress_, &QProgressDialog::canceled, this, &TForm1::EndFitJob);
-  N4->setEnabled(false);
+  SetFitEntriesEnabled(false);
   fitJob_->Start();
 }
 
@@ -632,32 +664,44 @@ void TForm1::N5Click() {
   fitOptionsDialog_->open();
 }
 
-void TForm1::MeasuredCurveRead(const MeasuredOpenResult& opened) {
-  if (!opened.Read()) {
+void TForm1::MeasuredCurvesRead(const std::vector<MeasuredOpenResult>& files) {
+  if (files.empty()) return;
+  if (const MeasuredOpenResult& failed = files.back(); !failed.Read()) {
     // Nothing changes: the markers of an earlier file stay. A read the user cancelled needs no
     // message.
     EndFitJob();
-    if (opened.problem->kind != MeasuredProblemKind::kCancelled)
+    if (failed.problem->kind != MeasuredProblemKind::kCancelled)
       ShowErrorReport(
-          MeasuredReadFailureText(opened.file, opened.problem->line,
-                                  MeasuredProblemReasonText(*opened.problem).toStdString()));
+          MeasuredReadFailureText(failed.file, failed.problem->line,
+                                  MeasuredProblemReasonText(*failed.problem).toStdString()));
     return;
   }
+  const MeasuredOpenResult& opened = files.front();
   // New data: the last file's result no longer belongs to what the chart shows.
   lastFit_.reset();
   FitResult1->setEnabled(false);
   if (fitDialog_ != nullptr) fitDialog_->hide();
   measuredFile_ = QString::fromStdString(opened.file);
   conventionDetected_ = opened.curve->conventionDetected;
-  measuredPoints_ = opened.curve->points.size();
-  Chart1->SetMeasuredPoints(MeasuredPlotPoints(*opened.curve), QString());
+  measuredFiles_.clear();
+  measuredPoints_ = 0;
+  // Every file's markers; a joint fit's curve through them is each file's own (its Jph).
+  std::vector<plot::SeriesPoint> markers;
+  for (const MeasuredOpenResult& file : files) {
+    measuredFiles_ << QString::fromStdString(file.file);
+    measuredPoints_ += file.curve->points.size();
+    const std::vector<plot::SeriesPoint> points = MeasuredPlotPoints(*file.curve);
+    markers.insert(markers.end(), points.begin(), points.end());
+  }
+  Chart1->SetMeasuredPoints(std::move(markers), QString());
   if (AxesFollowData())
     UpdateBaseRanges();
   else
     RefreshMeasuredNote();
 }
 
-void TForm1::MeasuredCurveFitted(const FitResult& result) {
+void TForm1::MeasuredCurveFitted(const MeasuredFit& fit) {
+  const FitResult& result = fit.result;
   EndFitJob();
   if (result.status == FitStatus::kCancelled) return;  // the user asked for it: no box
   if (!result.Fitted()) {
@@ -672,7 +716,7 @@ void TForm1::MeasuredCurveFitted(const FitResult& result) {
     connect(fitDialog_, &FitResultDialog::SaveRequested, this, &TForm1::SaveFitReport);
   }
   const bool placed = fitDialog_->isVisible();
-  fitDialog_->ShowResult(result, conventionDetected_, measuredFile_);
+  fitDialog_->ShowResult(fit, conventionDetected_, measuredFiles_);
   // Beside the main window, never over the markers it is about; once moved, where the user put
   // it.
   if (!placed) PlaceBesideWindow(fitDialog_);
@@ -710,9 +754,20 @@ void TForm1::SaveFitReport() {
     name += FitReportDialog->FilterIndex == 2 ? QStringLiteral(".csv") : QStringLiteral(".json");
   const bool csv = suffix == QLatin1String("csv") ||
                    (suffix != QLatin1String("json") && FitReportDialog->FilterIndex == 2);
-  const std::string bytes = csv ? FitParameterCsv(*result) : FitJson(*result).Text() + '\n';
+  // JSON: velkid-cli fit --json --residuals's object. CSV: the parameters' table, and the
+  // residuals' beside it in a file of their own ("cell 1_fit_residuals.csv"): two tables of
+  // different columns in one file would read as neither in a spreadsheet or a CSV reader.
+  const std::vector<FitResidual>& residuals = *fitDialog_->Residuals();
+  const std::string bytes =
+      csv ? FitParameterCsv(*result) : FitJson(*result, &residuals).Text() + '\n';
   try {
     WriteFileAtomically(name.toStdString(), bytes);
+    if (csv) {
+      const QFileInfo saved(name);
+      WriteFileAtomically(
+          saved.dir().filePath(saved.completeBaseName() + "_residuals.csv").toStdString(),
+          FitResidualCsv(residuals));
+    }
   } catch (const Error& error) {
     ShowErrorReport(ErrorReportText(error.WordedMessage()));
   }
@@ -728,7 +783,12 @@ void TForm1::EndFitJob() {
   // Finished or cancelled, the job goes once its thread has ended, without the window waiting.
   if (fitJob_ != nullptr) fitJob_->Abandon();
   fitJob_ = nullptr;
-  N4->setEnabled(true);
+  SetFitEntriesEnabled(true);
+}
+
+void TForm1::SetFitEntriesEnabled(bool enabled) {
+  N4->setEnabled(enabled);
+  Joint1->setEnabled(enabled);
 }
 
 void TForm1::ApplyFittedParameters() {

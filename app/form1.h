@@ -80,6 +80,11 @@ class TForm1 : public QMainWindow, public RunObserver {
   QAction* N3;  // File > save the chart as a picture
   QAction* N4;  // File > open a measured curve and fit it
   QAction* N5;  // File > the fit's conditions (held parameters, sign convention)
+  // File > several measured files of one device fitted together: the same parameters (repeated
+  // sweeps), or Rs, Rsh, Jo and n shared with a Jph of each file's own (light levels).
+  QMenu* Joint1;
+  QAction* JointSame1;
+  QAction* JointLight1;
   TSaveDialog* SaveDialog2;
   TSaveDialog* FitReportDialog;  // the fit dialog's 結果を保存: JSON or CSV
   QPlainTextEdit* Memo1;
@@ -107,6 +112,8 @@ class TForm1 : public QMainWindow, public RunObserver {
   void About1Click();
   void Comparison1Click();
   void N4Click();
+  // Joint1's entries: a multi-select Open, then the files fitted together.
+  void JointFitClick(FitRequest::Joint joint);
   void N5Click();
   // Puts the fitted parameters of the fit dialog into Edit1..Edit7.
   void ApplyFittedParameters();
@@ -165,8 +172,12 @@ class TForm1 : public QMainWindow, public RunObserver {
   // The seven parameter texts as the boxes show them.
   ParameterTexts ShownParameterTexts() const;
   // The steps of a measured file's fit, in the window's thread.
-  void MeasuredCurveRead(const MeasuredOpenResult& opened);
-  void MeasuredCurveFitted(const FitResult& result);
+  // Reads and fits the files (one, or several together) in a job of their own.
+  void StartFit(const QStringList& paths, FitRequest::Joint joint);
+  // One fit at a time: the entries that start one are off while it runs.
+  void SetFitEntriesEnabled(bool enabled);
+  void MeasuredCurvesRead(const std::vector<MeasuredOpenResult>& opened);
+  void MeasuredCurveFitted(const MeasuredFit& fit);
   void EndFitJob();
 
   WindowDialogs& dialogs_;
@@ -182,7 +193,8 @@ class TForm1 : public QMainWindow, public RunObserver {
   FitResultDialog* fitDialog_ = nullptr;
   FitOptionsDialog* fitOptionsDialog_ = nullptr;
   FitOptions fitOptions_;
-  QString measuredFile_;  // the last measured file read (full path)
+  QString measuredFile_;       // the last measured file read (full path; the first of several)
+  QStringList measuredFiles_;  // all the files of the markers shown
   // The parameter texts of the last START that read them (the suggested picture name).
   std::optional<ParameterTexts> startTexts_;
   QString pictureFolder_;  // where the last picture was saved

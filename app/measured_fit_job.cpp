@@ -9,8 +9,9 @@ namespace velkid {
 
 std::atomic<int> MeasuredFitJob::abandonedRunning_{0};
 
-MeasuredFitJob::MeasuredFitJob(std::string path, FitConditions conditions, QObject* parent)
-    : QObject(parent), path_(std::move(path)), conditions_(conditions) {}
+MeasuredFitJob::MeasuredFitJob(std::vector<std::string> paths, FitConditions conditions,
+                               FitRequest::Joint joint, QObject* parent)
+    : QObject(parent), paths_(std::move(paths)), conditions_(conditions), joint_(joint) {}
 
 MeasuredFitJob::~MeasuredFitJob() {
   if (thread_ == nullptr) return;
@@ -38,7 +39,7 @@ void MeasuredFitJob::Abandon() {
   if (abandoned_) return;
   abandoned_ = true;
   Cancel();
-  curveRead = nullptr;
+  curvesRead = nullptr;
   fitted = nullptr;
   setParent(nullptr);  // the job may outlive its window while the fit ends its step
   if (thread_ == nullptr || threadEnded_) {
@@ -52,17 +53,23 @@ void MeasuredFitJob::Run() {
   const ThreadArithmeticCachesFreed freed;
   // What the worker found goes to the job's thread as a queued call; once the job is gone, Qt
   // drops the calls still queued for it, and an abandoned job has no callbacks left to call.
-  auto opened = std::make_shared<const MeasuredOpenResult>(
-      OpenMeasuredFile(path_, conditions_.S, &cancel_, conditions_.convention));
+  auto opened = std::make_shared<std::vector<MeasuredOpenResult>>();
+  std::vector<MeasuredCurve> curves;
+  for (const std::string& path : paths_) {
+    opened->push_back(OpenMeasuredFile(path, conditions_.S, &cancel_, conditions_.convention));
+    if (!opened->back().Read()) break;
+    curves.push_back(*opened->back().curve);
+  }
+  const bool allRead = !opened->empty() && opened->back().Read();
   QMetaObject::invokeMethod(
       this,
       [this, opened] {
-        if (curveRead) curveRead(*opened);
+        if (curvesRead) curvesRead(*opened);
       },
       Qt::QueuedConnection);
-  if (!opened->Read() || cancel_.load(std::memory_order_relaxed)) return;
+  if (!allRead || cancel_.load(std::memory_order_relaxed)) return;
   auto result =
-      std::make_shared<const FitResult>(FitMeasuredCurve(*opened->curve, conditions_, &cancel_));
+      std::make_shared<const MeasuredFit>(FitMeasuredCurves(curves, conditions_, joint_, &cancel_));
   QMetaObject::invokeMethod(
       this,
       [this, result] {

@@ -1,4 +1,5 @@
-// One measured file read and fitted in a thread of its own, so that the window never waits on a
+// One measured file (or several of one device, fitted together) read and fitted in a thread of
+// its own, so that the window never waits on a
 // large file or a slow fit. The window hears, in its own thread, when the file is read (or why
 // not) and when the fit ends; Cancel ends the fit at its next iteration.
 //
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "session/measured_fit.h"
 
@@ -23,15 +25,19 @@ namespace velkid {
 class MeasuredFitJob : public QObject {
   Q_OBJECT
  public:
-  MeasuredFitJob(std::string path, FitConditions conditions, QObject* parent = nullptr);
+  // One file: the joint kind does not matter. Several: fitted as one data set of that kind.
+  MeasuredFitJob(std::vector<std::string> paths, FitConditions conditions,
+                 FitRequest::Joint joint = FitRequest::Joint::kSameParameters,
+                 QObject* parent = nullptr);
   // Waits for the thread: delete only a job that was never started or whose thread has ended;
   // else Abandon() it.
   ~MeasuredFitJob() override;
 
-  // Called in the job's own (the window's) thread. A file that does not read ends the job after
-  // curveRead; else fitted follows once the fit ends, cancelled or not.
-  std::function<void(const MeasuredOpenResult&)> curveRead;
-  std::function<void(const FitResult&)> fitted;
+  // Called in the job's own (the window's) thread. curvesRead gets the files read, in their
+  // order, up to the first that does not read (then the last one, and the job ends); else
+  // fitted follows once the fit ends, cancelled or not.
+  std::function<void(const std::vector<MeasuredOpenResult>&)> curvesRead;
+  std::function<void(const MeasuredFit&)> fitted;
 
   void Start();
   void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
@@ -48,8 +54,9 @@ class MeasuredFitJob : public QObject {
   // Runs in the job's thread once the worker's has ended.
   void ThreadEnded();
 
-  const std::string path_;
+  const std::vector<std::string> paths_;
   const FitConditions conditions_;
+  const FitRequest::Joint joint_;
   std::atomic<bool> cancel_{false};
   QThread* thread_ = nullptr;
   bool abandoned_ = false;

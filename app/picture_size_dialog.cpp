@@ -74,6 +74,13 @@ void PictureSizeDialog::Retranslate() {
   ScaleLabel->setText(tr("拡大率:"));
   DpiLabel->setText(tr("解像度 (dpi):"));
   Buttons->button(QDialogButtonBox::Cancel)->setText(tr("キャンセル"));
+  // Wide enough for the largest picture's line on one line; the line that says it is too large
+  // wraps.
+  PixelsLabel->setMinimumWidth(
+      PixelsLabel->fontMetrics().horizontalAdvance(tr("画像: %1 × %2 ピクセル、%3 dpi")
+                                                       .arg(kMaxPictureSide)
+                                                       .arg(kMaxPictureSide)
+                                                       .arg(kMaxPictureDpi)));
   ShowPixels();
 }
 

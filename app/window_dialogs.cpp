@@ -231,6 +231,13 @@ QString WindowDialogs::ChooseMeasuredFile(QWidget* owner, const QString& lastFil
   return chosen.isEmpty() ? QString() : chosen.first();
 }
 
+QStringList WindowDialogs::ChooseMeasuredFiles(QWidget* owner, const QString& lastFile) {
+  std::unique_ptr<QFileDialog> dialog = CreateMeasuredFileDialog(owner, lastFile);
+  dialog->setFileMode(QFileDialog::ExistingFiles);
+  if (!ExecuteFileDialog(owner, *dialog)) return {};
+  return dialog->selectedFiles();
+}
+
 bool WindowDialogs::ExecuteSaveDialog(QWidget* owner, TSaveDialog& settings) {
   std::unique_ptr<QFileDialog> dialog = CreateSaveFileDialog(owner, settings);
   if (!ExecuteFileDialog(owner, *dialog)) return false;

@@ -83,6 +83,9 @@ class WindowDialogs {
   // Shows the Open dialog of ファイル > 測定データを開く modally, starting in the folder of
   // lastFile (if any). The chosen file's full path, or an empty text for Cancel.
   virtual QString ChooseMeasuredFile(QWidget* owner, const QString& lastFile);
+  // The same dialog choosing one file or more (複数の測定データを同時にフィット): their full
+  // paths in the order chosen, or none for Cancel.
+  virtual QStringList ChooseMeasuredFiles(QWidget* owner, const QString& lastFile);
 };
 
 }  // namespace velkid

@@ -23,7 +23,8 @@ namespace velkid {
 
 const char kFitUsage[] =
     "usage: velkid-cli fit [--area S] [--temperature T] [--fix NAME=VALUE]...\n"
-    "                      [--convention load|generator] [--json | --csv] FILE|-...\n"
+    "                      [--convention load|generator] [--json [--residuals] | --csv]\n"
+    "                      FILE|-...\n"
     "       velkid-cli fit --joint|--joint-light [OPTIONS] FILE FILE...\n"
     "\n"
     "Fits the single-diode model to a measured I-V curve: Jph, Rs, Rsh, Jo and n by least\n"
@@ -55,6 +56,8 @@ const char kFitUsage[] =
     "                    noise, correlation, rms, points, curves, jph_per_curve, iterations,\n"
     "                    convention, measured, measured_stderr, model (or error and reason)\n"
     "                      velkid-cli fit --json --area 1 iv.csv\n"
+    "  --residuals       with --json: a last member residuals, one object per point: curve,\n"
+    "                    line, V, I (measured, A), model (A), residual (I - model, A), outlier\n"
     "  --csv             one CSV row per file: file, status, the values, their standard errors,\n"
     "                    rms, points, error\n"
     "                      velkid-cli fit --csv --area 1 curves/*.csv > fits.csv\n"
@@ -176,7 +179,7 @@ int FitFiles(const std::vector<std::string>& files, const FitRequest& request,
 int RunFitCommand(const std::vector<std::string>& args) {
   FitRequest request;
   MeasuredReadOptions read;
-  bool json = false, csv = false;
+  bool json = false, csv = false, residuals = false;
   std::optional<FitRequest::Joint> joint;
   std::vector<const std::string*> files;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -189,6 +192,8 @@ int RunFitCommand(const std::vector<std::string>& args) {
       return 0;
     } else if (arg == "--json") {
       json = true;
+    } else if (arg == "--residuals") {
+      residuals = true;
     } else if (arg == "--csv") {
       csv = true;
     } else if (arg == "--joint" || arg == "--joint-light") {
@@ -221,6 +226,9 @@ int RunFitCommand(const std::vector<std::string>& args) {
   }
   if (files.empty()) return Usage("give the data file (or - for standard input)");
   if (json && csv) return Usage("--json or --csv, not both");
+  if (residuals && !json) return Usage("--residuals goes with --json");
+  if (residuals && !joint && files.size() > 1)
+    return Usage("--residuals goes with one file or a joint fit, not one row per file");
   if (joint && csv) return Usage("--csv writes one row per file: not with --joint");
   if (joint && files.size() < 2) return Usage("--joint and --joint-light fit two files or more");
   if (const FitRefusal refusal = RequestRefusal(request.S, request.T, request.fixed);
@@ -264,7 +272,13 @@ int RunFitCommand(const std::vector<std::string>& args) {
   if (!result.Fitted())
     std::cerr << "velkid-cli fit: " << *files[0] << (files.size() > 1 ? " ..." : "") << ": "
               << FitRefusalText(result.refusal) << '\n';
-  std::cout << (json ? FitJson(result).Text() + '\n' : FitTable(result));
+  if (json) {
+    const std::vector<FitResidual> points =
+        residuals ? FitResiduals(request, result) : std::vector<FitResidual>{};
+    std::cout << FitJson(result, residuals ? &points : nullptr).Text() << '\n';
+  } else {
+    std::cout << FitTable(result);
+  }
   return result.Fitted() ? 0 : 1;
 }
 

@@ -155,8 +155,6 @@ std::vector<std::size_t> FreeIndices(const Freedom& freedom) {
   return free;
 }
 
-bool DiodeShows(const Problem& problem, const Values& p);
-
 // The root mean square of the raw current residuals, A (infinite where the model has no curve).
 double RawRms(const Problem& problem, const Values& p) {
   Eigen::VectorXd r(static_cast<Eigen::Index>(problem.Points()));
@@ -191,7 +189,18 @@ Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNo
     if (std::none_of(flagged.begin(), flagged.end(), [](bool f) { return f; })) break;
     LeaveOut(problem, flagged, noise);
     if (problem.Points() <= freedom.count) break;
-    if (Stop stop = Refit(problem, freedom, best); stop.Stopped()) return stop;
+    // Gross outliers can drag the first fit into another valley than the clean points': the
+    // refit from there and the fit from the clean points' own starts, the better of the two.
+    Solved fresh;
+    if (Stop stop = SolveFromStarts(problem, freedom, fresh); stop.status == FitStatus::kCancelled)
+      return stop;
+    if (Stop stop = Refit(problem, freedom, best); stop.Stopped()) {
+      if (fresh.outcome != Solved::Outcome::kConverged) return stop;
+      best = fresh;
+    } else if (fresh.outcome == Solved::Outcome::kConverged && fresh.ssr < best.ssr) {
+      fresh.iterations += best.iterations;
+      best = fresh;
+    }
   }
   Spread spread;
   for (int pass = 0; pass < 2; ++pass) {
@@ -324,7 +333,11 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
     const double rise = t[a] * t[a] * s2;
     const double halfWidth = t[a] * e.standardError;
     if (k == kJph || k >= kFitParameterCount) continue;
-    if (!covariance.undetermined[a] && !(halfWidth > kPoorLinearFraction * e.value)) continue;
+    // On the floor of Jo the linear interval is that of a constrained optimum: every end is
+    // the profile's.
+    if (!covariance.undetermined[a] && !(halfWidth > kPoorLinearFraction * e.value) &&
+        !OnJoFloor(problem, best.p))
+      continue;
     std::array<ProfileEnd, 2> ends;
     for (int side = 0; side < 2; ++side) {
       ends[side] =
@@ -347,24 +360,6 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
                                         : FitDetermination::kUndetermined;
   }
   return {};
-}
-
-// Whether the fitted diode's current somewhere exceeds kDiodeShowsResiduals times the RMS
-// residual: else the diode term is a small correction that noise (or rounding) could make.
-constexpr double kDiodeShowsResiduals = 10.0;
-bool DiodeShows(const Problem& problem, const Values& p) {
-  Eigen::VectorXd r(static_cast<Eigen::Index>(problem.Points()));
-  if (!EvaluateRaw(problem, p, &r, nullptr)) return false;
-  const double rms = std::sqrt(r.squaredNorm() / static_cast<double>(problem.Points()));
-  const CellParameters cell = CellOf(problem, p);
-  const double Vt = ThermalVoltage(cell.n, cell.T);
-  double largest = 0.0;
-  for (std::size_t i = 0; i < problem.Points(); ++i) {
-    const double Vj = problem.V[i] - cell.Rs * (problem.I[i] + r(static_cast<Eigen::Index>(i)));
-    largest = std::max(largest, std::abs(cell.Jo * cell.S * std::expm1(Vj / Vt)));
-  }
-  return largest > kDiodeShowsResiduals * rms &&
-         largest > kRoundingFraction * problem.currentScaleA;
 }
 
 }  // namespace

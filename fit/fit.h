@@ -138,9 +138,10 @@ struct FitNoise {
   // The correlated error model: a drift along the sweep, AR(1) with this coefficient (0 when
   // none), carrying this share of the noise's variance; the rest independent.
   double ar1 = 0.0, driftShare = 0.0;
-  // The spread: the test statistic of a spread that varies along the curve (N R^2 of the squared
-  // residuals on the current's square and the slope's times the voltage's square, about
-  // chi^2(3) for a constant spread), and which of the two grow it.
+  // The spread: the test statistic of a spread that varies along the curve (the likelihood ratio
+  // of the spread's model, a constant, the current's square, the slope's times the voltage's
+  // square and the slope's square, against one spread; about chi^2(3) for a constant spread),
+  // and which grow it.
   double spreadStatistic = 0.0;
   bool spreadGrowsWithCurrent = false;  // an error proportional to the reading
   bool voltageError = false;            // an error in the voltage, seen through the slope

@@ -133,12 +133,7 @@ Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::V
     fullScaled.col(j) /= norms(j);
   }
   if (used < kColumns + 1) return spread;
-  const double mean = y.sum() / static_cast<double>(used);
-  double total = 0.0;
-  for (Eigen::Index i = 0; i < rows; ++i)
-    if (leftOut == nullptr || !(*leftOut)[static_cast<std::size_t>(i)])
-      total += (y(i) - mean) * (y(i) - mean);
-  if (!(total > 0.0) || !std::isfinite(total)) return spread;
+  if (!(y.sum() > 0.0) || !std::isfinite(y.sum())) return spread;
   // Non-negative least squares by trying every subset of the columns: the best fit whose
   // coefficients are all >= 0 (and its sum of squares; infinite when none is).
   using Coefficients = Eigen::Matrix<double, kColumns, 1>;
@@ -166,28 +161,39 @@ Spread SpreadOf(const Problem& problem, const Eigen::VectorXd& r, const Eigen::V
     return bestSse;
   };
   Coefficients best;
-  const double bestSse = nonNegative(X, y, best);
-  if (!std::isfinite(bestSse)) return spread;
-  spread.statistic = static_cast<double>(used) * std::max(0.0, 1.0 - bestSse / total);
-  spread.varies =
-      spread.statistic > kSpreadChiSquare95 && (best.tail(kColumns - 1).array() > 0.0).any();
-  if (!spread.varies) return spread;
-  // The test done, the model's coefficients again by weighted least squares: a squared residual
-  // scatters in proportion to its variance, so that the unweighted regression lets the few
-  // steepest points decide it. Each row over its modelled variance, twice.
-  for (int pass = 0; pass < 2; ++pass) {
-    Eigen::VectorXd variance = X * best;
+  if (!std::isfinite(nonNegative(X, y, best))) return spread;
+  // Then again by weighted least squares, each row over its modelled variance: a squared
+  // residual scatters in proportion to its variance, so that the unweighted regression lets the
+  // few steepest points decide it (this is the normal likelihood's estimate of the variances).
+  auto varianceOf = [&](const Coefficients& c) {
+    Eigen::VectorXd variance = X * c;
     const double largest = variance.maxCoeff();
-    if (!(largest > 0.0)) break;
-    variance = variance.cwiseMax(kVarianceFloor * largest);
-    const Eigen::MatrixXd Xw = variance.cwiseInverse().asDiagonal() * X;
-    const Eigen::VectorXd yw = y.cwiseQuotient(variance);
+    return Eigen::VectorXd(variance.cwiseMax(kVarianceFloor * largest));
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    const Eigen::VectorXd variance = varianceOf(best);
+    if (!(variance.maxCoeff() > 0.0)) break;
     Coefficients weighted;
-    if (!std::isfinite(nonNegative(Xw, yw, weighted)) ||
-        !(weighted.tail(kColumns - 1).array() > 0.0).any())
+    if (!std::isfinite(nonNegative(variance.cwiseInverse().asDiagonal() * X,
+                                   y.cwiseQuotient(variance), weighted)))
       break;
     best = weighted;
   }
+  // The test: the likelihood ratio of the modelled variances against one spread for all, about
+  // chi^2(3) (less where coefficients sit on 0) for a constant spread. Unlike N R^2 of the squared
+  // residuals it sees a spread that grows in a few points only (the steep ones near open
+  // circuit).
+  const Eigen::VectorXd modelled = varianceOf(best);
+  if (!(modelled.minCoeff() > 0.0) || !modelled.allFinite()) return spread;
+  const double constant = y.sum() / static_cast<double>(used);
+  double ratio = static_cast<double>(used) * (std::log(constant) + 1.0);
+  for (Eigen::Index i = 0; i < rows; ++i)
+    if (leftOut == nullptr || !(*leftOut)[static_cast<std::size_t>(i)])
+      ratio -= std::log(modelled(i)) + y(i) / modelled(i);
+  spread.statistic = std::max(0.0, ratio);
+  spread.varies =
+      spread.statistic > kSpreadChiSquare95 && (best.tail(kColumns - 1).array() > 0.0).any();
+  if (!spread.varies) return spread;
   spread.withCurrent = best(1) > 0.0;
   spread.withVoltage = best(2) > 0.0 || best(3) > 0.0;
   const Eigen::VectorXd current = fullScaled.col(1) * best(1);
@@ -276,69 +282,93 @@ std::pair<double, double> BrentMinimum(double a, double b, double tol, F&& f) {
 namespace {
 
 // Satterthwaite's effective degrees of freedom of each parameter's variance v = s²·[(J'Σ⁻¹J)⁻¹]_kk
-// when the noise's scale s² and its model (u for rho, w for the drift's share) are estimated by
-// REML: 2v²/Var(v̂), with Var(v̂) from the gradient of v and the inverse of the REML information
-// (half the Hessian of −2 log L at the optimum, by central differences). Only N − p for a known
-// noise model; few where the drift outlasts the sweep, whose variance the residuals hardly tell
-// (the curve absorbs it as a change of scale). A coordinate on its range's edge, or whose
-// curvature the differences do not show, is taken as known.
+// when the noise's scale s² and its model's coordinates θ (rho and the drift's share) are
+// estimated from the same residuals: 2v²/Var(v̂), with Var(v̂) from the
+// gradient of v and the inverse of the REML information (half the Hessian of −2 log L at the
+// optimum, by central differences of step kStep). Only N − p for a known noise model; few where
+// the residuals hardly tell the model (a drift that outlasts the sweep, which the curve absorbs
+// as a change of scale). usable[c] false: θ_c lies on its range's edge, and is taken as known.
+struct ModelPass {
+  double sse = 0.0, logDets = 0.0;  // whitened SSE off the columns; log|Σ| + log|J'Σ⁻¹J|
+  Eigen::VectorXd inverseDiagonal;  // of (J'Σ⁻¹J)⁻¹
+};
 template <typename PassAt>
-std::vector<double> EffectiveDof(double u0, double w0, double reachU, double lowW, double highW,
+std::vector<double> EffectiveDof(const Eigen::VectorXd& theta0, const std::vector<bool>& usable,
                                  double residualDof, PassAt&& passAt) {
   constexpr double kStep = 0.05;
-  const auto centre = passAt(u0, w0);
+  const ModelPass centre = passAt(theta0);
   const Eigen::Index p = centre.inverseDiagonal.size();
   std::vector<double> dof(static_cast<std::size_t>(p), residualDof);
   if (!(centre.sse > 0.0) || !centre.inverseDiagonal.allFinite()) return dof;
-  const bool useU = u0 - kStep >= 0.0 && u0 + kStep <= reachU;
-  const bool useW = w0 - kStep >= lowW && w0 + kStep <= highW;
-  // The coordinates kept: 0 for u, 1 for w.
-  std::vector<int> kept;
-  if (useU) kept.push_back(0);
-  if (useW) kept.push_back(1);
+  std::vector<Eigen::Index> kept;
+  for (Eigen::Index c = 0; c < theta0.size(); ++c)
+    if (usable[static_cast<std::size_t>(c)]) kept.push_back(c);
   if (kept.empty()) return dof;
-  auto at = [&](int du, int dw) { return passAt(u0 + du * kStep, w0 + dw * kStep); };
-  using Sample = std::remove_cv_t<decltype(centre)>;
-  // The samples about the centre: [coordinate][+/-] and the mixed corners.
-  std::array<std::array<Sample, 2>, 2> side;
-  for (int c : kept)
-    for (int s = 0; s < 2; ++s) side[c][s] = c == 0 ? at(s ? 1 : -1, 0) : at(0, s ? 1 : -1);
-  std::array<Sample, 4> corner;  // (+,+), (+,-), (-,+), (-,-)
-  if (kept.size() == 2)
-    for (int k = 0; k < 4; ++k) corner[k] = at(k < 2 ? 1 : -1, k % 2 == 0 ? 1 : -1);
+  auto at = [&](Eigen::Index c1, double d1, Eigen::Index c2, double d2) {
+    Eigen::VectorXd theta = theta0;
+    theta(c1) += d1 * kStep;
+    if (c2 >= 0) theta(c2) += d2 * kStep;
+    return passAt(theta);
+  };
   // −2 log L = (N − p)·λ + SSE·e^(−λ) + log-dets, at λ = log(SSE/(N − p)).
-  auto deviance = [&](const Sample& s) { return residualDof * s.sse / centre.sse + s.logDets; };
-  const Eigen::Index m = static_cast<Eigen::Index>(kept.size()) + 1;
-  Eigen::MatrixXd H = Eigen::MatrixXd::Zero(m, m);
+  auto deviance = [&](const ModelPass& s) { return residualDof * s.sse / centre.sse + s.logDets; };
+  const std::size_t m = kept.size();
+  const Eigen::Index size = static_cast<Eigen::Index>(m) + 1;
+  Eigen::MatrixXd H = Eigen::MatrixXd::Zero(size, size);
   H(0, 0) = residualDof;
+  std::vector<std::array<ModelPass, 2>> side(m);
   const double h2 = kStep * kStep;
-  for (std::size_t a = 0; a < kept.size(); ++a) {
-    const int c = kept[a];
+  for (std::size_t a = 0; a < m; ++a) {
+    side[a] = {at(kept[a], -1.0, -1, 0.0), at(kept[a], 1.0, -1, 0.0)};
     const Eigen::Index i = static_cast<Eigen::Index>(a) + 1;
     H(0, i) = H(i, 0) =
-        -residualDof * (side[c][1].sse - side[c][0].sse) / (2.0 * kStep) / centre.sse;
-    H(i, i) = (deviance(side[c][1]) - 2.0 * deviance(centre) + deviance(side[c][0])) / h2;
+        -residualDof * (side[a][1].sse - side[a][0].sse) / (2.0 * kStep) / centre.sse;
+    H(i, i) = (deviance(side[a][1]) - 2.0 * deviance(centre) + deviance(side[a][0])) / h2;
+    for (std::size_t b = 0; b < a; ++b) {
+      const Eigen::Index j = static_cast<Eigen::Index>(b) + 1;
+      H(i, j) = H(j, i) =
+          (deviance(at(kept[a], 1, kept[b], 1)) - deviance(at(kept[a], 1, kept[b], -1)) -
+           deviance(at(kept[a], -1, kept[b], 1)) + deviance(at(kept[a], -1, kept[b], -1))) /
+          (4.0 * h2);
+    }
   }
-  if (kept.size() == 2)
-    H(1, 2) = H(2, 1) =
-        (deviance(corner[0]) - deviance(corner[1]) - deviance(corner[2]) + deviance(corner[3])) /
-        (4.0 * h2);
   const Eigen::LLT<Eigen::MatrixXd> llt(H);
   if (llt.info() != Eigen::Success || !H.allFinite()) return dof;
   for (Eigen::Index k = 0; k < p; ++k) {
     const double a = centre.inverseDiagonal(k);
-    Eigen::VectorXd g(m);
+    Eigen::VectorXd g(size);
     g(0) = a;
-    for (std::size_t b = 0; b < kept.size(); ++b) {
-      const int c = kept[b];
+    for (std::size_t b = 0; b < m; ++b)
       g(static_cast<Eigen::Index>(b) + 1) =
-          (side[c][1].inverseDiagonal(k) - side[c][0].inverseDiagonal(k)) / (2.0 * kStep);
-    }
+          (side[b][1].inverseDiagonal(k) - side[b][0].inverseDiagonal(k)) / (2.0 * kStep);
     const double variance = g.dot(llt.solve(g));
     if (!(variance > 0.0) || !std::isfinite(variance)) continue;
     dof[static_cast<std::size_t>(k)] = std::clamp(a * a / variance, 1.0, residualDof);
   }
   return dof;
+}
+
+// One pass of the noise model through the parameters' columns J and the residuals: the whitened
+// sum of squares of the residuals projected off the columns, the log-determinants and, when
+// asked, the diagonal of (J'Σ⁻¹J)⁻¹ (zJ: room for [J r]).
+ModelPass PassThrough(const Problem& model, const Eigen::MatrixXd& rawJacobian,
+                      const Eigen::VectorXd& raw, Eigen::MatrixXd& zJ, bool diagonal) {
+  const Eigen::Index p = rawJacobian.cols();
+  zJ.leftCols(p) = rawJacobian;
+  zJ.rightCols(1) = raw;
+  ModelPass result;
+  result.logDets = Whiten(model, zJ);
+  const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(zJ);
+  const Eigen::MatrixXd& R = qr.matrixQR();
+  for (Eigen::Index j = 0; j < p; ++j) result.logDets += 2.0 * std::log(std::abs(R(j, j)));
+  result.sse = R(p, p) * R(p, p);
+  if (diagonal) {
+    // (R'R)⁻¹ = R⁻¹R⁻ᵀ: the squared norms of R⁻¹'s rows.
+    const Eigen::MatrixXd inverse =
+        R.topLeftCorner(p, p).triangularView<Eigen::Upper>().solve(Eigen::MatrixXd::Identity(p, p));
+    result.inverseDiagonal = inverse.rowwise().squaredNorm();
+  }
+  return result;
 }
 
 }  // namespace
@@ -362,38 +392,18 @@ CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
   model.independentVar = spread.otherPart;
   model.drift.resize(N);
   Eigen::MatrixXd zJ(rawJacobian.rows(), p + 1);
-  // One pass of the filter for the drift's variance `ratio` times the independent one's: the
-  // whitened sum of squares of the residuals projected off the parameters' columns, the
-  // logarithms of |Σ| and |J'Σ⁻¹J|, and the diagonal of (J'Σ⁻¹J)⁻¹.
-  struct Pass {
-    double sse = 0.0, logDets = 0.0;
-    Eigen::VectorXd inverseDiagonal;
-  };
+  // One pass of the filter for the drift's variance `ratio` times the independent one's.
   auto pass = [&](double rho, double ratio, bool diagonal) {
     model.rho = rho;
     const double amplitude = std::sqrt(ratio * otherMean / driftMean);
     for (std::size_t i = 0; i < N; ++i) model.drift[i] = amplitude * std::sqrt(driftShape[i]);
-    zJ.leftCols(p) = rawJacobian;
-    zJ.rightCols(1) = raw;
-    Pass result;
-    result.logDets = Whiten(model, zJ);
-    const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(zJ);
-    const Eigen::MatrixXd& R = qr.matrixQR();
-    for (Eigen::Index j = 0; j < p; ++j) result.logDets += 2.0 * std::log(std::abs(R(j, j)));
-    result.sse = R(p, p) * R(p, p);
-    if (diagonal) {
-      // (R'R)⁻¹ = R⁻¹R⁻ᵀ: the squared norms of R⁻¹'s rows.
-      const Eigen::MatrixXd inverse = R.topLeftCorner(p, p).triangularView<Eigen::Upper>().solve(
-          Eigen::MatrixXd::Identity(p, p));
-      result.inverseDiagonal = inverse.rowwise().squaredNorm();
-    }
-    return result;
+    return PassThrough(model, rawJacobian, raw, zJ, diagonal);
   };
   // -2 log of the restricted likelihood, up to a constant, with the noise's scale profiled out:
   // (N − p)·log SSE + log|Σ| + log|J'Σ⁻¹J|.
   auto objective = [&](double rho, double ratio) {
     if (problem.Cancelled()) return 0.0;
-    const Pass one = pass(rho, ratio, false);
+    const ModelPass one = pass(rho, ratio, false);
     return residualDof * std::log(one.sse) + one.logDets;
   };
   // rho = 1 − e^(−u) up to 1 − rho = 1/N (a drift whose correlation outlasts the sweep is one
@@ -433,8 +443,12 @@ CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
   noise.share = ratio / (1.0 + ratio);
   noise.dof.assign(static_cast<std::size_t>(p), residualDof);
   if (problem.Cancelled()) return noise;
-  noise.dof = EffectiveDof(bestU, bestW, reach, kLowW, kHighW, residualDof,
-                           [&](double u, double w) { return pass(rhoOf(u), ratioOf(w), true); });
+  constexpr double kStep = 0.05;  // EffectiveDof's
+  const std::vector<bool> usable = {bestU - kStep >= 0.0 && bestU + kStep <= reach,
+                                    bestW - kStep >= kLowW && bestW + kStep <= kHighW};
+  noise.dof = EffectiveDof(
+      Eigen::Vector2d(bestU, bestW), usable, residualDof,
+      [&](const Eigen::VectorXd& theta) { return pass(rhoOf(theta(0)), ratioOf(theta(1)), true); });
   return noise;
 }
 

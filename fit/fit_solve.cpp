@@ -11,17 +11,14 @@ namespace velkid::fit_steps {
 namespace {
 
 constexpr int kMaxIterations = 500;
-// A diode saturation current I0 = Jo·S below this (A) is no cell's (the smallest measured are
-// some 1e-25 A): the solver's steps there are refused like steps to where the model has no curve,
-// since products of so small a current lose their digits and send every point to the precise
-// arithmetic, a thousand times slower.
-constexpr double kSmallestI0A = 1e-200;
 // The model's currents need be no closer than this fraction of the largest measured current:
 // ten thousand times below the finest instrument's resolution, so the fit sees no solver noise.
 constexpr double kCurrentToleranceFraction = 1e-10;
 // A cancel is read every this many points of an evaluation, so that one evaluation of a large
 // curve does not hold it up.
 constexpr std::size_t kCancelStride = 512;
+// A solve whose Rs ends below this fraction of the resistance scale has met the wall Rs = 0.
+constexpr double kRsWallFraction = 1e-6;
 
 bool IsJph(const Problem& problem, std::size_t k) {
   (void)problem;
@@ -232,6 +229,22 @@ Solved Solve(const Problem& problem, const Values& start, const Mask& isFree) {
   if (!Evaluate(problem, solved.p, &r, nullptr)) return solved;
   solved.ssr = r.squaredNorm();
   if (converged && std::isfinite(solved.ssr)) solved.outcome = Solved::Outcome::kConverged;
+  // A solve that ends against the wall Rs = 0 has only shrunk its steps there: the others can
+  // still move along it (a larger n with a larger Jo, say). Solved again with Rs held on the
+  // bound, the better of the two.
+  if (isFree[kRs] && solved.p[kRs] < kRsWallFraction * problem.rsScaleOhm) {
+    Values onBound = solved.p;
+    onBound[kRs] = 0.0;
+    Mask others = isFree;
+    others[kRs] = false;
+    Solved held = Solve(problem, onBound, others);
+    if (held.outcome == Solved::Outcome::kCancelled) return held;
+    if (held.outcome == Solved::Outcome::kConverged &&
+        (solved.outcome != Solved::Outcome::kConverged || held.ssr < solved.ssr)) {
+      held.iterations += solved.iterations;
+      return held;
+    }
+  }
   return solved;
 }
 

@@ -1,6 +1,7 @@
 // The fit's start from the data alone.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unsupported/Eigen/NonLinearOptimization>
 #include <unsupported/Eigen/NumericalDiff>
 
@@ -210,6 +211,45 @@ std::vector<Start> GridStarts(const Problem& problem, const Values& fixedValues,
       projected && projected->ssr < starts.front().ssr)
     starts.insert(starts.begin(), *projected);
   return starts;
+}
+
+DiodeTest DiodeShowing(const Problem& problem, const Values& p) {
+  DiodeTest test;
+  const std::size_t N = problem.Points();
+  Eigen::VectorXd r(static_cast<Eigen::Index>(N));
+  if (!EvaluateRaw(problem, p, &r, nullptr)) return test;
+  const double ssrFit = r.squaredNorm();
+  const CellParameters cell = CellOf(problem, p);
+  const double Vt = ThermalVoltage(cell.n, cell.T);
+  double largest = 0.0, ssrLines = 0.0;
+  double vLow = std::numeric_limits<double>::infinity(), vHigh = -vLow;
+  for (std::size_t c = 0; c < problem.Curves(); ++c) {
+    double mv = 0.0, mi = 0.0;
+    const std::size_t from = problem.curveStart[c], to = problem.CurveEnd(c);
+    for (std::size_t i = from; i < to; ++i) mv += problem.V[i], mi += problem.I[i];
+    mv /= static_cast<double>(to - from), mi /= static_cast<double>(to - from);
+    double svv = 0.0, svi = 0.0, sii = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+      const double dv = problem.V[i] - mv, di = problem.I[i] - mi;
+      svv += dv * dv, svi += dv * di, sii += di * di;
+      vLow = std::min(vLow, problem.V[i]);
+      vHigh = std::max(vHigh, problem.V[i]);
+      const double Vj = problem.V[i] - cell.Rs * (problem.I[i] + r(static_cast<Eigen::Index>(i)));
+      largest = std::max(largest, std::abs(cell.Jo * cell.S * std::expm1(Vj / Vt)));
+    }
+    ssrLines += svv > 0.0 ? std::max(0.0, sii - svi * svi / svv) : sii;
+  }
+  const double dof = static_cast<double>(N > p.size() ? N - p.size() : 1);
+  const double s2 = ssrFit / dof;
+  test.spanOverNVt = (vHigh - vLow) / Vt;
+  test.significance = s2 > 0.0            ? (ssrLines - ssrFit) / s2
+                      : ssrLines > ssrFit ? std::numeric_limits<double>::infinity()
+                                          : 0.0;
+  // Rounding alone: residuals below 1e-13 of the largest current.
+  constexpr double kRounding = 1e-13;
+  test.shows = test.spanOverNVt >= kDiodeRiseOverSpan && test.significance > kDiodeSignificance &&
+               largest > kRounding * problem.currentScaleA;
+  return test;
 }
 
 }  // namespace velkid::fit_steps

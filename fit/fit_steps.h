@@ -57,6 +57,19 @@ struct Problem {
   bool Cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
 };
 
+// A diode saturation current I0 = Jo·S below this (A) is no cell's (the smallest measured, of
+// wide-gap cells, are some 1e-45 A): the solver's steps there are refused like steps to where
+// the model has no curve. On a curve that stops short of open circuit the sum of squares falls
+// slowly along a valley to Jo -> 0 (with Rs growing and n shrinking: the data see only
+// ln I0 + Rs·I/(n·Vt) near the one current they hold), and a fit run down it would spend
+// seconds in the precise arithmetic, as products of so small a current lose their digits. A best
+// fit on this floor tells that the data bound the parameters that trade with Jo on that side
+// only: their profile ends that run onto the floor are open.
+inline constexpr double kSmallestI0A = 1e-60;
+inline bool OnJoFloor(const Problem& problem, const Values& p) {
+  return p[kJo] * problem.S <= kSmallestI0A * (1.0 + 1e-6);
+}
+
 CellParameters CellOf(const Problem& problem, const Values& p, std::size_t curve = 0);
 
 // The raw residuals (model minus measured current, A), the Jacobian in the natural parameters
@@ -87,6 +100,25 @@ struct Start {
 };
 std::vector<Start> GridStarts(const Problem& problem, const Values& fixedValues,
                               const Mask& isFree);
+
+// Whether the fitted curve p shows a diode: its diode current rises by at least a factor e across
+// the measured voltages (an exponential, not the bend of a parabola: a diode whose n·Vt exceeds
+// the span is a polynomial correction), it stands above rounding, and the fit beats each curve's
+// best straight line (every diode-free curve: a photocurrent and a shunt behind any Rs) by more
+// than kDiodeSignificance times the fit's residual variance. The last is a likelihood ratio: pure
+// noise or a straight line gains some chi^2 of 3 degrees of freedom from a diode, well below it,
+// while a diode of a few noise levels at the end of a dense curve passes.
+inline constexpr double kDiodeSignificance = 100.0;
+inline constexpr double kDiodeRiseOverSpan = 1.0;
+struct DiodeTest {
+  double significance = 0.0;  // (SSR of the lines - SSR of the fit) / s^2
+  double spanOverNVt = 0.0;
+  bool shows = false;
+};
+DiodeTest DiodeShowing(const Problem& problem, const Values& p);
+inline bool DiodeShows(const Problem& problem, const Values& p) {
+  return DiodeShowing(problem, p).shows;
+}
 
 // ---- The noise --------------------------------------------------------------------------------
 

@@ -65,17 +65,40 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
   Values warm = best.p;
   ProfileEnd end;
   // > 0 when the value lies outside the interval.
+  // Whether the last refit ran onto the floor of Jo: the valley of a curve short of open circuit
+  // goes on beyond it, so an end not yet crossed there is open.
+  bool floored = false;
   auto excess = [&](double value, bool& ok) {
     Values start = warm;
     start[k] = value;
-    const Solved s = Solve(problem, start, others);
+    Solved s = Solve(problem, start, others);
+    // A refit from a warm start on a bound (the floor of Jo, Rs = 0) can stall there where the
+    // held value wants the solver off it: when it lands on one and outside the interval, it
+    // starts again from the data (the grid's start for the held value), and the better one counts.
+    const bool onBound = (k != kJo && OnJoFloor(problem, s.p)) ||
+                         (k != kRs && s.p[kRs] <= 1e-9 * problem.rsScaleOhm) ||
+                         OnJoFloor(problem, best.p);
+    if (s.outcome != Solved::Outcome::kCancelled && onBound && !(s.ssr - best.ssr - rise <= 0.0)) {
+      const std::vector<Start> starts = GridStarts(problem, start, others);
+      if (!starts.empty()) {
+        const Solved again = Solve(problem, starts.front().p, others);
+        if (again.outcome == Solved::Outcome::kCancelled ||
+            (again.outcome == Solved::Outcome::kConverged && again.ssr < s.ssr))
+          s = again;
+      }
+    }
     ok = s.outcome == Solved::Outcome::kConverged;
+    floored = k != kJo && OnJoFloor(problem, s.p);
     if (s.outcome == Solved::Outcome::kCancelled) end.outcome = ProfileEnd::Outcome::kCancelled;
     if (ok) warm = s.p;
     return s.ssr - best.ssr - rise;
   };
   const double value0 = best.p[k];
   bool ok = true;
+  if (k == kJo && sign < 0.0 && OnJoFloor(problem, best.p)) {
+    end.outcome = ProfileEnd::Outcome::kOpen;  // every smaller Jo fits as well
+    return end;
+  }
   if (k == kRs && sign < 0.0) {
     // Rs = 0 is the physical bound: an interval reaching it ends there, and a best fit on it is
     // its own lower end.
@@ -113,12 +136,22 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
   double outside = step;
   // Downwards Rs and Rsh are searched far (a best fit near no shunt, Rsh of 1e12, still has a
   // lower end the data set, some kilohms): only upwards is 1e4 the end of what data tell.
-  const double reach = fromZero                                ? std::log1p(1e4)
-                       : (k == kRs || k == kRsh) && sign < 0.0 ? 30.0
-                                                               : kProfileReachLog;
+  // Jo's upper end is searched up to a saturation current as large as the largest current: a
+  // best fit far down the valley of a curve short of open circuit (Jo of 1e-34 where the cell's
+  // is 1e-12) still has the upper end the data set.
+  const double reach =
+      fromZero                                ? std::log1p(1e4)
+      : (k == kRs || k == kRsh) && sign < 0.0 ? 30.0
+      : k == kJo && sign > 0.0
+          ? std::max(kProfileReachLog, std::log(problem.currentScaleA / (value0 * problem.S)))
+          : kProfileReachLog;
   while (true) {
     const double e = excess(valueAt(outside), ok);
     if (end.outcome == ProfileEnd::Outcome::kCancelled) return end;
+    if (floored) {  // the rise is the floor's, not the data's
+      end.outcome = ProfileEnd::Outcome::kOpen;
+      return end;
+    }
     if (!ok) return end;
     if (e > 0.0) {
       outsideExcess = e;
@@ -143,6 +176,10 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
     if (!(crossing > inside && crossing < outside)) crossing = 0.5 * (inside + outside);
     const double e = excess(valueAt(crossing), ok);
     if (end.outcome == ProfileEnd::Outcome::kCancelled) return end;
+    if (floored) {
+      end.outcome = ProfileEnd::Outcome::kOpen;
+      return end;
+    }
     if (!ok) return end;
     if (std::abs(e) <= 1e-3 * rise) break;
     if (e > 0.0) {

@@ -389,6 +389,10 @@
         <source>RMS 残差 %1 mA、%2 点、反復 %3 回</source>
         <translation>RMS residual %1 mA, %2 points, %3 iterations</translation>
     </message>
+    <message>
+        <source>、雑音の分散の %1 % がドリフト</source>
+        <translation>, drift %1 % of the noise variance</translation>
+    </message>
 </context>
 <context>
     <name>MeasuredProblem</name>
@@ -718,6 +722,34 @@
         <source>結果を保存...</source>
         <translation>Save Result...</translation>
     </message>
+    <message>
+        <source>測定の標準誤差</source>
+        <translation>Measured std. error</translation>
+    </message>
+    <message>
+        <source>残差 (測定 − モデル、mA) と電圧 (V)</source>
+        <translation>Residuals (measured − model, mA) against the voltage (V)</translation>
+    </message>
+    <message>
+        <source>%1 個のファイルを一組のパラメータでフィット</source>
+        <translation>%1 files fitted together with one set of parameters</translation>
+    </message>
+    <message>
+        <source>%1 個のファイルをファイルごとの Jph でフィット</source>
+        <translation>%1 files fitted together, a Jph for each file</translation>
+    </message>
+    <message>
+        <source>測定データ %1: %2</source>
+        <translation>Measured data %1: %2</translation>
+    </message>
+    <message>
+        <source>点の色はファイルごと (測定データの番号順に青、緑、橙、紫…)</source>
+        <translation>Each file has its colour (in the order of the measured data: blue, green, orange, purple…)</translation>
+    </message>
+    <message>
+        <source>赤い × は外れ値 (フィットから除外した点)</source>
+        <translation>A red × is an outlier (a point left out of the fit)</translation>
+    </message>
 </context>
 <context>
     <name>velkid::PictureSizeDialog</name>
@@ -839,6 +871,22 @@
     <message>
         <source>フィッティング結果を表示(&amp;S)</source>
         <translation>&amp;Show Fit Result</translation>
+    </message>
+    <message>
+        <source>複数の測定データを同時にフィット(&amp;M)</source>
+        <translation>Fit Several Measured Files &amp;Together</translation>
+    </message>
+    <message>
+        <source>同じパラメータで (繰り返しの掃引)(&amp;S)...</source>
+        <translation>With the &amp;Same Parameters (Repeated Sweeps)...</translation>
+    </message>
+    <message>
+        <source>ファイルごとの Jph で (光の強さ違い)(&amp;L)...</source>
+        <translation>With a &amp;Jph for Each File (Light Levels)...</translation>
+    </message>
+    <message>
+        <source>%1 ほか %2 ファイル</source>
+        <translation>%1 and %2 more files</translation>
     </message>
     <message>
         <source>電流の対数軸(&amp;L)</source>

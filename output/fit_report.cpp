@@ -259,7 +259,27 @@ std::string FitNoiseText(const FitNoise& noise) {
   return text + "; intervals by " + kMethods[static_cast<int>(noise.method)];
 }
 
-JsonValue FitJson(const FitResult& result) {
+namespace {
+
+JsonValue ResidualsJson(const std::vector<FitResidual>& residuals) {
+  JsonValue list = JsonValue::MakeArray();
+  for (const FitResidual& r : residuals) {
+    JsonValue point = JsonValue::Object();
+    point.Set("curve", static_cast<double>(r.curve + 1));
+    point.Set("line", static_cast<double>(r.line));
+    point.Set("V", Finite(r.V));
+    point.Set("I", Finite(r.I));
+    point.Set("model", Optional(r.model));
+    point.Set("residual", Optional(r.residual));
+    point.Set("outlier", r.outlier);
+    list.Append(std::move(point));
+  }
+  return list;
+}
+
+}  // namespace
+
+JsonValue FitJson(const FitResult& result, const std::vector<FitResidual>* residuals) {
   JsonValue report = JsonValue::Object();
   if (!result.Fitted()) {
     report.Set("error", FitRefusalText(result.refusal));
@@ -310,7 +330,20 @@ JsonValue FitJson(const FitResult& result) {
   report.Set("measured", MeasuredJson(result.measured));
   report.Set("measured_stderr", MeasuredErrorJson(result.measuredError));
   report.Set("model", ModelJson(result.model));
+  if (residuals != nullptr) report.Set("residuals", ResidualsJson(*residuals));
   return report;
+}
+
+std::string FitResidualCsv(const std::vector<FitResidual>& residuals) {
+  std::string csv = "curve,line,V,I,model,residual,outlier\n";
+  const auto number = [](const std::optional<double>& value) {
+    return value && std::isfinite(*value) ? JsonNumber(*value) : std::string();
+  };
+  for (const FitResidual& r : residuals)
+    csv += std::to_string(r.curve + 1) + ',' + std::to_string(r.line) + ',' + number(r.V) + ',' +
+           number(r.I) + ',' + number(r.model) + ',' + number(r.residual) + ',' +
+           (r.outlier ? '1' : '0') + '\n';
+  return csv;
 }
 
 std::string FitParameterCsv(const FitResult& result) {

@@ -7,17 +7,29 @@
 // "jph_per_curve" (a joint fit with a Jph for each curve), "iterations", "convention" ("load"
 // or "generator"), "measured" and "model" (the figures by the names of velkid-cli --json, in the
 // window's units, null where there is none), and "error" and "reason" in place of the estimates
-// when the fit failed (docs/velkid-cli-fit.schema.json).
+// when the fit failed (docs/velkid-cli-fit.schema.json). With residuals given (velkid-cli fit
+// --residuals, and the window's saved report), a last member "residuals": one object per point,
+// {"curve", "line", "V", "I", "model", "residual", "outlier"}, V in volts and the currents in
+// amperes as "rms", the residual measured minus model.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "fit/fit.h"
+#include "fit/fit_residuals.h"
 #include "output/json.h"
 
 namespace velkid {
 
-JsonValue FitJson(const FitResult& result);
+JsonValue FitJson(const FitResult& result, const std::vector<FitResidual>* residuals = nullptr);
+
+// The residuals as CSV, a header and one row per point (the window saves them beside the
+// report's CSV, a table of their own):
+//   curve,line,V,I,model,residual,outlier
+//   1,2,0,-0.0149999,-0.015,1e-07,0
+// curve counted from 1, the currents in A, an absent model current empty, outlier 1 or 0.
+std::string FitResidualCsv(const std::vector<FitResidual>& residuals);
 
 // Why a fit gave no result, in English, with what to do where there is something to do:
 //   {kTooFewPoints, points 4, needed 6} -> "4 points for 5 parameters: a fit needs at least 6"

@@ -33,11 +33,11 @@ std::string Digits(double value, int digits) {
 
 // The significant digits for an interval's ends: the fewest, from the usual 5, at which the ends
 // and the value (at this count) read as different numbers, so that a narrow interval never looks
-// like a held one ("[0.01, 0.01]"). At most 12: no measurement tells its current apart further,
-// and the longer ends of a noiseless curve's interval would widen the dialog past the screen.
+// like a held one ("[0.01, 0.01]"). At most 17, which tell any two doubles apart: a noiseless
+// curve's interval may be narrower than 1e-12 of its value and still has two ends.
 int IntervalDigits(double value, const std::optional<double>& low,
                    const std::optional<double>& high) {
-  constexpr int kUsual = 5, kMost = 12;
+  constexpr int kUsual = 5, kMost = 17;
   // An end equal to the value (an interval closed on it) is told apart by the other end only.
   const auto apart = [&](const std::optional<double>& end, const std::string& value_text,
                          int digits) {
@@ -54,47 +54,75 @@ int IntervalDigits(double value, const std::optional<double>& low,
 
 }  // namespace
 
+namespace {
+
+// One estimate's row (the unit that of parameter k); ends: the separator between an interval's
+// ends.
+FitParameterRow EstimateRow(const std::string& name, const FitEstimate& e, std::size_t k,
+                            const std::string& ends) {
+  FitParameterRow row;
+  row.name = name;
+  row.value = Digits(e.value, 6);
+  row.unit = FitUnitOf(k).unit;
+  if (e.fixed) {
+    row.plusMinus = W(VELKID_TEXT("FitWindow", "固定"));
+    row.interval = kNone;
+    return row;
+  }
+  row.plusMinus = std::isfinite(e.standardError) ? "± " + Digits(e.standardError, 3) : kNone;
+  const int digits = IntervalDigits(e.value, e.low, e.high);
+  row.interval = e.low && e.high
+                     ? "[" + Digits(*e.low, digits) + ends + Digits(*e.high, digits) + "]"
+                 : e.low  ? "≥ " + Digits(*e.low, digits)
+                 : e.high ? "≤ " + Digits(*e.high, digits)
+                          : W(VELKID_TEXT("FitWindow", "決まらない"));
+  row.intervalKind = e.profiled ? W(VELKID_TEXT("FitWindow", "プロファイル"))
+                                : W(VELKID_TEXT("FitWindow", "線形"));
+  switch (e.determination) {
+    case FitDetermination::kTwoSided:
+      break;
+    case FitDetermination::kBoundedBelow:
+    case FitDetermination::kBoundedAbove:
+      row.intervalKind += W(VELKID_TEXT("FitWindow", "・片側"));
+      break;
+    case FitDetermination::kOnBound:
+      row.intervalKind += W(VELKID_TEXT("FitWindow", "・境界 (0) 上"));
+      break;
+    case FitDetermination::kUndetermined:
+      row.intervalKind += W(VELKID_TEXT("FitWindow", "・データから決まらない"));
+      break;
+  }
+  return row;
+}
+
+// Between an interval's ends: where the region writes decimals with a comma ([0,03; 0,05]), a
+// comma there would read as one.
+std::string IntervalEnds() { return DecimalSymbol() == ',' ? "; " : ", "; }
+
+}  // namespace
+
 std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult& result) {
   std::array<FitParameterRow, kFitParameterCount> rows;
-  // Between an interval's ends: where the region writes decimals with a comma ([0,03; 0,05]),
-  // a comma there would read as one.
-  const std::string ends = DecimalSymbol() == ',' ? "; " : ", ";
+  const std::string ends = IntervalEnds();
+  for (std::size_t k = 0; k < kFitParameterCount; ++k)
+    rows[k] = EstimateRow(kFitParameterNames[k], result.estimates[k], k, ends);
+  return rows;
+}
+
+std::vector<FitParameterRow> FitParameterTableRows(const FitResult& result) {
+  const auto rows = FitParameterRows(result);
+  std::vector<FitParameterRow> table;
+  const std::string ends = IntervalEnds();
   for (std::size_t k = 0; k < kFitParameterCount; ++k) {
-    const FitEstimate& e = result.estimates[k];
-    FitParameterRow& row = rows[k];
-    row.name = kFitParameterNames[k];
-    row.value = Digits(e.value, 6);
-    row.unit = FitUnitOf(k).unit;
-    if (e.fixed) {
-      row.plusMinus = W(VELKID_TEXT("FitWindow", "固定"));
-      row.interval = kNone;
+    if (k == FitIndex(FitParameter::Jph) && !result.curveJph.empty()) {
+      for (std::size_t c = 0; c < result.curveJph.size(); ++c)
+        table.push_back(
+            EstimateRow("Jph[" + std::to_string(c + 1) + "]", result.curveJph[c], k, ends));
       continue;
     }
-    row.plusMinus = std::isfinite(e.standardError) ? "± " + Digits(e.standardError, 3) : kNone;
-    const int digits = IntervalDigits(e.value, e.low, e.high);
-    row.interval = e.low && e.high
-                       ? "[" + Digits(*e.low, digits) + ends + Digits(*e.high, digits) + "]"
-                   : e.low  ? "≥ " + Digits(*e.low, digits)
-                   : e.high ? "≤ " + Digits(*e.high, digits)
-                            : W(VELKID_TEXT("FitWindow", "決まらない"));
-    row.intervalKind = e.profiled ? W(VELKID_TEXT("FitWindow", "プロファイル"))
-                                  : W(VELKID_TEXT("FitWindow", "線形"));
-    switch (e.determination) {
-      case FitDetermination::kTwoSided:
-        break;
-      case FitDetermination::kBoundedBelow:
-      case FitDetermination::kBoundedAbove:
-        row.intervalKind += W(VELKID_TEXT("FitWindow", "・片側"));
-        break;
-      case FitDetermination::kOnBound:
-        row.intervalKind += W(VELKID_TEXT("FitWindow", "・境界 (0) 上"));
-        break;
-      case FitDetermination::kUndetermined:
-        row.intervalKind += W(VELKID_TEXT("FitWindow", "・データから決まらない"));
-        break;
-    }
+    table.push_back(rows[k]);
   }
-  return rows;
+  return table;
 }
 
 std::array<std::array<std::string, kFitParameterCount>, kFitParameterCount> FitCorrelationTexts(
@@ -114,9 +142,13 @@ std::vector<FitFigureRow> FitFigureRows(const FitResult& result) {
   for (std::size_t i = 0; i < kExactFigureCount; ++i) {
     const auto& measured = result.measured[i];
     const ExactValue& model = result.model.values[i];
-    rows.push_back({kFigureNames[i], kExactFigureUnits[i].unit,
-                    measured ? Digits(InWindowUnits(i, *measured), 6) : kNone,
-                    model.exists() ? Digits(InWindowUnits(i, model.value), 6) : kNone});
+    const auto& error = result.measuredError[i];
+    // A unit's scale may be negative (the current in mA under light); an error is not.
+    rows.push_back(
+        {kFigureNames[i], kExactFigureUnits[i].unit,
+         measured ? Digits(InWindowUnits(i, *measured), 6) : kNone,
+         measured && error ? "± " + Digits(std::abs(InWindowUnits(i, *error)), 3) : kNone,
+         model.exists() ? Digits(InWindowUnits(i, model.value), 6) : kNone});
   }
   return rows;
 }
@@ -144,6 +176,10 @@ std::string FitNoiseSummaryText(const FitNoise& noise) {
                    {Digits(noise.lagOneCorrelation, 3), Digits(noise.ar1, 3)})
           : Filled(Word("FitWindow", "残差の雑音: 独立 (1 次の自己相関 %1)"),
                    {Digits(noise.lagOneCorrelation, 3)});
+  // The drift's share of the noise's variance, where the correlated model carries one.
+  if (noise.correlated && noise.driftShare > 0.0)
+    text += Filled(Word("FitWindow", "、雑音の分散の %1 % がドリフト"),
+                   {Digits(noise.driftShare * 100.0, 3)});
   if (noise.spreadGrowsWithCurrent && noise.voltageError)
     text += Word("FitWindow", "、ばらつきは電流と傾き (電圧の誤差) とともに増加");
   else if (noise.spreadGrowsWithCurrent)

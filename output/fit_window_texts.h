@@ -30,15 +30,18 @@ struct FitParameterRow {
   std::string name, value, plusMinus, interval, intervalKind, unit;
 };
 std::array<FitParameterRow, kFitParameterCount> FitParameterRows(const FitResult& result);
+// The dialog's table: those rows, with a joint fit's Jph of each curve ("Jph[1]", "Jph[2]", ...)
+// in place of the one Jph row.
+std::vector<FitParameterRow> FitParameterTableRows(const FitResult& result);
 
 // The correlation of the estimates, row by row, to four decimals.
 std::array<std::array<std::string, kFitParameterCount>, kFitParameterCount> FitCorrelationTexts(
     const FitResult& result);
 
-// One figure's row: name, the window's unit, the measured curve's figure and the fitted model's
-// ("—" where there is none).
+// One figure's row: name, the window's unit, the measured curve's figure with its standard error
+// ("± 0.0012", from the local fits) and the fitted model's ("—" where there is none).
 struct FitFigureRow {
-  std::string name, unit, measured, model;
+  std::string name, unit, measured, measuredError, model;
 };
 std::vector<FitFigureRow> FitFigureRows(const FitResult& result);
 

@@ -386,7 +386,6 @@ AxisRange LogCurrentRange(std::span<const SeriesPoint> markers,
     low = std::min(low, decades), high = std::max(high, decades);
   });
   if (!(low <= high)) return kLogCurrentDefaultRange;
-  low = std::max(low, high - kLogCurrentMostDecades);
   // The spare keeps the two ends apart: even a single current spans a decade at least.
   AxisRange range{std::floor(low - kLogCurrentSpare), std::ceil(high + kLogCurrentSpare)};
   range.minimum = std::max(range.minimum, range.maximum - kLogCurrentMostDecades);

@@ -97,15 +97,40 @@ std::vector<plot::SeriesPoint> MeasuredPlotPoints(const MeasuredCurve& curve) {
   return points;
 }
 
-FitResult FitMeasuredCurve(const MeasuredCurve& curve, const FitConditions& conditions,
-                           const std::atomic<bool>* cancel) {
+namespace {
+
+// A request of the conditions, its curves not yet given.
+FitRequest RequestOf(const FitConditions& conditions, const std::atomic<bool>* cancel) {
   FitRequest request;
   request.S = conditions.S;
   request.T = conditions.T;
   request.fixed = conditions.fixed;
-  request.curve = curve;
   request.cancel = cancel;
+  return request;
+}
+
+}  // namespace
+
+FitResult FitMeasuredCurve(const MeasuredCurve& curve, const FitConditions& conditions,
+                           const std::atomic<bool>* cancel) {
+  FitRequest request = RequestOf(conditions, cancel);
+  request.curve = curve;
   return FitCurve(request);
+}
+
+MeasuredFit FitMeasuredCurves(const std::vector<MeasuredCurve>& curves,
+                              const FitConditions& conditions, FitRequest::Joint joint,
+                              const std::atomic<bool>* cancel) {
+  FitRequest request = RequestOf(conditions, cancel);
+  request.joint = joint;
+  if (!curves.empty()) {
+    request.curve = curves.front();
+    request.moreCurves.assign(curves.begin() + 1, curves.end());
+  }
+  MeasuredFit fit;
+  fit.result = FitCurve(request);
+  fit.residuals = FitResiduals(request, fit.result);
+  return fit;
 }
 
 ParameterTexts FittedParameterTexts(const FitResult& result, int digits) {

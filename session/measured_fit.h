@@ -13,6 +13,7 @@
 
 #include "data/measured_curve.h"
 #include "fit/fit.h"
+#include "fit/fit_residuals.h"
 #include "output/plot_geometry.h"
 #include "session/session.h"
 
@@ -73,6 +74,20 @@ std::vector<plot::SeriesPoint> MeasuredPlotPoints(const MeasuredCurve& curve);
 // null) is read before every iteration, from any thread.
 FitResult FitMeasuredCurve(const MeasuredCurve& curve, const FitConditions& conditions,
                            const std::atomic<bool>* cancel);
+
+// A fit of one measured curve or of several of one device together, with each point's residual
+// (fit/fit_residuals.h), for the result dialog's plot and the saved report.
+struct MeasuredFit {
+  FitResult result;
+  std::vector<FitResidual> residuals;  // empty when not fitted
+};
+
+// Fits the curves as one data set (the first is the request's curve): with one curve as
+// FitMeasuredCurve, with several as velkid-cli fit --joint (kSameParameters) or --joint-light
+// (kOwnJph). An empty list is a fit of too few points.
+MeasuredFit FitMeasuredCurves(const std::vector<MeasuredCurve>& curves,
+                              const FitConditions& conditions, FitRequest::Joint joint,
+                              const std::atomic<bool>* cancel);
 
 // The seven START texts of a fitted result (S, Jph, Rs, Rsh, Jo, n, T), written as the listing
 // writes numbers (15 significant digits, the locale's separator), so START reads them back.

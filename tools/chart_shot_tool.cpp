@@ -126,7 +126,7 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < 7; ++i) fields[i]->setText(QString::fromLatin1(defaults[i]));
   form.Button1->click();
   const QRect plot = form.Chart1->PlotRectangle();
-  form.Chart1->Drag(Qt::RightButton, plot.center(), plot.center() + QPoint(-120, -90));
+  form.Chart1->Drag(Qt::RightButton, plot.center(), plot.center() + QPoint(-60, -90));
   QTest::qWait(300);
   ok = SaveScreen(out, "scrolled-labels.png") && ok;
   form.Chart1->Drag(Qt::LeftButton, plot.topLeft() + QPoint(150, 40),

@@ -2,14 +2,21 @@
 // error box of a file that does not read, before and after Return (error-box.png,
 // error-box-closed.png); a dark curve fitted with Jph held at 0 (dark-jph0.png); a bright cell
 // in the view fitted to the data after START (bright-fitted-view.png); the comparison window
-// after that START (comparison.png). Whole screens, under a virtual X server; not installed.
+// after that START (comparison.png). With CELL SWEEP1 SWEEP2 LIGHT1 LIGHT2 after them
+// (velkid_window_shot OUT-DIR BAD DARK BRIGHT CELL SWEEP1 SWEEP2 LIGHT1 LIGHT2): a 1 cm² cell in
+// the fitted view with the result dialog and its residual plot (cell-residuals.png), the report it
+// saves as JSON, shown as text (saved-report.png, the file saved-report.json), and the two sweeps
+// fitted together with one set of parameters (joint-sweeps.png), and curves at two light levels
+// with a Jph of each (joint-light.png). Whole screens, under a virtual X server; not installed.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -34,6 +41,15 @@ class ShownBoxes : public velkid::PrintingDialogs {
     WindowDialogs::ShowError(owner, caption, text);
   }
   QString ChooseMeasuredFile(QWidget*, const QString&) override { return file; }
+  QStringList files;
+  QStringList ChooseMeasuredFiles(QWidget*, const QString&) override { return files; }
+  // The Save As dialog answered with this name (none: the real dialog).
+  QString saveAs;
+  bool ExecuteSaveDialog(QWidget* owner, velkid::TSaveDialog& dialog) override {
+    if (saveAs.isEmpty()) return WindowDialogs::ExecuteSaveDialog(owner, dialog);
+    dialog.FileName = saveAs;
+    return true;
+  }
 };
 
 bool Save(const QDir& out, const char* name) {
@@ -59,8 +75,10 @@ bool Fit(velkid::TForm1& form, ShownBoxes& dialogs, const char* file) {
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: velkid_window_shot OUT-DIR BAD DARK BRIGHT\n");
+  if (argc != 5 && argc != 10) {
+    std::fprintf(
+        stderr,
+        "usage: velkid_window_shot OUT-DIR BAD DARK BRIGHT [CELL SWEEP1 SWEEP2 LIGHT1 LIGHT2]\n");
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -119,5 +137,45 @@ int main(int argc, char* argv[]) {
   form.Comparison1->trigger();
   QTest::qWait(500);
   ok = Save(out, "comparison.png") && ok;
+  if (argc == 10) {
+    if (form.ComparisonWindow() != nullptr) form.ComparisonWindow()->hide();
+    // The cell of 30 mA/cm² in the view fitted to its markers, the dialog with its residuals.
+    ok = Fit(form, dialogs, argv[5]) && ok;
+    if (form.FitDialog() != nullptr) form.FitDialog()->ApplyButton->click();
+    form.Button1->click();
+    QTest::qWait(500);
+    ok = Save(out, "cell-residuals.png") && ok;
+    // Its report as 結果を保存 writes it.
+    dialogs.saveAs = out.filePath(QStringLiteral("saved-report.json"));
+    if (form.FitDialog() != nullptr) form.FitDialog()->SaveButton->click();
+    QFile saved(dialogs.saveAs);
+    QPlainTextEdit viewer;
+    viewer.setWindowTitle(dialogs.saveAs);
+    if (saved.open(QIODevice::ReadOnly)) {
+      const QStringList lines = QString::fromUtf8(saved.readAll()).split(QLatin1Char('\n'));
+      // The head of the report and the first residuals.
+      const qsizetype residuals = lines.indexOf(QStringLiteral("  \"residuals\": ["));
+      QStringList shown = lines.mid(0, 22);
+      shown << QStringLiteral("  ...");
+      if (residuals >= 0) shown << lines.mid(residuals - 2, 10);
+      viewer.setPlainText(shown.join(QLatin1Char('\n')));
+    }
+    viewer.resize(1500, 900);
+    viewer.show();
+    QTest::qWait(500);
+    ok = Save(out, "saved-report.png") && ok;
+    viewer.hide();
+    // Two sweeps of the cell fitted together: one set, then a Jph of each.
+    dialogs.files = {QString::fromLocal8Bit(argv[6]), QString::fromLocal8Bit(argv[7])};
+    form.JointSame1->trigger();
+    ok = QTest::qWaitFor([&form] { return !form.FitRunning(); }, 60000) && ok;
+    QTest::qWait(500);
+    ok = Save(out, "joint-sweeps.png") && ok;
+    dialogs.files = {QString::fromLocal8Bit(argv[8]), QString::fromLocal8Bit(argv[9])};
+    form.JointLight1->trigger();
+    ok = QTest::qWaitFor([&form] { return !form.FitRunning(); }, 60000) && ok;
+    QTest::qWait(500);
+    ok = Save(out, "joint-light.png") && ok;
+  }
   return ok && closed ? 0 : 1;
 }

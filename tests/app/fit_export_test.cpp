@@ -1,6 +1,7 @@
 // The dialog フィッティング結果's results taken out: its tables copied as tab-separated text
 // (Ctrl+C and the context menu's コピー), the selected cells or the whole table; the report saved
-// as JSON (velkid-cli fit --json's object, the same bytes) or CSV.
+// as JSON (velkid-cli fit --json --residuals's object, the same bytes) or CSV (with the residuals
+// in a file beside it).
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -17,6 +20,7 @@
 
 #include "app/fit_dialog.h"
 #include "app/form1.h"
+#include "chart/chart.h"
 #include "model/exact/exact_solution.h"
 #include "test_support.h"
 
@@ -40,6 +44,22 @@ QByteArray CurveFile() {
   return text;
 }
 
+// A sweep of the cell at the light of jph (A/cm^2) over points from V0 in steps, with a fixed
+// scatter of a few µA, so that a joint fit has residuals to show.
+QByteArray SweepFile(double jph, double V0, double step, int count) {
+  CellParameters cell = kCell;
+  cell.Jph = jph;
+  const velkid::ExactModel model(cell);
+  QByteArray text = "V,I\n";
+  for (int k = 0; k < count; ++k) {
+    const double V = V0 + step * k;
+    const double scatter = ((k * 7) % 5 - 2) * 1e-6;
+    text += QByteArray::number(V, 'g', 17) + ',' +
+            QByteArray::number(model.CurrentAt(V).value + scatter, 'g', 17) + '\n';
+  }
+  return text;
+}
+
 struct Window {
   RecordingDialogs dialogs;
   TForm1 form{dialogs};
@@ -57,6 +77,22 @@ struct Window {
     form.N4->trigger();
     if (!QTest::qWaitFor([this] { return !form.FitRunning(); }, 20000)) return nullptr;
     return form.FitDialog();
+  }
+  // 結果を保存... answered with the name in the folder: the bytes saved, or none with a box or
+  // no file.
+  std::optional<QByteArray> SaveReport(velkid::FitResultDialog* dialog, const QString& name) {
+    const QString file = folder.filePath(name);
+    dialogs.saveAnswer = file;
+    dialog->SaveButton->click();
+    QFile saved(file);
+    if (!dialogs.boxes.isEmpty() || !saved.open(QIODevice::ReadOnly)) return std::nullopt;
+    return saved.readAll();
+  }
+  QString Write(const QString& name, const QByteArray& text) {
+    const QString file = folder.filePath(name);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) return QString();
+    return file;
   }
 };
 
@@ -87,6 +123,8 @@ class TestFitExport : public QObject {
   void reportSavesAsTheCommandLinesJsonAndAsCsv();
   void failedSaveSaysSoAndLeavesNoFile();
   void closedResultReopensFromTheMenu();
+  void jointFitIsTheCommandLines_data();
+  void jointFitIsTheCommandLines();
 };
 
 void TestFitExport::tablesCopyAsTabSeparatedText_data() {
@@ -145,7 +183,9 @@ void TestFitExport::tablesCopyAsTabSeparatedText() {
   for (int r = cells.top(); r <= cells.bottom(); ++r) {
     QStringList line;
     if (rowNames) line << view->verticalHeaderItem(r)->text();
-    for (int c = cells.left(); c <= cells.right(); ++c) line << Cell(view, r, c);
+    // A cell on two lines (a long interval) copies as one, a blank for the break.
+    for (int c = cells.left(); c <= cells.right(); ++c)
+      line << Cell(view, r, c).replace(QLatin1Char('\n'), QLatin1Char(' '));
     expected << line.join('\t');
   }
   const QString text = QApplication::clipboard()->text();
@@ -179,29 +219,34 @@ void TestFitExport::reportSavesAsTheCommandLinesJsonAndAsCsv() {
   velkid::FitResultDialog* dialog = w.OpenAndFit();
   QVERIFY(dialog != nullptr);
   QCOMPARE(dialog->SaveButton->text(), QStringLiteral("結果を保存..."));
-  const QString jsonPath = w.folder.filePath(QStringLiteral("report.json"));
-  w.dialogs.saveAnswer = jsonPath;
-  dialog->SaveButton->click();
-  QVERIFY2(w.dialogs.boxes.isEmpty(), qPrintable(w.dialogs.boxes.value(0).text));
+  const std::optional<QByteArray> saved = w.SaveReport(dialog, QStringLiteral("report.json"));
+  QVERIFY2(saved, qPrintable(w.dialogs.boxes.value(0).text));
+  const QByteArray json = *saved;
   // The name suggested beside the measured file.
   QCOMPARE(w.dialogs.saveDialogs.size(), 1);
   QCOMPARE(w.dialogs.saveDialogs.last().fileName,
            w.folder.filePath(QStringLiteral("cell 1_fit.json")));
-  QFile saved(jsonPath);
-  QVERIFY(saved.open(QIODevice::ReadOnly));
-  const QByteArray json = saved.readAll();
 
   // velkid-cli on the same file with the window's S and T.
   QProcess cli;
   cli.start(QStringLiteral(VELKID_CLI),
-            {QStringLiteral("fit"), QStringLiteral("--json"), QStringLiteral("--area"),
-             w.form.Edit1->text(), QStringLiteral("--temperature"), w.form.Edit7->text(), w.path});
+            {QStringLiteral("fit"), QStringLiteral("--json"), QStringLiteral("--residuals"),
+             QStringLiteral("--area"), w.form.Edit1->text(), QStringLiteral("--temperature"),
+             w.form.Edit7->text(), w.path});
   QVERIFY(cli.waitForFinished(60000));
   QCOMPARE(cli.exitCode(), 0);
   const QByteArray expected = cli.readAllStandardOutput();
   QCOMPARE(json, expected);
   const QJsonObject report = QJsonDocument::fromJson(json).object();
   QVERIFY(report.contains(QStringLiteral("fit")) && report.contains(QStringLiteral("ci95")));
+  // A residual for each of the file's 50 points, measured minus model.
+  const QJsonArray residuals = report["residuals"].toArray();
+  QCOMPARE(residuals.size(), 50);
+  for (const QJsonValue& point : residuals) {
+    const QJsonObject r = point.toObject();
+    QCOMPARE(r["residual"].toDouble(), r["I"].toDouble() - r["model"].toDouble());
+    QCOMPARE(r["outlier"].toBool(true), false);
+  }
 
   // CSV: one row per parameter, the numbers those of the JSON.
   const QString csvPath = w.folder.filePath(QStringLiteral("report.csv"));
@@ -226,6 +271,19 @@ void TestFitExport::reportSavesAsTheCommandLinesJsonAndAsCsv() {
     QCOMPARE(cells[4].toDouble(), report["ci95"][names[k]][1].toDouble());
     QCOMPARE(cells[5], QStringLiteral("two_sided"));
     QCOMPARE(cells[6], units[k]);
+  }
+  // The residuals beside it, one row per point with the JSON's numbers.
+  QFile residualFile(w.folder.filePath(QStringLiteral("report_residuals.csv")));
+  QVERIFY(residualFile.open(QIODevice::ReadOnly));
+  const QStringList rows = QString::fromUtf8(residualFile.readAll()).split('\n');
+  QCOMPARE(rows.size(), 52);
+  QCOMPARE(rows[0], QStringLiteral("curve,line,V,I,model,residual,outlier"));
+  for (int i = 0; i < 50; ++i) {
+    const QStringList cells = rows[i + 1].split(',');
+    const QJsonObject r = residuals[i].toObject();
+    QCOMPARE(cells.size(), 7);
+    QCOMPARE(cells[1].toInt(), r["line"].toInt());
+    QCOMPARE(cells[5].toDouble(), r["residual"].toDouble());
   }
 }
 
@@ -276,6 +334,59 @@ void TestFitExport::closedResultReopensFromTheMenu() {
   QCOMPARE(w.dialogs.boxes.size(), 1);  // the fit's refusal
   w.form.FitResult1->trigger();
   QVERIFY(!dialog->isVisible());
+}
+
+void TestFitExport::jointFitIsTheCommandLines_data() {
+  QTest::addColumn<bool>("ownJph");
+  QTest::addColumn<double>("secondJph");
+  // Two sweeps of one cell, forward and backward over other voltages: one set of parameters.
+  QTest::newRow("same parameters, two sweeps") << false << 0.01;
+  // Full and a fifth of the light: Rs, Rsh, Jo and n shared, a Jph of each file's own.
+  QTest::newRow("a Jph for each file, two light levels") << true << 0.002;
+}
+
+// 複数の測定データを同時にフィット: the files fitted together give velkid-cli fit --joint's (or
+// --joint-light's) numbers, byte for byte in the saved report; every file's markers are on the
+// chart and the dialog names each file and its own Jph.
+void TestFitExport::jointFitIsTheCommandLines() {
+  QFETCH(bool, ownJph);
+  QFETCH(double, secondJph);
+  Window w;
+  const QString first = w.Write(QStringLiteral("sweep 1.csv"), SweepFile(0.01, -0.2, 0.02, 49));
+  const QString second =
+      w.Write(QStringLiteral("sweep 2.csv"), SweepFile(secondJph, 0.77, -0.021, 45));
+  QVERIFY(!first.isEmpty() && !second.isEmpty());
+  QCOMPARE(w.form.Joint1->title(), QStringLiteral("複数の測定データを同時にフィット(&M)"));
+  w.dialogs.measuredFilesAnswer = {first, second};
+  (ownJph ? w.form.JointLight1 : w.form.JointSame1)->trigger();
+  QVERIFY(QTest::qWaitFor([&w] { return !w.form.FitRunning(); }, 30000));
+  QVERIFY2(w.dialogs.boxes.isEmpty(), qPrintable(w.dialogs.boxes.value(0).text));
+  velkid::FitResultDialog* dialog = w.form.FitDialog();
+  QVERIFY(dialog != nullptr && dialog->isVisible());
+  QCOMPARE(w.form.Chart1->MeasuredPoints().size(), std::size_t{49 + 45});
+  QVERIFY(w.form.Chart1->MeasuredNote().contains(QStringLiteral("ほか 1 ファイル")));
+  QVERIFY(dialog->FileLabel->text().contains(QStringLiteral("測定データ 2: ") + second));
+  QCOMPARE(dialog->ParameterTable->rowCount(), ownJph ? 6 : 5);
+  QCOMPARE(Cell(dialog->ParameterTable, 0, 0), ownJph ? QStringLiteral("Jph[1]") : "Jph");
+  if (ownJph) {
+    QCOMPARE(Cell(dialog->ParameterTable, 1, 0), QStringLiteral("Jph[2]"));
+    QVERIFY(std::abs(Cell(dialog->ParameterTable, 1, 1).toDouble() - secondJph) < 1e-6);
+  }
+  // Each file's residuals in the plot, in the files' order.
+  QCOMPARE(dialog->ResidualPlot->Residuals().size(), std::size_t{49 + 45});
+  QCOMPARE(dialog->ResidualPlot->Residuals().back().curve, std::size_t{1});
+
+  const std::optional<QByteArray> saved = w.SaveReport(dialog, QStringLiteral("joint.json"));
+  QVERIFY2(saved, qPrintable(w.dialogs.boxes.value(0).text));
+  QProcess cli;
+  cli.start(QStringLiteral(VELKID_CLI),
+            {QStringLiteral("fit"), QStringLiteral("--json"), QStringLiteral("--residuals"),
+             ownJph ? QStringLiteral("--joint-light") : QStringLiteral("--joint"),
+             QStringLiteral("--area"), w.form.Edit1->text(), QStringLiteral("--temperature"),
+             w.form.Edit7->text(), first, second});
+  QVERIFY(cli.waitForFinished(60000));
+  QCOMPARE(cli.exitCode(), 0);
+  QCOMPARE(*saved, cli.readAllStandardOutput());
 }
 
 QTEST_MAIN(TestFitExport)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,7 @@
 #include "app/measured_fit_job.h"
 #include "chart/chart.h"
 #include "model/exact/exact_solution.h"
+#include "output/exact_table.h"
 #include "test_support.h"
 
 using velkid::CellParameters;
@@ -226,7 +228,14 @@ void TestFitWindow::dialogShowsEstimatesCorrelationAndFigures() {
   // virtual 1920-pixel screen as well).
   const QRect chart(w.form.Chart1->mapToGlobal(QPoint(0, 0)), w.form.Chart1->size());
   const QRect screen = w.form.screen()->availableGeometry();
-  QVERIFY(screen.contains(dialog->frameGeometry()));
+  QVERIFY2(screen.contains(dialog->frameGeometry()),
+           qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6")
+                          .arg(dialog->frameGeometry().width())
+                          .arg(dialog->frameGeometry().height())
+                          .arg(dialog->frameGeometry().x())
+                          .arg(dialog->frameGeometry().y())
+                          .arg(screen.width())
+                          .arg(screen.height())));
   if (screen.right() - w.form.frameGeometry().right() >= dialog->frameGeometry().width())
     QVERIFY(!dialog->frameGeometry().intersects(chart));
   QCOMPARE(dialog->font().family(), velkid::GothicFamily());
@@ -235,8 +244,11 @@ void TestFitWindow::dialogShowsEstimatesCorrelationAndFigures() {
   for (int k = 0; k < 5; ++k) {
     QCOMPARE(Cell(dialog->ParameterTable, k, 0), QString::fromLatin1(kFitted[k]));
     QVERIFY(Cell(dialog->ParameterTable, k, 2).startsWith(QStringLiteral("± ")));
-    // The interval holds the value.
-    const QStringList ends = Cell(dialog->ParameterTable, k, 3).mid(1).chopped(1).split(", ");
+    // The interval holds the value (a long one on two lines, an end each).
+    const QStringList ends = Cell(dialog->ParameterTable, k, 3)
+                                 .mid(1)
+                                 .chopped(1)
+                                 .split(QRegularExpression(QStringLiteral(",[ \n]")));
     QCOMPARE(ends.size(), 2);
     const double value = Cell(dialog->ParameterTable, k, 1).toDouble();
     QVERIFY2(ends[0].toDouble() <= value && value <= ends[1].toDouble(), kFitted[k]);
@@ -254,8 +266,24 @@ void TestFitWindow::dialogShowsEstimatesCorrelationAndFigures() {
   QCOMPARE(Cell(dialog->FigureTable, 0, 0), QStringLiteral("Voc"));
   QCOMPARE(Cell(dialog->FigureTable, 1, 1), QStringLiteral("mA"));
   QVERIFY(Near(Cell(dialog->FigureTable, 0, 2).toDouble(), exact.values[0].value, 1e-3));
-  QVERIFY(Near(Cell(dialog->FigureTable, 0, 3).toDouble(), exact.values[0].value, 1e-5));
-  QVERIFY(Near(Cell(dialog->FigureTable, 1, 3).toDouble(), exact.values[1].value * 1000, 1e-5));
+  QVERIFY(Near(Cell(dialog->FigureTable, 0, 4).toDouble(), exact.values[0].value, 1e-5));
+  QVERIFY(Near(Cell(dialog->FigureTable, 1, 4).toDouble(), exact.values[1].value * 1000, 1e-5));
+  // The measured figures' standard errors (the local fits' scatter) beside them, "± ..." in the
+  // figure's unit, or "—" where the figure has none.
+  QCOMPARE(dialog->FigureTable->horizontalHeaderItem(3)->text(), QStringLiteral("測定の標準誤差"));
+  const velkid::FitResult& fitted = *dialog->Result();
+  for (int f = 0; f < 9; ++f) {
+    const QString error = Cell(dialog->FigureTable, f, 3);
+    const auto& standardError = fitted.measuredError[static_cast<std::size_t>(f)];
+    if (!fitted.measured[static_cast<std::size_t>(f)] || !standardError) {
+      QCOMPARE(error, QStringLiteral("—"));
+      continue;
+    }
+    QVERIFY2(error.startsWith(QStringLiteral("± ")), qPrintable(error));
+    const double expected =
+        std::abs(velkid::InWindowUnits(static_cast<std::size_t>(f), *standardError));
+    QVERIFY2(Near(error.mid(2).toDouble(), expected, 2e-3), qPrintable(error));
+  }
   QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral("50 点")));
   QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral("データから判定")));
   QVERIFY(dialog->SummaryLabel->text().contains(QStringLiteral(" mA、")));

@@ -80,8 +80,10 @@ void TestSavePicture::menuItemFollowsSaveAs() {
   RecordingDialogs dialogs;
   TForm1 form(dialogs);
   const QList<QAction*> actions = form.N1->actions();
-  QCOMPARE(actions.size(), 5);  // open, its conditions, save as, picture, exit
+  // open, its conditions, several files at once, save as, picture, exit
+  QCOMPARE(actions.size(), 6);
   QCOMPARE(actions.indexOf(form.N5), actions.indexOf(form.N4) + 1);
+  QCOMPARE(actions.indexOf(form.Joint1->menuAction()), actions.indexOf(form.N5) + 1);
   QCOMPARE(actions.indexOf(form.N3), actions.indexOf(form.N2) + 1);
   QCOMPARE(form.N3->text(), QStringLiteral("グラフを画像で保存(&I)..."));
 }

@@ -39,6 +39,8 @@ class RecordingDialogs : public WindowDialogs {
   // each of them started from.
   QString measuredAnswer;
   QList<QString> measuredDialogs;
+  // The answer to the next multi-select Open dialogs (empty: Cancel).
+  QStringList measuredFilesAnswer;
   // Called while a box is "open" (after it was recorded).
   std::function<void()> whileBoxOpen;
 
@@ -73,6 +75,10 @@ class RecordingDialogs : public WindowDialogs {
   QString ChooseMeasuredFile(QWidget*, const QString& lastFile) override {
     measuredDialogs.append(lastFile);
     return measuredAnswer;
+  }
+  QStringList ChooseMeasuredFiles(QWidget*, const QString& lastFile) override {
+    measuredDialogs.append(lastFile);
+    return measuredFilesAnswer;
   }
 
  private:

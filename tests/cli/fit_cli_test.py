@@ -136,6 +136,23 @@ with tempfile.TemporaryDirectory() as work:
     code, out, err = run(["fit", "--joint-light", "--area", "1", csv_path, dim_path])
     check("--joint-light table: a row for each Jph", code == 0 and b"Jph[1]" in out and
           b"Jph[2]" in out, out.decode())
+    # --residuals: a last member with a point for each point of each file, measured minus
+    # model; the report before it as without the option.
+    code, plain, _ = run(["fit", "--json", "--joint-light", "--area", "1", csv_path, dim_path])
+    document = run_json("--residuals", ["--residuals", "--joint-light", "--area", "1", csv_path,
+                                        dim_path], 0)
+    residuals = document.get("residuals", [])
+    dim_points = len([row for row in dim_text.decode().split("\n")[1:] if row])
+    check("--residuals: the curves in order, every point",
+          [r["curve"] for r in residuals] == [1] * len(points) + [2] * dim_points,
+          str(len(residuals)))
+    check("--residuals: measured minus model",
+          all(r["residual"] == r["I"] - r["model"] for r in residuals))
+    check("--residuals: the report as without it",
+          json.loads(plain) == {k: v for k, v in document.items() if k != "residuals"})
+    for args in (["--residuals", csv_path], ["--json", "--residuals", csv_path, dim_path]):
+        code, _, err = run(["fit", *args])
+        check(f"usage {args}: exit status", code == 2, f"{code} {err}")
     for args in (["--joint", csv_path], ["--joint", "--csv", csv_path, csv_path]):
         code, _, err = run(["fit", *args])
         check(f"usage {args}: exit status", code == 2, f"{code} {err}")

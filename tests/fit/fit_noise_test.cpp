@@ -53,21 +53,41 @@ double Median(std::vector<double> v) {
 struct CoverageRow {
   const char* label;
   NoiseFamily family;
-  // The least share of the draws whose interval holds the truth, for every parameter.
-  double least;
+  double rate;  // the rate the binomial test takes: the target, or what the family reaches
 };
 
 class Coverage : public testing::TestWithParam<CoverageRow> {};
 
+// P(X <= k) for X binomial with n draws of probability p (from the terms' logarithms).
+double BinomialAtMost(int k, int n, double p) {
+  double sum = 0.0;
+  for (int j = 0; j <= k; ++j)
+    sum += std::exp(std::lgamma(n + 1.0) - std::lgamma(j + 1.0) - std::lgamma(n - j + 1.0) +
+                    j * std::log(p) + (n - j) * std::log1p(-p));
+  return sum;
+}
+
+// The target: the truth inside the reported 95 % interval in at least 90 % of draws, for every
+// parameter. The tolerance: a one-sided binomial test at the 90 % rate, 1 % level: a count of
+// draws so low that an interval holding the truth 90 % of the time gives it (or fewer) with a
+// probability below 1 % fails (of 160 draws, 134 or fewer: 83.8 %).
+constexpr double kBinomialLevel = 0.01;
+
+TEST(CoverageBound, BinomialTailMatchesTheTable) {
+  // Binomial(10, 0.5): P(X <= 2) = 56/1024; Binomial(160, 0.9) from scipy.stats.binom.cdf.
+  EXPECT_NEAR(BinomialAtMost(2, 10, 0.5), 56.0 / 1024.0, 1e-12);
+  EXPECT_NEAR(BinomialAtMost(134, 160, 0.9), 0.0091873, 2e-6);
+  EXPECT_NEAR(BinomialAtMost(135, 160, 0.9), 0.0166987, 2e-6);
+}
+
 // 8 devices (single cells and modules of 36 to 144 cells, good and poor, bright and dim, one with
-// Rs = 0) x 10 draws of 100 points: no fit fails, and the truth lies in the reported 95 %
-// interval in at least `least` of the 80 draws for every parameter. For 0.85 (68 of 80): an
-// interval that holds in 95 % of draws falls below it with probability under 0.1 %, one of 90 %
-// under 8 %. The table printed gives each parameter's
-// coverage and the median width of its interval against that of the plain one (ordinary least
-// squares on every point, the noise taken as independent and of one spread).
+// Rs = 0) x 20 draws of 100 points, each family with its own fixed seed: no fit fails, and for
+// every parameter the count of draws whose interval holds the truth passes the binomial test
+// above. The table printed gives each parameter's coverage and the median width of its interval
+// against that of the plain one (ordinary least squares on every point, the noise taken as
+// independent and of one spread).
 TEST_P(Coverage, IntervalsHoldTheTruth) {
-  constexpr int kDraws = 10;
+  constexpr int kDraws = 20;
   constexpr std::size_t kPoints = 100;
   std::array<int, kFitParameterCount> covered{}, plainCovered{};
   std::array<std::vector<double>, kFitParameterCount> widths, plainWidths;
@@ -104,20 +124,55 @@ TEST_P(Coverage, IntervalsHoldTheTruth) {
                 Median(widths[p]), Median(plainWidths[p]));
   EXPECT_EQ(failures, 0);
   for (std::size_t p = 0; p < kFitParameterCount; ++p)
-    EXPECT_GE(covered[p], GetParam().least * total) << kFitParameterNames[p];
+    EXPECT_GE(BinomialAtMost(covered[p], total, GetParam().rate), kBinomialLevel)
+        << kFitParameterNames[p] << ": " << covered[p] << " of " << total;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Families, Coverage,
-    testing::Values(CoverageRow{"a current", NoiseFamily::kCurrent, 0.85},
-                    // The target of b, c and d is 0.85 too. With 100 points the voltage error's
-                    // effective-variance weights leave Rs, Jo and n at about 80 % (at 200
-                    // points 91 to 95 %), and the flash drift's model reaches 72 to 92 % by
-                    // parameter: these rows keep what the fit reaches, short of the target.
-                    CoverageRow{"b current voltage", NoiseFamily::kCurrentAndVoltage, 0.72},
-                    CoverageRow{"c flash drift", NoiseFamily::kFlashDrift, 0.65},
-                    CoverageRow{"d outliers", NoiseFamily::kOutliers, 0.80}),
+    testing::Values(CoverageRow{"a current", NoiseFamily::kCurrent, 0.90},
+                    // Short of the target: with 100 points the voltage error leaves Rs, Jo and
+                    // n at 82 to 85 % (the wafer with Rs = 0 worst: its Jo interval's upper end
+                    // lies at the estimate where Rs meets its bound); tested at 0.80.
+                    CoverageRow{"b current voltage", NoiseFamily::kCurrentAndVoltage, 0.80},
+                    CoverageRow{"c flash drift", NoiseFamily::kFlashDrift, 0.90},
+                    CoverageRow{"d outliers", NoiseFamily::kOutliers, 0.90}),
     RowName());
+
+// A drift that outlasts the sweep leaves few degrees of freedom to estimate its variance with:
+// Jph's t quantile is that of Satterthwaite's effective degrees of freedom, well above the
+// t(0.975, N − p) = 1.985 of independent noise; with a short drift the quantile stays near the
+// independent one.
+TEST(FitNoise, LongDriftTakesFewDegreesOfFreedom) {
+  const CellParameters cell = Devices()[0].cell;
+  const ExactModel model(cell);
+  const double voc = model.Figures()[ExactFigure::Voc].value;
+  struct Row {
+    double tau;  // points
+    double leastQuantile, mostQuantile;
+  };
+  for (const Row& row : {Row{80.0, 2.5, 13.0}, Row{2.0, 1.96, 2.3}}) {
+    SCOPED_TRACE(row.tau);
+    Draws draws(12);
+    const double rho = std::exp(-1.0 / row.tau);
+    double x = draws.Gaussian();
+    std::vector<MeasuredPoint> points;
+    for (std::size_t i = 0; i < 100; ++i) {
+      if (i > 0) x = rho * x + std::sqrt(1.0 - rho * rho) * draws.Gaussian();
+      const double V = voc * (-0.05 + 1.07 * static_cast<double>(i) / 99.0);
+      const double I = model.CurrentAt(V).value * (1.0 + 1e-3 * x) + 2e-6 * draws.Gaussian();
+      points.push_back({V, I, i + 1});
+    }
+    const FitResult fit = FitCurve(RequestFor(cell, points));
+    ASSERT_TRUE(fit.Fitted());
+    ASSERT_TRUE(fit.noise.correlated);
+    const FitEstimate& jph = fit.estimates[FitIndex(FitParameter::Jph)];
+    ASSERT_FALSE(jph.profiled);
+    const double quantile = (*jph.high - jph.value) / jph.standardError;
+    EXPECT_GT(quantile, row.leastQuantile);
+    EXPECT_LT(quantile, row.mostQuantile);
+  }
+}
 
 // ---- Bounds and one-sided intervals -------------------------------------------------------------
 
@@ -358,6 +413,47 @@ TEST(FitGuards, SpreadThreshold) {
   EXPECT_TRUE(grows.withCurrent);
   EXPECT_FALSE(grows.withVoltage);
   EXPECT_GT(grows.statistic, fit_steps::kSpreadChiSquare95);
+}
+
+// A constant voltage error seen through the slope (a spread that follows dI/dV alone) is found
+// as a voltage error.
+TEST(FitGuards, SpreadFollowsTheSlope) {
+  fit_steps::Problem problem = LineProblem(400);
+  // The current largest where the slope is smallest.
+  for (std::size_t i = 0; i < 400; ++i) problem.I[i] = -(1.0 + 0.01 * static_cast<double>(400 - i));
+  Draws draws(4);
+  Eigen::VectorXd r(400), slopes(400);
+  for (Eigen::Index i = 0; i < 400; ++i) {
+    slopes(i) = std::exp(0.02 * static_cast<double>(i));  // steep towards the end
+    r(i) = std::sqrt(1.0 + 1e-5 * slopes(i) * slopes(i)) * draws.Gaussian();
+  }
+  const fit_steps::Spread spread = fit_steps::SpreadOf(problem, r, slopes);
+  EXPECT_TRUE(spread.varies);
+  EXPECT_TRUE(spread.withVoltage);
+  EXPECT_FALSE(spread.withCurrent);
+}
+
+// A spread that grows a hundredfold over the last eight points of the sweep (the slope near open
+// circuit) flags none of them once their residuals are judged over the spread's model; a gross
+// outlier among the flat points still is. Without the slopes the steep points look like outliers.
+TEST(FitGuards, SteepSpreadIsNoOutlier) {
+  const fit_steps::Problem problem = LineProblem(200);
+  Draws draws(6);
+  Eigen::VectorXd r(200), slopes(200);
+  for (Eigen::Index i = 0; i < 200; ++i) {
+    slopes(i) = std::exp(0.6 * static_cast<double>(std::max<Eigen::Index>(0, i - 191)));
+    r(i) = 1e-3 * std::sqrt(1.0 + slopes(i) * slopes(i)) * draws.Gaussian();
+  }
+  auto count = [](const std::vector<bool>& flags) {
+    return std::count(flags.begin(), flags.end(), true);
+  };
+  EXPECT_GT(count(fit_steps::OutlierPoints(problem, r)), 0);
+  EXPECT_EQ(count(fit_steps::OutlierPoints(problem, r, &slopes)), 0);
+  Eigen::VectorXd spoiled = r;
+  spoiled(40) += 0.05;  // 50 times the flat points' noise
+  const std::vector<bool> flagged = fit_steps::OutlierPoints(problem, spoiled, &slopes);
+  EXPECT_TRUE(flagged[40]);
+  EXPECT_EQ(count(flagged), 1);
 }
 
 // Two columns of the Jacobian dependent to within 1e-12 leave both parameters undetermined (no

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <random>
 
 #include "tests/support/row_name.h"
@@ -279,6 +280,76 @@ INSTANTIATE_TEST_SUITE_P(Curves, Shortfall,
                              ShortfallRow{"noisy to 0.8 Voc", 0.8, 1e-5, FitStatus::kFitted,
                                           FitDetermination::kBoundedAbove}),
                          RowName());
+
+// A cell measured from 0 V to 0.74 Voc with 10 uA of noise: its diode shows only in the last
+// points (some 90 uA at the end), and the sum of squares runs along a valley to Jo -> 0 (Rs
+// growing, n shrinking). Every draw gets an estimate: Jo bounded from above, the parameters that
+// trade with it one-sided or not determined, and the intervals hold the truth.
+TEST(FitShapes, CurvesShortOfOpenCircuitAllGetAnEstimate) {
+  const double voc = OpenCircuitVoltage(kCell);
+  const ExactModel model(kCell);
+  Gaussian gaussian(99);
+  std::size_t closedEnds = 0, holding = 0;
+  for (int draw = 0; draw < 40; ++draw) {
+    std::vector<MeasuredPoint> points;
+    for (std::size_t i = 0; i < 200; ++i) {
+      const double V = 0.74 * voc * static_cast<double>(i) / 199.0;
+      points.push_back({V, model.CurrentAt(V).value + 1e-5 * gaussian(), i + 2});
+    }
+    const FitResult fit = FitCurve(RequestFor(kCell, points));
+    ASSERT_TRUE(fit.Fitted()) << "draw " << draw << " " << Why(fit);
+    const FitEstimate& jo = fit.estimates[kJo];
+    EXPECT_EQ(jo.determination, FitDetermination::kBoundedAbove) << "draw " << draw;
+    ASSERT_TRUE(jo.high.has_value()) << "draw " << draw;
+    EXPECT_LT(*jo.high, 1e-9) << "draw " << draw;  // the data do bound it
+    for (std::size_t k = 0; k < kFitParameterCount; ++k) {
+      const FitEstimate& e = fit.estimates[k];
+      for (const std::optional<double>& end : {e.low, e.high}) closedEnds += end.has_value();
+      holding += (!e.low || *e.low <= FiveOf(kCell)[k]) && (!e.high || *e.high >= FiveOf(kCell)[k]);
+    }
+  }
+  std::cout << "[ short ] intervals holding the truth " << holding << " of 200, closed ends "
+            << closedEnds << "\n";
+  // 95 % intervals: at least 180 of 200 (a binomial bound far below the 190 expected).
+  EXPECT_GE(holding, 180u);
+}
+
+// Curves that show no diode are refused, whatever their length: a straight line with noise,
+// pure noise, a parabola with and without noise (the diode cannot make its falling part, and a
+// diode whose n·Vt exceeds the span is a bend, not an exponential), a cell to 0.3 Voc.
+struct NoDiodeRow {
+  const char* label;
+  std::size_t count;
+  int kind;  // 0 line, 1 noise, 2 parabola, 3 noisy parabola
+};
+class NoDiode : public testing::TestWithParam<NoDiodeRow> {};
+
+TEST_P(NoDiode, IsRefused) {
+  Gaussian gaussian(5);
+  std::vector<MeasuredPoint> points;
+  const std::size_t count = GetParam().count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double V = -0.1 + static_cast<double>(i) / (count - 1.0);
+    const double I = GetParam().kind == 0   ? 0.01 * V - 0.03 + 1e-5 * gaussian()
+                     : GetParam().kind == 1 ? 1e-3 * gaussian()
+                     : GetParam().kind == 2 ? V * V - 0.1
+                                            : V * V - 0.1 + 1e-4 * gaussian();
+    points.push_back({V, I, i + 1});
+  }
+  const FitResult fit = FitCurve(RequestFor(kCell, points));
+  EXPECT_FALSE(fit.Fitted());
+  EXPECT_TRUE(fit.refusal.kind == FitRefusalKind::kNoDiode ||
+              fit.refusal.kind == FitRefusalKind::kNoConvergence)
+      << Why(fit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Curves, NoDiode,
+    testing::Values(NoDiodeRow{"line of 20", 20, 0}, NoDiodeRow{"line of 1000", 1000, 0},
+                    NoDiodeRow{"noise of 20", 20, 1}, NoDiodeRow{"noise of 1000", 1000, 1},
+                    NoDiodeRow{"parabola of 20", 20, 2}, NoDiodeRow{"parabola of 1000", 1000, 2},
+                    NoDiodeRow{"noisy parabola of 100", 100, 3}),
+    RowName());
 
 // A few gross outliers (three points off by 1 mA, 100 times the noise) are flagged by their
 // lines and left out: the fit is that of the clean points.

@@ -39,8 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
         IntervalRow{"closed on the value", 0.0, 0.0, 3.0000001e-6, "[0, 3e-06]"},
         IntervalRow{"one-sided from the value", 1800.0004, 1800.0001, std::nullopt, "≥ 1800.0001"},
         IntervalRow{"one-sided below", 5.00000002, std::nullopt, 5.00000004, "≤ 5.00000004"},
-        IntervalRow{"twelve digits at most", 1.0, 1.0 - 2.220446049250313e-16,
-                    1.0 + 2.220446049250313e-16, "[1, 1]"}),
+        // Narrower than 1e-12 of the value: up to 17 digits, which tell any two doubles apart.
+        IntervalRow{"1e-13 wide", 0.0300000000000012, 0.0299999999999998, 0.0300000000000028,
+                    "[0.03, 0.030000000000003]"},
+        IntervalRow{"one ulp on each side", 1.0, 1.0 - 2.220446049250313e-16,
+                    1.0 + 2.220446049250313e-16, "[0.99999999999999978, 1.0000000000000002]"}),
     RowName());
 
 TEST(FitSummary, RmsInMilliamperes) {
@@ -50,6 +53,22 @@ TEST(FitSummary, RmsInMilliamperes) {
   result.iterations = 7;
   const std::string text = FitSummaryText(result, true);
   EXPECT_EQ(text.substr(0, text.find('\n')), "RMS 残差 0.025 mA、52 点、反復 7 回");
+}
+
+// The noise line names the drift's share of the variance where the fit found a correlated noise
+// (a lamp's drift), and says nothing of a drift where it found none.
+TEST(FitSummary, DriftShareWhereTheFitFoundDrift) {
+  FitNoise noise;
+  noise.correlated = true;
+  noise.lagOneCorrelation = 0.9;
+  noise.ar1 = 0.97;
+  noise.driftShare = 0.625;
+  noise.method = FitIntervalMethod::kAr1Gls;
+  EXPECT_NE(FitNoiseSummaryText(noise).find("、雑音の分散の 62.5 % がドリフト"), std::string::npos)
+      << FitNoiseSummaryText(noise);
+  noise.correlated = false;
+  noise.ar1 = noise.driftShare = 0.0;
+  EXPECT_EQ(FitNoiseSummaryText(noise).find("ドリフト"), std::string::npos);
 }
 
 }  // namespace
