@@ -1,7 +1,8 @@
 // velkid-cli: the window's START without a window.
 //
 //   velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]
-//              [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH]] [S Jph Rs Rsh Jo n T]
+//              [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH] [--log-current]]
+//              [S Jph Rs Rsh Jo n T]
 //   velkid-cli batch [--literal]
 //   velkid-cli fit [--area S] [--temperature T] [--fix NAME=VALUE]... [--json] FILE|-
 #include <array>
@@ -42,7 +43,8 @@ namespace {
 // The help, around the paragraph of the window's defaults that UsageText() writes.
 constexpr char kUsageHead[] =
     "usage: velkid-cli [--literal] [--listing FILE|-] [--json | --csv] [--reference]\n"
-    "                  [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH]] [S Jph Rs Rsh Jo n T]\n"
+    "                  [--plot FILE.png|FILE.svg|FILE.jpg|... [--size WxH] [--log-current]]\n"
+    "                  [S Jph Rs Rsh Jo n T]\n"
     "       velkid-cli batch [--literal]\n"
     "       velkid-cli fit [--area S] [--temperature T] [--fix NAME=VALUE]... [--json] FILE|-\n"
     "\n"
@@ -67,6 +69,9 @@ constexpr char kUsageTail[] =
     "  --size WxH      size of the --plot picture in pixels, 100 to 4096 each (default\n"
     "                  345x321, the window's chart)\n"
     "                    velkid-cli --plot iv.svg --size 800x600 0.5 0.02 10 50000 1e-13 1 300\n"
+    "  --log-current   draw |I| of the --plot picture on a logarithmic current axis whose\n"
+    "                  decades fit the curve, as the window shows it on that axis\n"
+    "                    velkid-cli --plot dark.png --log-current 0.5 0 10 50000 1e-13 1 300\n"
     "  --reference     add the model's exact figures: in the human mode a table of each\n"
     "                  figure's scan text, its exact value (15 significant digits, the window's\n"
     "                  units) and, for a figure this START computed, the difference, absolute\n"
@@ -157,6 +162,7 @@ struct Options {
   velkid::ChartImageFormat plotFormat = velkid::ChartImageFormat::kPng;
   int plotWidth = velkid::plot::kDesignWidth;
   int plotHeight = velkid::plot::kDesignHeight;
+  bool plotLogCurrent = false;
   Format format = Format::kHuman;
   std::vector<std::string> parameters;
 };
@@ -183,6 +189,7 @@ bool SavePlot(const Options& options, const velkid::RunResult& run) {
   request.format = options.plotFormat;
   request.width = options.plotWidth;
   request.height = options.plotHeight;
+  request.logCurrent = options.plotLogCurrent;
   for (const velkid::RunPoint& point : run.points)
     request.points.emplace_back(point.V, point.plotmA);
   const velkid::PlotDrawing drawing = velkid::DrawPlot(request);
@@ -325,6 +332,8 @@ int main(int argc, char** argv) {
       if (++i == args.size() || !ParsePlotSize(args[i], options.plotWidth, options.plotHeight))
         return Usage("--size takes WxH in pixels, each from 100 to 4096 (345x321 by default)");
       sizeGiven = true;
+    } else if (!batch && arg == "--log-current") {
+      options.plotLogCurrent = true;
     } else if (!batch && (arg == "--json" || arg == "--csv")) {
       const Format format = arg == "--json" ? Format::kJson : Format::kCsv;
       if (options.format != Format::kHuman && options.format != format)
@@ -343,6 +352,8 @@ int main(int argc, char** argv) {
   if (!options.parameters.empty() && options.parameters.size() != 7)
     return Usage("give all seven parameters S Jph Rs Rsh Jo n T, or none for the defaults");
   if (sizeGiven && options.plotPath == nullptr) return Usage("--size goes with --plot");
+  if (options.plotLogCurrent && options.plotPath == nullptr)
+    return Usage("--log-current goes with --plot");
   if (options.format != Format::kHuman && options.listingPath != nullptr &&
       std::strcmp(options.listingPath, "-") == 0)
     return Usage("--listing - and --json or --csv would share standard output");

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <span>
 #include <string>
 
 #include "chart/chart_image.h"
@@ -93,6 +94,14 @@ int main(int argc, char** argv) {
   }
   velkid::ChartScene scene = velkid::DesignChartScene();
   for (const auto& [x, y] : request.points) velkid::AddSeriesPoint(scene.points, x, y);
+  if (request.logCurrent) {
+    // As the window's 電流の対数軸 shows the curve alone: the designed voltages, the decades of
+    // its currents.
+    const std::span<const velkid::plot::SeriesPoint> curves[] = {scene.points};
+    scene.logCurrent = true;
+    scene.axesAtZero = true;
+    scene.ranges.left = velkid::plot::LogCurrentRange({}, curves);
+  }
   try {
     const QByteArray bytes =
         velkid::ChartImageBytes(scene, QSize(request.width, request.height), request.format);

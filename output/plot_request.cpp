@@ -58,7 +58,8 @@ PlotRequestReading Refused(std::string problem) { return {std::nullopt, std::mov
 
 std::string PlotRequestText(const PlotRequest& request) {
   std::string text = request.format.Name() + ' ';
-  text += std::to_string(request.width) + ' ' + std::to_string(request.height) + '\n';
+  text += std::to_string(request.width) + ' ' + std::to_string(request.height);
+  text += request.logCurrent ? " log\n" : "\n";
   for (const auto& [x, y] : request.points) {
     AppendHex(text, x);
     text += ' ';
@@ -80,16 +81,20 @@ PlotRequestReading ReadPlotRequest(std::string_view text) {
     const auto fields = Fields(text.substr(0, newline));
     text.remove_prefix(newline + 1);
     if (lineNumber == 1) {
-      const bool three = fields && fields->size() == 3;
+      const bool log = fields && fields->size() == 4 && (*fields)[3] == "log";
+      const bool three = fields && (fields->size() == 3 || log);
       const auto format = three ? FormatNamed((*fields)[0]) : std::nullopt;
       const auto width = three ? Side((*fields)[1]) : std::nullopt;
       const auto height = three ? Side((*fields)[2]) : std::nullopt;
       if (!format || !width || !height)
-        return Refused("line 1 is not \"FORMAT WIDTH HEIGHT\" with sides from " +
-                       std::to_string(kMinPlotSide) + " to " + std::to_string(kMaxPlotSide));
+        return Refused(
+            "line 1 is not \"FORMAT WIDTH HEIGHT\" or \"FORMAT WIDTH HEIGHT log\" "
+            "with sides from " +
+            std::to_string(kMinPlotSide) + " to " + std::to_string(kMaxPlotSide));
       request.format = *format;
       request.width = *width;
       request.height = *height;
+      request.logCurrent = log;
       continue;
     }
     const bool two = fields && fields->size() == 2;

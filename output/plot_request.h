@@ -2,7 +2,8 @@
 // the kind and size of picture and the plotted points. It goes to the program's standard input
 // as text lines:
 //   png 345 321                        the format (a lower-case ChartImageFormat name: "png",
-//                                      "svg", "jpg", ...), width and height in pixels
+//                                      "svg", "jpg", ...), width and height in pixels, and
+//                                      " log" after them for the logarithmic current axis
 //   -1.999999999999aap-3 -1.3ffp+2     one line per plotted point, V and mA, in arrival order
 // The numbers are std::to_chars' hexadecimal floating-point texts, so every double arrives bit
 // for bit: 0.5 -> "1p-1", -0.0 -> "-0p+0", 0.1 -> "1.999999999999ap-4".
@@ -32,6 +33,8 @@ struct PlotRequest {
   ChartImageFormat format = ChartImageFormat::kPng;
   int width = plot::kDesignWidth;
   int height = plot::kDesignHeight;
+  // |I| on the logarithmic current axis, its decades fitted to the points (plot_geometry.h).
+  bool logCurrent = false;
   // The plotted points (V, mA) in the order the sweep plotted them; the chart sorts them in.
   std::vector<std::pair<double, double>> points;
 };

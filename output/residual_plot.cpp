@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <unordered_set>
 
 namespace velkid::plot {
 
@@ -86,14 +88,19 @@ ResidualPlot ResidualPlotFor(const std::vector<FitResidual>& residuals, int widt
   for (double v : voltageValues)
     plot.voltageLabels.push_back(
         {static_cast<int>(std::lround(ToPixel(horizontal, v))), ResidualLabelText(v, vStep)});
+  // One marker per pixel, file and kind: a million points paint as the few thousand places
+  // they cover.
+  std::unordered_set<std::uint64_t> taken;
   for (const FitResidual& r : residuals) {
     if (!r.residual || !std::isfinite(*r.residual) || !std::isfinite(r.V)) continue;
     const double y = std::clamp(ToPixel(vertical, *r.residual * 1e3), double(plot.frame.top),
                                 double(plot.frame.bottom));
-    plot.markers.push_back({{static_cast<int>(std::lround(ToPixel(horizontal, r.V))),
-                             static_cast<int>(std::lround(y))},
-                            r.outlier,
-                            r.curve});
+    const PixelPoint at{static_cast<int>(std::lround(ToPixel(horizontal, r.V))),
+                        static_cast<int>(std::lround(y))};
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(at.x)) << 48) |
+                              (static_cast<std::uint64_t>(static_cast<std::uint16_t>(at.y)) << 32) |
+                              (static_cast<std::uint64_t>(r.curve & 0x7fffffff) << 1) | r.outlier;
+    if (taken.insert(key).second) plot.markers.push_back({at, r.outlier, r.curve});
   }
   return plot;
 }

@@ -29,7 +29,9 @@ struct ResidualPlot {
   PixelRect frame;    // the plot's frame lines
   int zeroY = 0;      // the zero line's row
   std::vector<ResidualLabel> voltageLabels, residualLabels;
-  std::vector<ResidualMarker> markers;  // every point with a residual, in the residuals' order
+  // The points with a residual, in the residuals' order; of several at one pixel of one file
+  // and kind, the first.
+  std::vector<ResidualMarker> markers;
   std::size_t curves = 1;
 };
 

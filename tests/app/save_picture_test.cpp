@@ -19,6 +19,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "app/edit.h"
 #include "app/form1.h"
 #include "app/language.h"
 #include "app/picture_size_dialog.h"
@@ -194,8 +195,14 @@ void TestSavePicture::readOnlyImageFormatIsRefused() {
 void TestSavePicture::cliPlotIsTheWindowsChart_data() {
   QTest::addColumn<QSize>("size");
   QTest::addColumn<QStringList>("sizeArguments");
-  QTest::newRow("the chart's own size") << QSize(345, 321) << QStringList();
-  QTest::newRow("--size 640x480") << QSize(640, 480) << QStringList{"--size", "640x480"};
+  QTest::addColumn<bool>("logCurrent");
+  QTest::newRow("the chart's own size") << QSize(345, 321) << QStringList() << false;
+  QTest::newRow("--size 640x480") << QSize(640, 480) << QStringList{"--size", "640x480"} << false;
+  QTest::newRow("--log-current") << QSize(345, 321) << QStringList{"--log-current"} << true;
+  QTest::newRow("--log-current of a dark cell, 800x600")
+      << QSize(800, 600) << QStringList{"--size", "800x600", "--log-current", "0.5", "0",
+                                        "10",     "50000",   "1e-13",         "1",   "300"}
+      << true;
 }
 
 // velkid-cli --plot draws without a window what the window's chart shows after START.
@@ -203,6 +210,7 @@ void TestSavePicture::cliPlotIsTheWindowsChart() {
   if (qApp->devicePixelRatio() != 1.0) QSKIP("velkid-cli draws at the scale of 1");
   QFETCH(QSize, size);
   QFETCH(QStringList, sizeArguments);
+  QFETCH(bool, logCurrent);
   QTemporaryDir folder;
   const QString file = folder.filePath(QStringLiteral("cli.png"));
   QProcess cli;
@@ -212,7 +220,13 @@ void TestSavePicture::cliPlotIsTheWindowsChart() {
 
   RecordingDialogs dialogs;
   TForm1 form(dialogs);
+  const qsizetype parameters = sizeArguments.indexOf(QStringLiteral("0.5"));
+  velkid::TEdit* fields[] = {form.Edit1, form.Edit2, form.Edit3, form.Edit4,
+                             form.Edit5, form.Edit6, form.Edit7};
+  if (parameters >= 0)
+    for (int i = 0; i < 7; ++i) fields[i]->setText(sizeArguments[parameters + i]);
   form.Button1->click();
+  form.LogCurrent1->setChecked(logCurrent);
   form.Chart1->resize(size);
   const QImage shown = form.Chart1->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QImage plotted = QImage(file).convertToFormat(QImage::Format_RGB32);

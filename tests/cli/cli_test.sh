@@ -104,7 +104,7 @@ else
   check "plot into a missing folder exits 1" 1 $?
   check "plot error text" "velkid-cli: error:ファイル $workdir/missing/iv.png を作成できません." "$(cat "$workdir/err")"
 fi
-for bad in "--plot $workdir/iv" "--plot $workdir/iv." "--plot $workdir/.png" "--plot" "--size 640x480" "--plot $workdir/a.png --size 99x480" \
+for bad in "--plot $workdir/iv" "--plot $workdir/iv." "--plot $workdir/.png" "--plot" "--size 640x480" "--log-current" "--plot $workdir/a.png --size 99x480" \
   "--plot $workdir/a.png --size 640x4097" "--plot $workdir/a.png --size 640x" \
   "--plot $workdir/a.png --size 640x480x2" "--plot $workdir/a.png --size +640x480"; do
   # shellcheck disable=SC2086

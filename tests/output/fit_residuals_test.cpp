@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -139,6 +140,22 @@ TEST(ResidualPlot, ZeroInTheMiddleOutlierOnTheEdgeLabelsInMilliamperes) {
   EXPECT_TRUE(zero);
   EXPECT_EQ(plot::ResidualLabelText(-3e-6, 1e-6), "-3e-06");
   EXPECT_EQ(plot::ResidualLabelText(0.02, 0.01), "0.02");
+}
+
+// A long curve paints as the pixels it covers: 200,000 points on one line of a 300-pixel plot are
+// at most one marker a column, the outlier among them kept apart.
+TEST(ResidualPlot, PointsAtOnePixelPaintOnce) {
+  std::vector<FitResidual> residuals;
+  for (int i = 0; i < 200000; ++i)
+    residuals.push_back({0, std::size_t(i + 2), i * 1e-5, 0.0, 0.0, i % 2 ? 1e-5 : -1e-5, false});
+  residuals[1000].outlier = true;
+  const auto width = [](const std::string& text) { return 7.0 * text.size(); };
+  const plot::ResidualPlot plot = plot::ResidualPlotFor(residuals, 300, 120, 12, width);
+  EXPECT_LE(plot.markers.size(), 2u * 301 + 1);
+  EXPECT_GE(plot.markers.size(), 2u * 200);
+  EXPECT_EQ(std::count_if(plot.markers.begin(), plot.markers.end(),
+                          [](const plot::ResidualMarker& m) { return m.outlier; }),
+            1);
 }
 
 }  // namespace

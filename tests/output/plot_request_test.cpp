@@ -29,6 +29,21 @@ TEST(PlotRequest, TextHasTheDocumentedForm) {
             "-1.999999999999ap-3 1.999999999999ap-4\n"
             "0.0000000000001p-1022 -1.3fef9db22d0e5p+2\n");
   EXPECT_EQ(PlotRequestText(PlotRequest{}), "png 345 321\n");
+  request.logCurrent = true;
+  request.points.clear();
+  EXPECT_EQ(PlotRequestText(request), "svg 640 480 log\n");
+}
+
+TEST(PlotRequest, LogarithmicAxisReadsBack) {
+  for (const bool logCurrent : {false, true}) {
+    PlotRequest request;
+    request.logCurrent = logCurrent;
+    request.points = {{0.1, -2.0}};
+    const PlotRequestReading reading = ReadPlotRequest(PlotRequestText(request));
+    ASSERT_TRUE(reading.request) << reading.problem;
+    EXPECT_EQ(reading.request->logCurrent, logCurrent);
+    EXPECT_EQ(reading.request->points.size(), 1u);
+  }
 }
 
 // Any format name goes through; whether Qt writes it is the drawing program's to say.
@@ -99,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalRow{"side with a sign", "png +345 321\n", "line 1 is not"},
         RefusalRow{"side with a fraction", "png 345.0 321\n", "line 1 is not"},
         RefusalRow{"fourth header field", "png 345 321 1\n", "line 1 is not"},
+        RefusalRow{"log in capitals", "png 345 321 LOG\n", "line 1 is not"},
+        RefusalRow{"log before the sides", "png log 345 321\n", "line 1 is not"},
+        RefusalRow{"fifth header field", "png 345 321 log log\n", "line 1 is not"},
         RefusalRow{"two blanks", "png  345 321\n", "line 1 is not"},
         RefusalRow{"decimal number", "png 345 321\n1p+0 1p+0\n0.5 1p+0\n", "line 3 is not"},
         RefusalRow{"hex prefix", "png 345 321\n0x1p+0 1p+0\n", "line 2 is not"},
