@@ -41,6 +41,7 @@
 #include "output/fit_report.h"
 #include "output/fit_window_texts.h"
 #include "output/messages.h"
+#include "output/parameter_units.h"
 #include "output/picture_settings.h"
 #include "output/window_texts.h"
 #include "session/exact_comparison.h"
@@ -105,12 +106,12 @@ constexpr LabelDesign kParameterLabels[] = {
     {"Label5", 8, 120, "Jo  =", 15, false, Face::Gothic},
     {"Label6", 16, 144, QT_TRANSLATE_NOOP("velkid::TForm1", "ｎ  ="), 15, false, Face::Gothic},
     {"Label7", 16, 168, "T  =", 15, false, Face::Gothic},
-    {"Label8", 160, 24, "[cm^2]", 12, false, Face::Gothic},
-    {"Label9", 160, 48, "[A/cm^2]", 12, false, Face::Gothic},
-    {"Label10", 160, 72, "[Ω]", 12, false, Face::Gothic},
-    {"Label11", 160, 96, "[Ω]", 12, false, Face::Gothic},
-    {"Label12", 160, 120, "[A/cm^2]", 12, false, Face::Gothic},
-    {"Label13", 160, 168, "[K]", 12, false, Face::Gothic},
+    {"Label8", 160, 24, UnitOf(Parameter::S).caption, 12, false, Face::Gothic},
+    {"Label9", 160, 48, UnitOf(Parameter::Jph).caption, 12, false, Face::Gothic},
+    {"Label10", 160, 72, UnitOf(Parameter::Rs).caption, 12, false, Face::Gothic},
+    {"Label11", 160, 96, UnitOf(Parameter::Rsh).caption, 12, false, Face::Gothic},
+    {"Label12", 160, 120, UnitOf(Parameter::Jo).caption, 12, false, Face::Gothic},
+    {"Label13", 160, 168, UnitOf(Parameter::T).caption, 12, false, Face::Gothic},
 };
 
 constexpr LabelDesign kResultLabelDesigns[] = {

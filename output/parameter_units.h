@@ -15,17 +15,18 @@
 namespace velkid {
 
 struct ParameterUnit {
-  const char* unit;   // as the window writes it: "cm^2", "A/cm^2", "Ω", "", "K"
-  const char* ascii;  // as velkid-cli, JSON and Python write it: "Ohm" for "Ω"
+  const char* unit;     // as the window writes it: "cm^2", "A/cm^2", "Ω", "", "K"
+  const char* ascii;    // as velkid-cli, JSON and Python write it: "Ohm" for "Ω"
+  const char* caption;  // the window's caption right of the parameter's box ("" for n)
 };
 inline constexpr std::array<ParameterUnit, kParameterCount> kParameterUnitTable = {{
-    {"cm^2", "cm^2"},
-    {"A/cm^2", "A/cm^2"},
-    {"Ω", "Ohm"},
-    {"Ω", "Ohm"},
-    {"A/cm^2", "A/cm^2"},
-    {"", ""},
-    {"K", "K"},
+    {"cm^2", "cm^2", "[cm^2]"},
+    {"A/cm^2", "A/cm^2", "[A/cm^2]"},
+    {"Ω", "Ohm", "[Ω]"},
+    {"Ω", "Ohm", "[Ω]"},
+    {"A/cm^2", "A/cm^2", "[A/cm^2]"},
+    {"", "", ""},
+    {"K", "K", "[K]"},
 }};
 
 constexpr const ParameterUnit& UnitOf(Parameter p) {
@@ -52,14 +53,20 @@ constexpr const char* FitUnitColumn(std::size_t k) {
 struct SiParameterUnit {
   const char* name;
   const char* unit;
+  const char* domain;  // what a value must be, in the words of an error ("finite and >= 0")
 };
 inline constexpr std::size_t kSiParameterCount = 5;
 inline constexpr std::array<SiParameterUnit, kSiParameterCount> kSiParameterUnits = {{
-    {"photocurrent", "A"},
-    {"saturation_current", "A"},
-    {"resistance_series", UnitOf(Parameter::Rs).ascii},
-    {"resistance_shunt", UnitOf(Parameter::Rsh).ascii},
-    {"nNsVth", "V"},
+    {"photocurrent", "A", "finite and >= 0"},
+    {"saturation_current", "A", "finite and >= 0"},
+    {"resistance_series", UnitOf(Parameter::Rs).ascii, "finite and >= 0"},
+    {"resistance_shunt", UnitOf(Parameter::Rsh).ascii, "> 0 (inf for no shunt)"},
+    {"nNsVth", "V", "finite and > 0"},
 }};
+// The point a current or a voltage is asked at.
+inline constexpr SiParameterUnit kSiVoltage = {"voltage", "V",
+                                               "finite (or NaN for a missing value)"};
+inline constexpr SiParameterUnit kSiCurrent = {"current", "A",
+                                               "finite (or NaN for a missing value)"};
 
 }  // namespace velkid

@@ -8,6 +8,7 @@
 
 #include "model/figure.h"
 #include "model/parameters/separators.h"
+#include "output/parameter_units.h"
 #include "output/version.h"
 #include "output/wording.h"
 
@@ -66,8 +67,8 @@ inline constexpr std::array<ResultLabel, kFigureCount> kResultLabels = {{
     {"Imax =", "[mA]"},
     {"FF =", ""},
     {"η =", "[%]"},
-    {"Roc =", "[Ω]"},
-    {"Rsc =", "[Ω]"},
+    {"Roc =", UnitOf(Parameter::Rs).caption},
+    {"Rsc =", UnitOf(Parameter::Rs).caption},
 }};
 constexpr const ResultLabel& ResultLabelOf(Figure box) { return kResultLabels[FigureIndex(box)]; }
 

@@ -23,7 +23,7 @@ struct DiodeArgument {
   const char* name;
   const char* unit;
   DiodeDomain domain;
-  const char* domainText;  // the domain in words, as an error states it
+  const char* domainText;  // the domain in words (output/parameter_units.h), as an error states it
 };
 
 // The five parameters, in the order every function takes them.
@@ -31,20 +31,20 @@ inline constexpr std::size_t kDiodeParameterCount = 5;
 static_assert(kDiodeParameterCount == kSiParameterCount);
 inline constexpr std::array<DiodeArgument, kDiodeParameterCount> kDiodeParameters = {{
     {kSiParameterUnits[0].name, kSiParameterUnits[0].unit, DiodeDomain::kFiniteNonNegative,
-     "finite and >= 0"},
+     kSiParameterUnits[0].domain},
     {kSiParameterUnits[1].name, kSiParameterUnits[1].unit, DiodeDomain::kFiniteNonNegative,
-     "finite and >= 0"},
+     kSiParameterUnits[1].domain},
     {kSiParameterUnits[2].name, kSiParameterUnits[2].unit, DiodeDomain::kFiniteNonNegative,
-     "finite and >= 0"},
+     kSiParameterUnits[2].domain},
     {kSiParameterUnits[3].name, kSiParameterUnits[3].unit, DiodeDomain::kPositive,
-     "> 0 (inf for no shunt)"},
+     kSiParameterUnits[3].domain},
     {kSiParameterUnits[4].name, kSiParameterUnits[4].unit, DiodeDomain::kFinitePositive,
-     "finite and > 0"},
+     kSiParameterUnits[4].domain},
 }};
-inline constexpr DiodeArgument kVoltageArgument = {"voltage", "V", DiodeDomain::kFinite,
-                                                   "finite (or NaN for a missing value)"};
-inline constexpr DiodeArgument kCurrentArgument = {"current", "A", DiodeDomain::kFinite,
-                                                   "finite (or NaN for a missing value)"};
+inline constexpr DiodeArgument kVoltageArgument = {kSiVoltage.name, kSiVoltage.unit,
+                                                   DiodeDomain::kFinite, kSiVoltage.domain};
+inline constexpr DiodeArgument kCurrentArgument = {kSiCurrent.name, kSiCurrent.unit,
+                                                   DiodeDomain::kFinite, kSiCurrent.domain};
 
 // The seven characteristic points, in this order.
 struct DiodeOutput {
