@@ -289,7 +289,7 @@ TEST(FitShapes, CurvesShortOfOpenCircuitAllGetAnEstimate) {
   const double voc = OpenCircuitVoltage(kCell);
   const ExactModel model(kCell);
   Gaussian gaussian(99);
-  std::size_t closedEnds = 0, holding = 0;
+  std::size_t closedEnds = 0, holding = 0, onFloor = 0;
   for (int draw = 0; draw < 40; ++draw) {
     std::vector<MeasuredPoint> points;
     for (std::size_t i = 0; i < 200; ++i) {
@@ -302,6 +302,12 @@ TEST(FitShapes, CurvesShortOfOpenCircuitAllGetAnEstimate) {
     EXPECT_EQ(jo.determination, FitDetermination::kBoundedAbove) << "draw " << draw;
     ASSERT_TRUE(jo.high.has_value()) << "draw " << draw;
     EXPECT_LT(*jo.high, 1e-9) << "draw " << draw;  // the data do bound it
+    // A best fit on the floor of Jo, far down the valley: Rs is bounded there only by the floor,
+    // so its upper end is open.
+    if (jo.value * kCell.S <= 1.000001e-60) {
+      ++onFloor;
+      EXPECT_FALSE(fit.estimates[kRs].high.has_value()) << "draw " << draw;
+    }
     for (std::size_t k = 0; k < kFitParameterCount; ++k) {
       const FitEstimate& e = fit.estimates[k];
       for (const std::optional<double>& end : {e.low, e.high}) closedEnds += end.has_value();
@@ -309,7 +315,7 @@ TEST(FitShapes, CurvesShortOfOpenCircuitAllGetAnEstimate) {
     }
   }
   std::cout << "[ short ] intervals holding the truth " << holding << " of 200, closed ends "
-            << closedEnds << "\n";
+            << closedEnds << ", best fits on the floor of Jo " << onFloor << "\n";
   // 95 % intervals: at least 180 of 200 (a binomial bound far below the 190 expected).
   EXPECT_GE(holding, 180u);
 }
