@@ -80,7 +80,7 @@ enum class Polished { Root, NoSignChange, NoConvergence };
 // change. Ends when a step is below the last digit, when the residual is exactly 0, or when the
 // bracket has no double left inside.
 template <class F>
-Polished Polish(const F& f, double x, double lo, double hi, double& root) {
+Polished Polish(const F& f, double x, double lo, double hi, double& root, bool stallIsRoot) {
   double previousStep = std::numeric_limits<double>::infinity();
   for (int i = 0; i < kPolishSteps; ++i) {
     const Slope s = f(x);
@@ -93,6 +93,12 @@ Polished Polish(const F& f, double x, double lo, double hi, double& root) {
     else  // an overflowed residual, +inf, lies above the root too
       hi = x;
     double next = x - s.f / s.df;
+    // A step below x's last digit leaves x where it is: x is the root to the last digit. (As
+    // one side of the bracket, x would otherwise send the iteration to bisect, tens of steps.)
+    if (stallIsRoot && next == x) {
+      root = x;
+      return Polished::Root;
+    }
     bool bisected = false;
     if (!(next > lo && next < hi)) {
       if (std::isinf(lo) || std::isinf(hi)) {
@@ -288,7 +294,7 @@ double ExactModel::StartForVoltage(double V) const {
   return 0.0;
 }
 
-ExactModel::Root ExactModel::SolveCurrent(double I) const {
+ExactModel::Root ExactModel::SolveCurrent(double I, bool stallIsRoot) const {
   auto residual = [this, I](double x) {
     const Terms t = CurrentTerms(x);
     return Slope{t.I - I, t.dI, t.d2I};
@@ -297,11 +303,11 @@ ExactModel::Root ExactModel::SolveCurrent(double I) const {
   if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
   constexpr double inf = std::numeric_limits<double>::infinity();
   double root = 0.0;
-  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root));
+  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root, stallIsRoot));
   return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
-ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms) const {
+ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms, bool stallIsRoot) const {
   if (Rs_ == 0.0) {
     const double x = V / Vt_;
     if (rootTerms != nullptr && Finite(x)) *rootTerms = CurrentTerms(x);
@@ -318,7 +324,7 @@ ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms) const {
   if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
   constexpr double inf = std::numeric_limits<double>::infinity();
   double root = 0.0;
-  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root));
+  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root, stallIsRoot));
   if (gap == ExactGap::None && rootTerms != nullptr) {
     // The last step is below half the digits (Polish stops when its square is below the last
     // one), so the terms at the root are the last ones carried one step by Taylor's series to
@@ -337,7 +343,7 @@ ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms) const {
 
 // The maximum power point: dP/dx = V'·I + V·I' = 0 between the short circuit (V = 0, I < 0,
 // dP/dx < 0) and the open circuit (I = 0, V > 0, dP/dx > 0). Since dV/dx > 0 this is dP/dV = 0.
-ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
+ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc, bool stallIsRoot) const {
   auto slope = [this](double x) {
     const Terms t = CurrentTerms(x);
     const double V = VoltageOfX(x, t.I);
@@ -349,7 +355,7 @@ ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
   // The ideal diode's maximum lies about ln(1 + Voc/Vt) thermal voltages below the open circuit.
   const double x0 = xoc - std::log1p(xoc);
   double root = 0.0;
-  const ExactGap gap = GapOf(Polish(slope, x0, xsc, xoc, root));
+  const ExactGap gap = GapOf(Polish(slope, x0, xsc, xoc, root, stallIsRoot));
   return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
@@ -378,15 +384,19 @@ ExactValue ExactModel::Point(double value, double error, const DoubleDouble& dou
 ExactValue ExactModel::CurrentAt(double V) const { return CurrentWithin(V, 0.0); }
 
 ExactValue ExactModel::CurrentWithin(double V, double toleranceA) const {
+  return CurrentOf(V, toleranceA, false);
+}
+
+ExactValue ExactModel::CurrentOf(double V, double toleranceA, bool stallIsRoot) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
   // (The curve of a cell whose constants leave the doubles is not solved: a dozen precise
   // solves a point, searched from x = 0, would take seconds for the chart's 1,801 points.)
   if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
   // At 0 V the current is Isc, whichever function asks (a fit's tolerance needs no such care).
-  if (V == 0.0 && toleranceA == 0.0) return Figures()[ExactFigure::Isc];
+  if (V == 0.0 && toleranceA == 0.0 && !stallIsRoot) return Figures()[ExactFigure::Isc];
   Terms t;
-  const Root r = SolveVoltage(V, &t);
+  const Root r = SolveVoltage(V, &t, stallIsRoot);
   // A root beyond the doubles (x = V/Vt for a denormal Vt) may still give a double current.
   if (r.gap != ExactGap::None) return PreciseCurrentAt(cell_, V, kNoStart, kUnknownBits);
   const double xError = RootErrorOfVoltage(r.x, t, V);
@@ -416,17 +426,19 @@ ExactValue ExactModel::CurrentWithin(double V, double toleranceA) const {
       [&](int bits) { return PreciseCurrentAt(cell_, V, r.x, bits); });
 }
 
-ExactValue ExactModel::VoltageAt(double I) const {
+ExactValue ExactModel::VoltageAt(double I) const { return VoltageOf(I, false); }
+
+ExactValue ExactModel::VoltageOf(double I, bool stallIsRoot) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
   if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
   // At no current the voltage is Voc, whichever function asks.
-  if (I == 0.0) return Figures()[ExactFigure::Voc];
+  if (I == 0.0 && !stallIsRoot) return Figures()[ExactFigure::Voc];
   // Without a shunt the current stays above −(Jph·S + Jo·S) at every voltage: below it (beyond
   // the sum's rounding) no voltage has the current.
   if (G_ == 0.0 && (I + IL_) + I0_ < -2.0 * kEps * (std::fabs(I) + IL_ + I0_))
     return {0.0, ExactGap::OutOfRange};
-  const Root r = SolveCurrent(I);
+  const Root r = SolveCurrent(I, stallIsRoot);
   if (r.gap != ExactGap::None) return PreciseVoltageAt(cell_, I, kNoStart, kUnknownBits);
   const double V = VoltageOfX(r.x, I);
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
@@ -478,21 +490,21 @@ struct ExactModel::DoubleTier {
   int bits;         // the MPFR precision that bound asks for, kUnknownBits where it says none
 };
 
-ExactFigures ExactModel::Figures() const { return FiguresOf(true); }
+ExactFigures ExactModel::Figures() const { return FiguresOf(false); }
 
 ExactPowerFigures ExactModel::PowerFigures() const {
   using F = ExactFigure;
-  const ExactFigures f = FiguresOf(false);
+  const ExactFigures f = FiguresOf(true);
   return {f[F::Voc], f[F::Isc], f[F::Pmax], f[F::Vmax], f[F::Imax], f.tier};
 }
 
-ExactFigures ExactModel::FiguresOf(bool slopes) const {
+ExactFigures ExactModel::FiguresOf(bool powerOnly) const {
   if (validity_ != ExactGap::None) {
     ExactFigures out;
     for (ExactValue& v : out.values) v = {0.0, validity_};
     return out;
   }
-  const DoubleTier d = DoubleFigures(slopes);
+  const DoubleTier d = DoubleFigures(powerOnly);
   if (d.figures) return *d.figures;
   // Double-double where its digits cover the bound, and the roots and figures stay in its
   // range; MPFR at the precision the bound asks for elsewhere.
@@ -504,7 +516,7 @@ ExactFigures ExactModel::FiguresOf(bool slopes) const {
 
 // The figures in double arithmetic, each with its error bound: given where the worst relative
 // bound is within kFastRelative, else the roots found and the bound, for the next tier.
-ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
+ExactModel::DoubleTier ExactModel::DoubleFigures(bool powerOnly) const {
   constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
   auto unsure = [](const ExactRootStarts& starts, double relative, int bits) {
     return DoubleTier{std::nullopt, starts, relative, bits};
@@ -534,7 +546,7 @@ ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
   };
   ExactRootStarts starts;
 
-  const Root oc = SolveCurrent(0.0);
+  const Root oc = SolveCurrent(0.0, powerOnly);
   double vocRelative = 0.0;
   if (oc.gap == ExactGap::None) {
     starts.xoc = oc.x;
@@ -545,11 +557,11 @@ ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
     const double xError = RootErrorOfCurrent(oc.x, t, 0.0);
     const Bounded roc = SlopeAtRoot(DiodeAtRoot(oc.x, xError, t, 0.0, 0.0));
     set(F::Roc, roc.value);
-    if (slopes && out[F::Roc].exists()) bound(roc.error, roc.value);
+    if (!powerOnly && out[F::Roc].exists()) bound(roc.error, roc.value);
   } else {
     gap({F::Voc, F::Roc}, oc.gap);
   }
-  const Root sc = SolveVoltage(0.0);
+  const Root sc = SolveVoltage(0.0, nullptr, powerOnly);
   double iscRelative = 0.0;
   if (sc.gap == ExactGap::None) {
     starts.xsc = sc.x;
@@ -567,7 +579,7 @@ ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
     if (out[F::Isc].exists() && isc.value != 0.0) iscRelative = bound(isc.error, isc.value);
     const Bounded rsc = SlopeAtRoot(DiodeAtRoot(sc.x, xError, t, isc.value, isc.error));
     set(F::Rsc, rsc.value);
-    if (slopes && out[F::Rsc].exists()) bound(rsc.error, rsc.value);
+    if (!powerOnly && out[F::Rsc].exists()) bound(rsc.error, rsc.value);
   } else {
     gap({F::Isc, F::Rsc}, sc.gap);
   }
@@ -577,7 +589,7 @@ ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
     gap(power, out[F::Voc].exists() ? out[F::Isc].gap : out[F::Voc].gap);
   } else if (!(IL_ > 0.0) || !(out[F::Voc].value > 0.0) || !(out[F::Isc].value < 0.0)) {
     gap(power, ExactGap::NoPower);
-  } else if (const Root mp = SolveMaxPower(sc.x, oc.x); mp.gap != ExactGap::None) {
+  } else if (const Root mp = SolveMaxPower(sc.x, oc.x, powerOnly); mp.gap != ExactGap::None) {
     gap(power, mp.gap);
   } else {
     starts.xmp = mp.x;
