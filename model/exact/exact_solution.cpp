@@ -208,7 +208,7 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
 
 // I(x) = I0·(e^x − 1) − IL + G·Vt·x, with e^x − 1 from expm1 near 0 and, where e^x alone would
 // overflow, I0·e^x as e^(x + ln I0).
-ExactModel::Terms ExactModel::CurrentTerms(double x) const {
+inline JunctionTerms<double> ExactModel::At(double x) const {
   double diode = 0.0, diodeSlope = 0.0;
   if (I0_ > 0.0) {
     if (std::fabs(x) < 1.0) {
@@ -226,7 +226,12 @@ ExactModel::Terms ExactModel::CurrentTerms(double x) const {
   }
   // Summed plainly: the root's accuracy is set by x's own last digit (e^x moves by |x|·eps),
   // and a compensated sum here changed no figure of the test table in its last digit.
-  return {(diode - IL_) + GVt_ * x, diodeSlope + GVt_, diodeSlope};
+  return Model().Current(x, {diode, diodeSlope});
+}
+
+ExactModel::Terms ExactModel::CurrentTerms(double x) const {
+  const JunctionTerms<double> t = At(x);
+  return {t.I, t.dI, t.d2I};
 }
 
 // The rounding of I(x) at a given double x, A: a unit in the last digit of each term.
@@ -251,18 +256,21 @@ double ExactModel::RootErrorOfVoltage(double x, const Terms& t, double V) const 
 // The maximum power point at the double root x of dP/dx, with error bounds: Vmax and Imax move
 // with the root's error, Pmax (stationary there) only with the roundings.
 ExactModel::MaxPower ExactModel::MaxPowerAt(double x) const {
-  const Terms t = CurrentTerms(x);
-  const double I = t.I, V = VoltageOfX(x, I);
-  const double dV = Vt_ + Rs_ * t.dI;
-  const double d2P = Rs_ * t.d2I * I + 2.0 * dV * t.dI + V * t.d2I;
+  const Junction<double> j = Model();
+  const JunctionTerms<double> jt = At(x);
+  const Terms t{jt.I, jt.dI, jt.d2I};
+  const double I = t.I, V = j.Voltage(x, I);
+  const double dV = j.VoltageSlope(jt);
+  const JunctionResidual<double> slope = j.OfPower(x, jt);  // dP/dx and d2P/dx2
+  const double d2P = slope.df;
   const double currentError = CurrentRoundingA(x, t);
   const double voltageError = kEps * (Vt_ * std::fabs(x) + std::fabs(V)) + Rs_ * currentError;
   const double slopeNoise = std::fabs(dV) * currentError + std::fabs(t.dI) * voltageError +
                             kEps * (std::fabs(V) + Rs_ * std::fabs(I)) * t.dI +
                             kEps * (std::fabs(dV * I) + std::fabs(V * t.dI));
-  const double powerSlope = dV * I + V * t.dI;
+  const double powerSlope = slope.f;
   const double xError = kEps * std::fabs(x) + (slopeNoise + std::fabs(powerSlope)) / std::fabs(d2P);
-  const double P = -(V * I);
+  const double P = j.Power(V, I);
   return {{P, std::fabs(V) * currentError + std::fabs(I) * voltageError + kEps * P +
                   0.5 * std::fabs(d2P) * xError * xError},
           {V, voltageError + dV * xError},
@@ -296,8 +304,9 @@ double ExactModel::StartForVoltage(double V) const {
 
 ExactModel::Root ExactModel::SolveCurrent(double I, bool stallIsRoot) const {
   auto residual = [this, I](double x) {
-    const Terms t = CurrentTerms(x);
-    return Slope{t.I - I, t.dI, t.d2I};
+    const JunctionTerms<double> t = At(x);
+    const JunctionResidual<double> r = Model().OfCurrent(t, I);
+    return Slope{r.f, r.df, t.d2I};
   };
   const double x0 = StartForCurrent(I);
   if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
@@ -316,9 +325,10 @@ ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms, bool stall
   double lastX = 0.0;
   Terms last{};
   auto residual = [this, V, &lastX, &last](double x) {
-    const Terms t = CurrentTerms(x);
-    lastX = x, last = t;
-    return Slope{(Vt_ * x + Rs_ * t.I) - V, Vt_ + Rs_ * t.dI, Rs_ * t.d2I};
+    const JunctionTerms<double> t = At(x);
+    lastX = x, last = {t.I, t.dI, t.d2I};
+    const JunctionResidual<double> r = Model().OfVoltage(x, t, V);
+    return Slope{r.f, r.df, Rs_ * t.d2I};
   };
   const double x0 = StartForVoltage(V);
   if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
@@ -345,12 +355,8 @@ ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms, bool stall
 // dP/dx < 0) and the open circuit (I = 0, V > 0, dP/dx > 0). Since dV/dx > 0 this is dP/dV = 0.
 ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc, bool stallIsRoot) const {
   auto slope = [this](double x) {
-    const Terms t = CurrentTerms(x);
-    const double V = VoltageOfX(x, t.I);
-    const double dV = Vt_ + Rs_ * t.dI;
-    const double d2V = Rs_ * t.d2I;
-    return Slope{dV * t.I + V * t.dI, d2V * t.I + 2.0 * dV * t.dI + V * t.d2I,
-                 std::numeric_limits<double>::quiet_NaN()};
+    const JunctionResidual<double> r = Model().OfPower(x, At(x));
+    return Slope{r.f, r.df, std::numeric_limits<double>::quiet_NaN()};
   };
   // The ideal diode's maximum lies about ln(1 + Voc/Vt) thermal voltages below the open circuit.
   const double x0 = xoc - std::log1p(xoc);
@@ -479,7 +485,7 @@ ExactModel::Bounded ExactModel::SlopeAtRoot(const Bounded& diode) const {
   const double dI = diode.value + GVt_;
   const double r = Vt_ / dI;
   const double rError = r * ((diode.error + kEps * dI) / dI + 2.0 * kEps);
-  const double slope = Rs_ + r;
+  const double slope = Model().Resistance(dI);  // Rs + r
   return {slope, rError + kEps * slope};
 }
 
@@ -550,7 +556,7 @@ ExactModel::DoubleTier ExactModel::DoubleFigures(bool powerOnly) const {
   double vocRelative = 0.0;
   if (oc.gap == ExactGap::None) {
     starts.xoc = oc.x;
-    const double Voc = Vt_ * oc.x;
+    const double Voc = Model().OpenCircuitVoltage(oc.x);
     set(F::Voc, Voc);
     vocRelative = 2.0 * kEps;  // Vt's three roundings and the product's
     const Terms t = CurrentTerms(oc.x);
@@ -598,8 +604,8 @@ ExactModel::DoubleTier ExactModel::DoubleFigures(bool powerOnly) const {
     set(F::Pmax, m.Pmax.value);
     set(F::Vmax, m.Vmax.value);
     set(F::Imax, m.Imax.value);
-    set(F::FF, m.Pmax.value / (-Isc * Voc));
-    set(F::Eta, m.Pmax.value / (kIncidentPower * S_));
+    set(F::FF, Model().FillFactor(m.Pmax.value, Isc, Voc));
+    set(F::Eta, Model().Efficiency(m.Pmax.value));
     const double pmaxRelative = bound(m.Pmax.error, m.Pmax.value);
     bound(m.Vmax.error, m.Vmax.value);
     bound(m.Imax.error, m.Imax.value);

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <span>
 
+#include "model/exact/junction.h"
 #include "model/figure.h"
 #include "model/parameters/cell_parameters.h"
 #include "model/scan/run.h"
@@ -142,7 +143,11 @@ class ExactModel {
   template <class DoubleDouble, class Precise>
   ExactValue Point(double value, double error, const DoubleDouble& doubleDouble,
                    const Precise& precise) const;
-  double VoltageOfX(double x, double I) const { return Vt_ * x + Rs_ * I; }
+  // The junction model (model/exact/junction.h) in double, and I(x) in it with the diode's
+  // terms formed as the double tier forms them.
+  Junction<double> Model() const { return {IL_, I0_, Rs_, Vt_, GVt_, kIncidentPower * S_}; }
+  JunctionTerms<double> At(double x) const;
+  double VoltageOfX(double x, double I) const { return Model().Voltage(x, I); }
 
   // With stallIsRoot, an iterate whose Newton step falls below its last digit is the root, to
   // the last digit of the bounds; without, the iteration bisects on from it to the neighbouring
