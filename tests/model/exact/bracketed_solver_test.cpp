@@ -55,6 +55,9 @@ SolverPoint<double> CubeRootOfEight(double x) {  // x³ − 8: its slope is 0 at
 SolverPoint<double> SquareOfTwo(double x) {  // x² − 2: no double makes it 0
   return {x * x - 2.0, 2 * x, 2.0};
 }
+SolverPoint<double> SquareOfFive(double x) {  // x² − 5: Newton's step at √5 rounds to 0
+  return {x * x - 5.0, 2 * x, 2.0};
+}
 SolverPoint<double> Line(double x) { return {x, 1.0, 0.0}; }
 SolverPoint<double> LineToOne(double x) { return {x - 1.0, 1.0, 0.0}; }
 SolverPoint<double> Constant(double) { return {1.0, 0.0, 0.0}; }
@@ -118,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"collapses_on_root", SquareOfTwo, 1.0, 0.0, 10.0, kNewton, Never, false,
              SolverEnd::Collapsed, std::sqrt(2.0), 1, 200},
         // A step below the last digit ends at x where that is asked for.
-        Case{"stall_is_root", Exponential, 0.0, -10.0, 10.0, SolverOptions{200, true}, Never, false,
-             SolverEnd::Root, std::log(2.0), 1, 10}),
+        Case{"stall_is_root", SquareOfFive, 1.0, 0.0, 10.0, SolverOptions{200, true}, Never, false,
+             SolverEnd::Root, std::sqrt(5.0), 1, 10}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace
