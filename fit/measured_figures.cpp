@@ -24,14 +24,19 @@ constexpr std::array<double, 5> kAxisWindows = {0.01, 0.02, 0.05, 0.1, 0.2};
 // intercept does, and a wider span averages the noise of many more points.
 constexpr std::size_t kFirstSlopeWindow = 2;
 constexpr std::size_t kLinePoints = 5;
-// From this many points in a slope's window, the slope is that of a cubic through them at the
-// axis, not the line's: a dense curve bends within the window, and over a window nearly
-// symmetric about the axis a line's (or a parabola's) slope carries the curve's third derivative
-// times the window's width squared (on 400,000 noisy points of a module the line's Roc lay 2 to
-// 4 standard errors off the exact one). The cubic's slope has some 2.5 times the line's standard
-// error, an honest one.
+// From this many points in a slope's window, the data choose the slope: the cubic's at the axis
+// where the points show the curve's bend (the cubic's two higher terms lower the sum of squares
+// by more than kBendChiSquare times its residual variance), the line's elsewhere. A dense curve
+// bends within the window, and over a window nearly symmetric about the axis a line's (or a
+// parabola's) slope carries the curve's third derivative times the window's width squared (on
+// 400,000 noisy points of a module the line's Roc lay 2 to 4 standard errors off the exact one);
+// the cubic's slope has some 2.5 times the line's standard error, so where the noise hides the
+// bend the line's is the better one.
 constexpr std::size_t kCubicPoints = 8;
 constexpr int kSlopeOrder = 3;
+// chi^2(2) at 99.9 %: at 95 % one curve in twenty whose window is straight (the golden table's
+// noisy cell near short circuit among them) would take the cubic's wider error for a chance bend.
+constexpr double kBendChiSquare = 13.815510557964274;
 // The maximum power point: the points within these fractions of the largest power, tried in
 // order until one holds kPolynomialPoints; through them a polynomial of order 4 (with 5 or 6
 // points, of order count - 2, one degree of freedom left); with fewer in every window, a
@@ -87,7 +92,7 @@ Line FitLine(const std::vector<double>& x, const std::vector<double>& y) {
 }
 
 // The slope dy/dx at x0 of the least-squares cubic through the points (x about its mean, scaled),
-// with its standard error; none when the points do not determine one.
+// or the line's where they show no bend, with its standard error; none with too few points.
 struct Slope {
   double value = 0.0, error = 0.0;
 };
@@ -113,7 +118,13 @@ std::optional<Slope> CubicSlopeAt(const std::vector<double>& x, const std::vecto
   const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(A);
   if (qr.rank() < terms) return std::nullopt;
   const Eigen::VectorXd c = qr.solve(b);
-  const double s2 = (A * c - b).squaredNorm() / static_cast<double>(count - terms);
+  const double ssr = (A * c - b).squaredNorm();
+  const double s2 = ssr / static_cast<double>(count - terms);
+  // No bend the noise does not explain: the line's slope through the same points.
+  const Line line = FitLine(x, y);
+  if (!line.ok || !line.slopeError) return std::nullopt;
+  const double lineSsr = line.residualSd * line.residualSd * static_cast<double>(count - 2);
+  if (!(lineSsr - ssr > kBendChiSquare * s2)) return Slope{line.slope, *line.slopeError};
   const Eigen::MatrixXd coefficients = s2 * (A.transpose() * A).inverse();
   // dy/dx = sum k c_k d0^(k-1) / spread at d0 = (x0 - mean) / spread.
   const double d0 = (x0 - mean) / spread;
