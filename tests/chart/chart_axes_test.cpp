@@ -261,6 +261,10 @@ TEST(ChartLogAxisTest, DecadesAboveTheVoltageAxisAndZeroCurrentsLeftOut) {
       expected << QPointF(qRound(plot::ToPixel(horizontal, p.x)),
                           qRound(plot::ToPixel(vertical, std::log10(std::abs(p.y)))));
   EXPECT_EQ(canvas.markers, expected);
+  // Every marker stands above the voltage axis line, none among its labels: the two smallest
+  // currents (4e-4 mA, under the 0.001 decade) too.
+  for (const QPointF& centre : canvas.markers)
+    EXPECT_LT(centre.y() + 2.5, *row - 1) << centre.x() << " " << centre.y();
 
   // Back on the linear axis: the designed places again, and every marker counted by its current.
   chart.SetLogCurrent(false, plot::kDesignRanges);
