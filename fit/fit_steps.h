@@ -171,6 +171,14 @@ struct CorrelatedNoise {
 CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
                             const Eigen::MatrixXd& rawJacobian, const Spread& spread);
 
+// Each free parameter's factor (at least 1) by which the leverage-corrected sandwich (HC2: each
+// squared residual over 1 − its leverage) variance, from the whitened Jacobian J, residuals e and
+// the model's covariance s²(J'J)⁻¹, exceeds the model's: a spread the residuals' test missed, in
+// the few points that decide a parameter (a voltage error seen through the steep slope near open
+// circuit in a few points).
+Eigen::VectorXd RobustVarianceFactors(const Eigen::MatrixXd& J, const Eigen::VectorXd& e,
+                                      const Eigen::MatrixXd& covariance, double s2);
+
 // ---- The uncertainty --------------------------------------------------------------------------
 
 // The two-sided Student t quantile at 0.975.

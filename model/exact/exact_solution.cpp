@@ -1,6 +1,8 @@
 #include "model/exact/exact_solution.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -373,7 +375,16 @@ bool ExactModel::PointResolved(double error, double value) const {
   // Four units in the last place of the smallest value the bound allows (the exact answer may lie
   // in the binade below the double's), at least 2·eps of the value.
   const double lowest = std::fabs(value) - error;
-  return lowest > 0.0 && error <= kPointUlps * std::ldexp(kEps, std::ilogb(lowest));
+  if (!(lowest > 0.0)) return false;
+  // 2^ilogb(lowest) from its exponent bits where lowest is normal (or inf): the same unit as
+  // ldexp(eps, ilogb(lowest)) without two calls into the library, which cost a tenth of a point.
+  if (lowest >= std::numeric_limits<double>::min()) {
+    constexpr std::uint64_t kExponentBits = 0x7ff0000000000000u;
+    const double binade =
+        std::bit_cast<double>(std::bit_cast<std::uint64_t>(lowest) & kExponentBits);
+    return error <= kPointUlps * (kEps * binade);
+  }
+  return error <= kPointUlps * std::ldexp(kEps, std::ilogb(lowest));
 }
 
 template <class DoubleDouble, class Precise>

@@ -53,7 +53,7 @@ double Median(std::vector<double> v) {
 struct CoverageRow {
   const char* label;
   NoiseFamily family;
-  double rate;  // the rate the binomial test takes: the target, or what the family reaches
+  double rate;  // the rate the binomial test takes
 };
 
 class Coverage : public testing::TestWithParam<CoverageRow> {};
@@ -131,10 +131,7 @@ TEST_P(Coverage, IntervalsHoldTheTruth) {
 INSTANTIATE_TEST_SUITE_P(
     Families, Coverage,
     testing::Values(CoverageRow{"a current", NoiseFamily::kCurrent, 0.90},
-                    // Short of the target: with 100 points the voltage error leaves Rs, Jo and
-                    // n at 82 to 85 % (the wafer with Rs = 0 worst: its Jo interval's upper end
-                    // lies at the estimate where Rs meets its bound); tested at 0.80.
-                    CoverageRow{"b current voltage", NoiseFamily::kCurrentAndVoltage, 0.80},
+                    CoverageRow{"b current voltage", NoiseFamily::kCurrentAndVoltage, 0.90},
                     CoverageRow{"c flash drift", NoiseFamily::kFlashDrift, 0.90},
                     CoverageRow{"d outliers", NoiseFamily::kOutliers, 0.90}),
     RowName());

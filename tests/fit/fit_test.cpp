@@ -383,7 +383,10 @@ TEST(FitShapes, PoorLinearIntervalIsProfiled) {
   std::vector<MeasuredPoint> points = ExactCurve(kCell, 60, -0.1, 1.05);
   Gaussian gaussian(3);
   for (MeasuredPoint& p : points) p.I += 2e-4 * gaussian();
-  const FitResult fit = FitCurve(RequestFor(kCell, points));
+  // Ordinary least squares: no sandwich floor on the variances, so the rise is t^2 s^2 itself.
+  FitRequest request = RequestFor(kCell, points);
+  request.plainNoise = true;
+  const FitResult fit = FitCurve(request);
   ASSERT_TRUE(fit.Fitted()) << Why(fit);
   const FitEstimate& jo = fit.estimates[kJo];
   EXPECT_TRUE(jo.profiled);
@@ -399,7 +402,7 @@ TEST(FitShapes, PoorLinearIntervalIsProfiled) {
   // by t^2 s^2: Student's t(0.975, 55) = 2.004 from the tables, s^2 = SSR / 55.
   const double ssr = fit.rmsA * fit.rmsA * 60.0, rise = 2.004 * 2.004 * ssr / 55.0;
   for (double end : {*jo.low, *jo.high}) {
-    FitRequest held = RequestFor(kCell, points);
+    FitRequest held = request;
     held.fixed[kJo] = end;
     const FitResult refit = FitCurve(held);
     ASSERT_TRUE(refit.Fitted()) << Why(refit);
