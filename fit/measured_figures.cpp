@@ -24,6 +24,19 @@ constexpr std::array<double, 5> kAxisWindows = {0.01, 0.02, 0.05, 0.1, 0.2};
 // intercept does, and a wider span averages the noise of many more points.
 constexpr std::size_t kFirstSlopeWindow = 2;
 constexpr std::size_t kLinePoints = 5;
+// From this many points in a slope's window, the data choose the slope: the cubic's at the axis
+// where the points show the curve's bend (the cubic's two higher terms lower the sum of squares
+// by more than kBendChiSquare times its residual variance), the line's elsewhere. A dense curve
+// bends within the window, and over a window nearly symmetric about the axis a line's (or a
+// parabola's) slope carries the curve's third derivative times the window's width squared (on
+// 400,000 noisy points of a module the line's Roc lay 2 to 4 standard errors off the exact one);
+// the cubic's slope has some 2.5 times the line's standard error, so where the noise hides the
+// bend the line's is the better one.
+constexpr std::size_t kCubicPoints = 8;
+constexpr int kSlopeOrder = 3;
+// chi^2(2) at 99.9 %: at 95 % one curve in twenty whose window is straight (the golden table's
+// noisy cell near short circuit among them) would take the cubic's wider error for a chance bend.
+constexpr double kBendChiSquare = 13.815510557964274;
 // The maximum power point: the points within these fractions of the largest power, tried in
 // order until one holds kPolynomialPoints; through them a polynomial of order 4 (with 5 or 6
 // points, of order count - 2, one degree of freedom left); with fewer in every window, a
@@ -78,6 +91,51 @@ Line FitLine(const std::vector<double>& x, const std::vector<double>& y) {
   return line;
 }
 
+// The slope dy/dx at x0 of the least-squares cubic through the points (x about its mean, scaled),
+// or the line's where they show no bend, with its standard error; none with too few points.
+struct Slope {
+  double value = 0.0, error = 0.0;
+};
+std::optional<Slope> CubicSlopeAt(const std::vector<double>& x, const std::vector<double>& y,
+                                  double x0) {
+  const std::size_t count = x.size();
+  if (count < kCubicPoints) return std::nullopt;
+  double mean = 0.0, spread = 0.0;
+  for (double v : x) mean += v;
+  mean /= static_cast<double>(count);
+  for (double v : x) spread = std::max(spread, std::abs(v - mean));
+  if (!(spread > 0.0)) return std::nullopt;
+  constexpr int terms = kSlopeOrder + 1;
+  Eigen::MatrixXd A(static_cast<Eigen::Index>(count), terms);
+  Eigen::VectorXd b(static_cast<Eigen::Index>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    const double d = (x[i] - mean) / spread;
+    const Eigen::Index row = static_cast<Eigen::Index>(i);
+    double dk = 1.0;
+    for (int k = 0; k < terms; ++k, dk *= d) A(row, k) = dk;
+    b(row) = y[i];
+  }
+  const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(A);
+  if (qr.rank() < terms) return std::nullopt;
+  const Eigen::VectorXd c = qr.solve(b);
+  const double ssr = (A * c - b).squaredNorm();
+  const double s2 = ssr / static_cast<double>(count - terms);
+  // No bend the noise does not explain: the line's slope through the same points.
+  const Line line = FitLine(x, y);
+  if (!line.ok || !line.slopeError) return std::nullopt;
+  const double lineSsr = line.residualSd * line.residualSd * static_cast<double>(count - 2);
+  if (!(lineSsr - ssr > kBendChiSquare * s2)) return Slope{line.slope, *line.slopeError};
+  const Eigen::MatrixXd coefficients = s2 * (A.transpose() * A).inverse();
+  // dy/dx = sum k c_k d0^(k-1) / spread at d0 = (x0 - mean) / spread.
+  const double d0 = (x0 - mean) / spread;
+  Eigen::VectorXd g = Eigen::VectorXd::Zero(terms);
+  double dk = 1.0;
+  for (int k = 1; k < terms; ++k, dk *= d0) g(k) = k * dk / spread;
+  Slope slope{g.dot(c), std::sqrt(std::max(0.0, g.dot(coefficients * g)))};
+  if (!std::isfinite(slope.value) || !std::isfinite(slope.error)) return std::nullopt;
+  return slope;
+}
+
 // A figure where an axis is crossed, and the slope dI/dV of the line there.
 struct AxisFigure {
   std::optional<double> value, error;
@@ -102,8 +160,9 @@ AxisFigure AtAxis(const std::vector<MeasuredPoint>& points, double MeasuredPoint
   bool below = false, above = false;
   double onAxisSum = 0.0;
   std::size_t onAxis = 0;
+  double window = 0.0;
   for (std::size_t w = firstWindow; w < kAxisWindows.size(); ++w) {
-    const double window = kAxisWindows[w];
+    window = kAxisWindows[w];
     x.clear(), y.clear();
     below = above = false;
     onAxisSum = 0.0, onAxis = 0;
@@ -143,8 +202,27 @@ AxisFigure AtAxis(const std::vector<MeasuredPoint>& points, double MeasuredPoint
       figure.error = atZeroCurrent ? line.residualSd / std::abs(line.slope) : line.residualSd;
   }
   if (usable) figure.anySlope = line.slope;
-  if (usable && line.slopeError && line.slope > kDeterminedSlope * *line.slopeError)
-    figure.slope = line.slope, figure.slopeError = *line.slopeError;
+  // The slope at the axis: V = 0 for Rsc, the figure's V for Roc.
+  std::optional<double> slope = line.slopeError ? std::optional<double>(line.slope) : std::nullopt;
+  double slopeError = line.slopeError.value_or(0.0);
+  const double x0 = atZeroCurrent ? figure.value.value_or(0.0) : 0.0;
+  if (usable && (!atZeroCurrent || figure.value)) {
+    // Near open circuit the window's points were chosen by their current, the noisy dependent
+    // variable, which biases a slope (on 400,000 noisy points of a module Roc came 1.6 standard
+    // errors low on average): the slope's points are those within the window's span of voltage
+    // about Voc instead.
+    std::vector<double> xs, ys;
+    if (atZeroCurrent) {
+      const double half = window * scale / std::abs(line.slope);
+      for (const MeasuredPoint& p : points)
+        if (std::abs(p.V - x0) <= half) xs.push_back(p.V), ys.push_back(p.I);
+    }
+    if (const std::optional<Slope> cubic =
+            atZeroCurrent ? CubicSlopeAt(xs, ys, x0) : CubicSlopeAt(x, y, x0))
+      slope = cubic->value, slopeError = cubic->error;
+  }
+  if (usable && slope && *slope > kDeterminedSlope * slopeError)
+    figure.slope = *slope, figure.slopeError = slopeError;
   return figure;
 }
 
