@@ -89,10 +89,7 @@ struct Window {
     return saved.readAll();
   }
   QString Write(const QString& name, const QByteArray& text) {
-    const QString file = folder.filePath(name);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) return QString();
-    return file;
+    return velkid::testing::WriteFile(folder, name, text);
   }
 };
 
@@ -364,7 +361,12 @@ void TestFitExport::jointFitIsTheCommandLines() {
   velkid::FitResultDialog* dialog = w.form.FitDialog();
   QVERIFY(dialog != nullptr && dialog->isVisible());
   QCOMPARE(w.form.Chart1->MeasuredPoints().size(), std::size_t{49 + 45});
-  QVERIFY(w.form.Chart1->MeasuredNote().contains(QStringLiteral("ほか 1 ファイル")));
+  // Each file's markers apart, for a colour of their own, and the files named under the note.
+  QCOMPARE(w.form.Chart1->MeasuredCurveEnds(), (std::vector<std::size_t>{49, 94}));
+  QCOMPARE(w.form.Chart1->Scene().measuredCurveNames,
+           (QStringList{QStringLiteral("sweep 1.csv"), QStringLiteral("sweep 2.csv")}));
+  QVERIFY2(w.form.Chart1->MeasuredNote().startsWith(QStringLiteral("測定: 2 ファイル (")),
+           qPrintable(w.form.Chart1->MeasuredNote()));
   QVERIFY(dialog->FileLabel->text().contains(QStringLiteral("測定データ 2: ") + second));
   QCOMPARE(dialog->ParameterTable->rowCount(), ownJph ? 6 : 5);
   QCOMPARE(Cell(dialog->ParameterTable, 0, 0), ownJph ? QStringLiteral("Jph[1]") : "Jph");
