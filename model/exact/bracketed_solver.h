@@ -34,6 +34,7 @@ enum class SolverEnd {
   Collapsed,     // no number left inside the bracket: x is one of its ends
   NoSignChange,  // an open side of the bracket found no sign change
   StepsOut,      // the step bound ran out with the bracket still wide
+  NotANumber,    // the iterate or an end of the bracket is not a number
 };
 
 template <class Num>
@@ -115,6 +116,7 @@ SolverResult<Num> SolveBracketed(const F& f, Num x, Num lo, Num hi, const Solver
                                  const Widen& widen = {}) {
   using std::isfinite;
   using std::isinf;
+  using std::isnan;
   for (int i = 0; i < options.maxSteps; ++i) {
     const SolverPoint<Num> p = f(x);
     if (p.f == 0) return {x, lo, hi, SolverEnd::Root, i + 1};
@@ -139,6 +141,8 @@ SolverResult<Num> SolveBracketed(const F& f, Num x, Num lo, Num hi, const Solver
       }
       next = midpoint(lo, hi);
       bisected = true;
+      // A start that is not a number leaves an end that is not one either: nothing to halve.
+      if (isnan(next)) return {x, lo, hi, SolverEnd::NotANumber, i + 1};
       if (!(lo < next && next < hi)) return {x, lo, hi, SolverEnd::Collapsed, i + 1};
     }
     if (stop(p, x, next, i, bisected)) return {next, lo, hi, SolverEnd::Root, i + 1};

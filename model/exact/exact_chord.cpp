@@ -71,7 +71,8 @@ ExactValue ExactChordResistance(const CellParameters& cell, double V1, double V2
     delta = solved.x;
     // Unfinished and the bracket still wide: no root to trust. (Ended with no double left
     // between the bracket's ends, δ is one of them, within a unit of the root.)
-    if (!solved.converged() && std::nextafter(solved.lo, solved.hi) < solved.hi)
+    if (solved.end == SolverEnd::NotANumber ||
+        (!solved.converged() && std::nextafter(solved.lo, solved.hi) < solved.hi))
       return {0.0, ExactGap::NoConvergence};
   }
   // Equal voltages come to δ = 0 here, and a voltage beyond the double range to a δ or chord

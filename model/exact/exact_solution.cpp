@@ -84,6 +84,7 @@ Polished Polish(const F& f, double x, double lo, double hi, double& root, bool s
     case SolverEnd::NoSignChange:
       return Polished::NoSignChange;
     case SolverEnd::StepsOut:
+    case SolverEnd::NotANumber:
       break;
   }
   return Polished::NoConvergence;

@@ -114,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         // No sign change anywhere: the search outward reports it.
         Case{"no_sign_change", Constant, 0.0, -kInf, kInf, kNewton, Settled, true,
              SolverEnd::NoSignChange, kNaN, 0, 1},
+        // A start that is not a number inside a closed bracket: said so, not taken as a root.
+        Case{"not_a_number_start", SquareOfTwo, kNaN, 0.0, 10.0, kNewton, Settled, false,
+             SolverEnd::NotANumber, kNaN, 0, 1},
         // A stopping rule never met: the step bound ends it with the bracket still wide...
         Case{"step_bound", Arctangent, 4.0, -5.0, 5.0, SolverOptions{5}, Never, false,
              SolverEnd::StepsOut, 0.5, kInf, 5},
