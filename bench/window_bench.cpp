@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "app/form1.h"
@@ -52,8 +53,8 @@ BENCHMARK(BM_ClearAfterStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A painting of the chart with a measured curve of N points as markers (a diode-like curve over
 // the chart's whole voltage range): one marker per pixel keeps a million points as fast as a
-// thousand.
-void BM_PaintMeasuredMarkers(benchmark::State& state) {
+// thousand. On the logarithmic current axis each painting takes |I| of every point first.
+void PaintMeasuredMarkers(benchmark::State& state, bool logCurrent) {
   velkid::TChart chart;
   chart.resize(velkid::plot::kDesignWidth, velkid::plot::kDesignHeight);
   const auto n = static_cast<int>(state.range(0));
@@ -62,11 +63,23 @@ void BM_PaintMeasuredMarkers(benchmark::State& state) {
     const double V = -0.2 + 0.98 * k / (n - 1);
     points.push_back({V, -5.0 + 15.0 * std::expm1(V / 0.0259) / std::expm1(0.783 / 0.0259)});
   }
+  const std::span<const velkid::plot::SeriesPoint> curves[] = {points};
+  const velkid::plot::PlotRanges ranges{velkid::plot::kDesignRanges.bottom,
+                                        velkid::plot::LogCurrentRange(points, curves)};
   chart.SetMeasuredPoints(std::move(points), QStringLiteral("測定: bench.csv"));
+  if (logCurrent) chart.SetLogCurrent(true, ranges);
   QImage image(chart.size(), QImage::Format_ARGB32);
   for (auto _ : state) chart.render(&image);
 }
+void BM_PaintMeasuredMarkers(benchmark::State& state) { PaintMeasuredMarkers(state, false); }
 BENCHMARK(BM_PaintMeasuredMarkers)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void BM_PaintMeasuredMarkersLogCurrent(benchmark::State& state) {
+  PaintMeasuredMarkers(state, true);
+}
+BENCHMARK(BM_PaintMeasuredMarkersLogCurrent)
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

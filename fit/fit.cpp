@@ -280,9 +280,10 @@ Stop ModelTheNoise(Problem& problem, const Freedom& freedom, Solved& best, FitNo
 
 // The estimates, their covariance and correlation, and the profile's interval where the linear
 // one is poor or the data do not determine the parameter.
+// robustFloor: independent noise's variances no less than the leverage-corrected sandwich's.
 Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& best,
-                 const std::vector<double>& effectiveDof, std::vector<FitEstimate>& estimates,
-                 FitResult& result) {
+                 const std::vector<double>& effectiveDof, bool robustFloor,
+                 std::vector<FitEstimate>& estimates, FitResult& result) {
   const std::size_t N = problem.Points();
   const std::vector<std::size_t> free = FreeIndices(freedom);
   Eigen::MatrixXd all(static_cast<Eigen::Index>(N), static_cast<Eigen::Index>(best.p.size()));
@@ -293,7 +294,12 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
                : StopWith(FitStatus::kNoConvergence, FitRefusalKind::kNoCurveAtOptimum);
   const std::size_t dof = N - free.size();
   const double s2 = best.ssr / static_cast<double>(dof);
-  const Covariance covariance = CovarianceOf(FreeColumns(all, free), s2);
+  const Eigen::MatrixXd J = FreeColumns(all, free);
+  const Covariance covariance = CovarianceOf(J, s2);
+  // Independent noise: each variance no less than the leverage-corrected sandwich's (HC2).
+  const Eigen::VectorXd robust = problem.rho > 0.0 || !robustFloor
+                                     ? Eigen::VectorXd::Ones(static_cast<Eigen::Index>(free.size()))
+                                     : RobustVarianceFactors(J, r, covariance.matrix, s2);
   // Each parameter's t quantile: of N − p degrees of freedom, or of fewer where the noise's
   // correlated model is estimated from the same residuals.
   std::vector<double> t(free.size(), StudentT975(dof));
@@ -310,8 +316,9 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
     const std::size_t k = free[a];
     FitEstimate& e = estimates[k];
     const Eigen::Index row = static_cast<Eigen::Index>(a);
-    e.standardError = covariance.undetermined[a] ? std::numeric_limits<double>::infinity()
-                                                 : std::sqrt(covariance.matrix(row, row));
+    e.standardError = covariance.undetermined[a]
+                          ? std::numeric_limits<double>::infinity()
+                          : std::sqrt(covariance.matrix(row, row) * robust(row));
     e.low = e.value - t[a] * e.standardError;
     e.high = e.value + t[a] * e.standardError;
     if (covariance.undetermined[a]) e.low.reset(), e.high.reset();
@@ -330,7 +337,7 @@ Stop Uncertainty(const Problem& problem, const Freedom& freedom, const Solved& b
   for (std::size_t a = 0; a < free.size(); ++a) {
     const std::size_t k = free[a];
     FitEstimate& e = estimates[k];
-    const double rise = t[a] * t[a] * s2;
+    const double rise = t[a] * t[a] * s2 * robust(static_cast<Eigen::Index>(a));
     const double halfWidth = t[a] * e.standardError;
     if (k == kJph || k >= kFitParameterCount) continue;
     // On the floor of Jo the linear interval is that of a constrained optimum: every end is
@@ -422,7 +429,8 @@ FitResult FitCurve(const FitRequest& request) {
   if (!DiodeShows(problem, best.p))
     return Refused(result, StopWith(FitStatus::kNotIdentifiable, FitRefusalKind::kNoDiode));
   std::vector<FitEstimate> estimates;
-  if (Stop stop = Uncertainty(problem, freedom, best, effectiveDof, estimates, result);
+  if (Stop stop =
+          Uncertainty(problem, freedom, best, effectiveDof, !request.plainNoise, estimates, result);
       stop.Stopped())
     return Refused(result, stop);
   // Neither Jo nor n determined at all: the points show no diode either.

@@ -373,6 +373,29 @@ ModelPass PassThrough(const Problem& model, const Eigen::MatrixXd& rawJacobian,
 
 }  // namespace
 
+Eigen::VectorXd RobustVarianceFactors(const Eigen::MatrixXd& J, const Eigen::VectorXd& e,
+                                      const Eigen::MatrixXd& covariance, double s2) {
+  const Eigen::Index p = J.cols();
+  Eigen::VectorXd factors = Eigen::VectorXd::Ones(p);
+  if (!(s2 > 0.0) || !covariance.allFinite()) return factors;
+  const Eigen::MatrixXd A = covariance / s2;  // (J'J)⁻¹ over the directions the data see
+  const Eigen::MatrixXd JA = J * A;
+  Eigen::MatrixXd meat = Eigen::MatrixXd::Zero(p, p);
+  for (Eigen::Index i = 0; i < J.rows(); ++i) {
+    const double h = JA.row(i).dot(J.row(i));  // the point's leverage
+    if (!(h < 1.0)) continue;
+    const double w = e(i) / std::sqrt(1.0 - h);
+    meat.noalias() += (w * w) * J.row(i).transpose() * J.row(i);
+  }
+  const Eigen::MatrixXd sandwich = A * meat * A;
+  for (Eigen::Index k = 0; k < p; ++k) {
+    const double model = covariance(k, k);
+    if (model > 0.0 && std::isfinite(sandwich(k, k)))
+      factors(k) = std::max(1.0, sandwich(k, k) / model);
+  }
+  return factors;
+}
+
 CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
                             const Eigen::MatrixXd& rawJacobian, const Spread& spread) {
   const std::size_t N = problem.Points();

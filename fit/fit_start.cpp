@@ -38,9 +38,12 @@ double LowVoltageSlope(const Problem& problem) {
 
 // I0, G and each curve's IL by linear least squares for one (n, Rs); none when the diode comes
 // out non-positive or a value leaves the double range.
+// The grid's scan solves the normal equations of the scaled columns (a 3 x 3 system, some ten
+// times quicker than the QR factorisation of the N x 3 matrix, and a start needs no more
+// digits); the projected start, which the solver takes as it is, keeps the QR.
 std::optional<Start> LinearStart(const Problem& problem, const Values& fixedValues,
                                  const Mask& isFree, double n, double Rs, double slopeG,
-                                 Eigen::VectorXd* residuals = nullptr) {
+                                 Eigen::VectorXd* residuals = nullptr, bool quick = false) {
   const std::size_t N = problem.Points();
   const double Vt = ThermalVoltage(n, problem.T);
   // Columns of I0, G and the IL of each Jph in Values; a held one moves to the right side.
@@ -78,7 +81,14 @@ std::optional<Start> LinearStart(const Problem& problem, const Values& fixedValu
   for (Eigen::Index c = 0; c < norms.size(); ++c)
     if (!(norms(c) > 0.0)) norms(c) = 1.0;
   const Eigen::MatrixXd scaled = A * norms.cwiseInverse().asDiagonal();
-  const Eigen::VectorXd b = scaled.colPivHouseholderQr().solve(y).cwiseQuotient(norms);
+  Eigen::VectorXd b;
+  if (quick) {
+    const Eigen::LDLT<Eigen::MatrixXd> normal(scaled.transpose() * scaled);
+    if (normal.info() == Eigen::Success && normal.isPositive())
+      b = normal.solve(scaled.transpose() * y).cwiseQuotient(norms);
+  }
+  if (b.size() == 0 || !b.allFinite())
+    b = scaled.colPivHouseholderQr().solve(y).cwiseQuotient(norms);
   Values p = fixedValues;
   p[kN] = n;
   p[kRs] = Rs;
@@ -170,7 +180,8 @@ std::vector<Start> GridStarts(const Problem& problem, const Values& fixedValues,
   // seconds, so a cancel ends it too.
   auto tryStart = [&](double n, double Rs) {
     if (problem.Cancelled()) return;
-    if (std::optional<Start> s = LinearStart(problem, fixedValues, isFree, n, Rs, slopeG))
+    if (std::optional<Start> s = LinearStart(problem, fixedValues, isFree, n, Rs, slopeG, nullptr,
+                                             /*quick=*/true))
       starts.push_back(*s);
   };
   constexpr double kNRatio = 1.2915496650148839;   // 1000^(1/27)
@@ -222,7 +233,6 @@ DiodeTest DiodeShowing(const Problem& problem, const Values& p) {
   const CellParameters cell = CellOf(problem, p);
   const double Vt = ThermalVoltage(cell.n, cell.T);
   double largest = 0.0, ssrLines = 0.0;
-  double vLow = std::numeric_limits<double>::infinity(), vHigh = -vLow;
   for (std::size_t c = 0; c < problem.Curves(); ++c) {
     double mv = 0.0, mi = 0.0;
     const std::size_t from = problem.curveStart[c], to = problem.CurveEnd(c);
@@ -232,8 +242,6 @@ DiodeTest DiodeShowing(const Problem& problem, const Values& p) {
     for (std::size_t i = from; i < to; ++i) {
       const double dv = problem.V[i] - mv, di = problem.I[i] - mi;
       svv += dv * dv, svi += dv * di, sii += di * di;
-      vLow = std::min(vLow, problem.V[i]);
-      vHigh = std::max(vHigh, problem.V[i]);
       const double Vj = problem.V[i] - cell.Rs * (problem.I[i] + r(static_cast<Eigen::Index>(i)));
       largest = std::max(largest, std::abs(cell.Jo * cell.S * std::expm1(Vj / Vt)));
     }
@@ -241,14 +249,13 @@ DiodeTest DiodeShowing(const Problem& problem, const Values& p) {
   }
   const double dof = static_cast<double>(N > p.size() ? N - p.size() : 1);
   const double s2 = ssrFit / dof;
-  test.spanOverNVt = (vHigh - vLow) / Vt;
   test.significance = s2 > 0.0            ? (ssrLines - ssrFit) / s2
                       : ssrLines > ssrFit ? std::numeric_limits<double>::infinity()
                                           : 0.0;
   // Rounding alone: residuals below 1e-13 of the largest current.
   constexpr double kRounding = 1e-13;
-  test.shows = test.spanOverNVt >= kDiodeRiseOverSpan && test.significance > kDiodeSignificance &&
-               largest > kRounding * problem.currentScaleA;
+  test.shows =
+      test.significance > kDiodeSignificance && largest > kRounding * problem.currentScaleA;
   return test;
 }
 

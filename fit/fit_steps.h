@@ -101,18 +101,16 @@ struct Start {
 std::vector<Start> GridStarts(const Problem& problem, const Values& fixedValues,
                               const Mask& isFree);
 
-// Whether the fitted curve p shows a diode: its diode current rises by at least a factor e across
-// the measured voltages (an exponential, not the bend of a parabola: a diode whose n·Vt exceeds
-// the span is a polynomial correction), it stands above rounding, and the fit beats each curve's
-// best straight line (every diode-free curve: a photocurrent and a shunt behind any Rs) by more
-// than kDiodeSignificance times the fit's residual variance. The last is a likelihood ratio: pure
-// noise or a straight line gains some chi^2 of 3 degrees of freedom from a diode, well below it,
-// while a diode of a few noise levels at the end of a dense curve passes.
+// Whether the fitted curve p shows a diode: its diode current stands above rounding, and the fit
+// beats each curve's best straight line (every diode-free curve: a photocurrent and a shunt
+// behind any Rs) by more than kDiodeSignificance times the fit's residual variance. That is a
+// likelihood ratio: pure noise or a straight line gains some chi^2 of 3 degrees of freedom from a
+// diode, far below it, while a diode of a few noise levels in the last points of a dense curve
+// short of open circuit passes (the largest diode current against 10 RMS residuals, the test
+// this replaced, refused most of those).
 inline constexpr double kDiodeSignificance = 100.0;
-inline constexpr double kDiodeRiseOverSpan = 1.0;
 struct DiodeTest {
   double significance = 0.0;  // (SSR of the lines - SSR of the fit) / s^2
-  double spanOverNVt = 0.0;
   bool shows = false;
 };
 DiodeTest DiodeShowing(const Problem& problem, const Values& p);
@@ -172,6 +170,14 @@ struct CorrelatedNoise {
 };
 CorrelatedNoise NoiseByReml(const Problem& problem, const Eigen::VectorXd& raw,
                             const Eigen::MatrixXd& rawJacobian, const Spread& spread);
+
+// Each free parameter's factor (at least 1) by which the leverage-corrected sandwich (HC2: each
+// squared residual over 1 − its leverage) variance, from the whitened Jacobian J, residuals e and
+// the model's covariance s²(J'J)⁻¹, exceeds the model's: a spread the residuals' test missed, in
+// the few points that decide a parameter (a voltage error seen through the steep slope near open
+// circuit in a few points).
+Eigen::VectorXd RobustVarianceFactors(const Eigen::MatrixXd& J, const Eigen::VectorXd& e,
+                                      const Eigen::MatrixXd& covariance, double s2);
 
 // ---- The uncertainty --------------------------------------------------------------------------
 

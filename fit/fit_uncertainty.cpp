@@ -58,6 +58,10 @@ Covariance CovarianceOf(const Eigen::MatrixXd& J, double s2) {
   return covariance;
 }
 
+// A profile's bracket wider than this (in the logarithm of the parameter) is halved rather than
+// cut by the secant.
+constexpr double kBisectWider = 2.0;
+
 ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& isFree,
                         std::size_t k, double sign, double rise, double linearHalfWidth) {
   Mask others = isFree;
@@ -167,12 +171,23 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
     outside = std::min(outside + step, reach);
   }
   // The crossing by regula falsi (the Illinois variant: the end that stays twice running has its
-  // excess halved, so both ends close in), to 1e-4 in u or an excess within 1e-3 of the rise.
+  // side halved, so both ends close in), to 1e-4 in u or an excess within 1e-3 of the rise. The
+  // secant runs on the root of the sum of squares' rise, sqrt(excess + rise) - sqrt(rise), which
+  // a profile quadratic in u makes linear: its first cut lands on the end (the Jo profile of a
+  // noisy cell took 7 refits an end on the excess itself, 3 on its root).
+  const double rootRise = std::sqrt(rise);
+  auto side = [&](double e) { return std::sqrt(std::max(0.0, e + rise)) - rootRise; };
+  double insideSide = side(insideExcess), outsideSide = side(outsideExcess);
   warm = best.p;
   double crossing = 0.5 * (inside + outside);
   int kept = 0;  // > 0: the inside end stayed last time, < 0: the outside end
   for (int i = 0; i < 40 && outside - inside > 1e-4; ++i) {
-    crossing = inside + (outside - inside) * (-insideExcess) / (outsideExcess - insideExcess);
+    // A wide bracket is halved first: the profile is flat far from its end and steep near it,
+    // where a secant from the flat side creeps (some 25 refits for a shunt's lower end searched
+    // over 10 decades, 8 with halving).
+    crossing = outside - inside > kBisectWider
+                   ? 0.5 * (inside + outside)
+                   : inside + (outside - inside) * (-insideSide) / (outsideSide - insideSide);
     if (!(crossing > inside && crossing < outside)) crossing = 0.5 * (inside + outside);
     const double e = excess(valueAt(crossing), ok);
     if (end.outcome == ProfileEnd::Outcome::kCancelled) return end;
@@ -183,12 +198,12 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
     if (!ok) return end;
     if (std::abs(e) <= 1e-3 * rise) break;
     if (e > 0.0) {
-      outside = crossing, outsideExcess = e;
-      if (kept > 0) insideExcess *= 0.5;
+      outside = crossing, outsideSide = side(e);
+      if (kept > 0) insideSide *= 0.5;
       kept = 1;
     } else {
-      inside = crossing, insideExcess = e;
-      if (kept < 0) outsideExcess *= 0.5;
+      inside = crossing, insideSide = side(e);
+      if (kept < 0) outsideSide *= 0.5;
       kept = -1;
     }
     crossing = 0.5 * (inside + outside);

@@ -641,6 +641,9 @@ py::dict WindowFitDict(const velkid::FitResult& result) {
   out["measured"] =
       FigureDict([&](std::size_t k) { return result.measured[k].has_value(); },
                  [&](std::size_t k) { return velkid::InWindowUnits(k, *result.measured[k]); });
+  out["measured_stderr"] = FigureDict(
+      [&](std::size_t k) { return result.measuredError[k].has_value(); },
+      [&](std::size_t k) { return std::abs(velkid::InWindowUnits(k, *result.measuredError[k])); });
   out["model"] = FigureDict(
       [&](std::size_t k) { return result.model.values[k].exists(); },
       [&](std::size_t k) { return velkid::InWindowUnits(k, result.model.values[k].value); });
@@ -710,6 +713,10 @@ py::dict FitSingleDiode(const Array& V, const Array& I,
   }
   out["measured"] = FigureDict([&](std::size_t k) { return si.measured[k].has_value(); },
                                [&](std::size_t k) { return *si.measured[k]; });
+  // The standard errors in SI as the figures (the curve's area is 1: the currents in A).
+  out["measured_stderr"] =
+      FigureDict([&](std::size_t k) { return si.measured[k] && si.fit.measuredError[k]; },
+                 [&](std::size_t k) { return std::abs(*si.fit.measuredError[k]); });
   out["model"] = FigureDict([&](std::size_t k) { return si.model[k].has_value(); },
                             [&](std::size_t k) { return *si.model[k]; });
   return out;

@@ -67,7 +67,7 @@ void SingleDiodeSet(const DiodeParameterArrays& p, std::size_t i,
   if (std::isnan(voc)) return;
   // At 0 V (a dark cell's i_x) the current is i_sc itself.
   auto current = [&](double V) {
-    return V == 0.0 ? out[kIsc] : Generator(ValueOrNaN(model.CurrentAt(V)));
+    return V == 0.0 ? out[kIsc] : Generator(ValueOrNaN(model.QuickCurrentAt(V)));
   };
   out[kIx] = current(0.5 * voc);
   if (!std::isnan(out[kVmp])) out[kIxx] = current(0.5 * (voc + out[kVmp]));
@@ -181,8 +181,8 @@ bool SolveCurve(DiodeColumn x, const DiodeParameterArrays& p, std::size_t count,
       out[i] = toVoltage ? ValueOrNaN(f.Voc) : Generator(ValueOrNaN(f.Isc));
       return;
     }
-    out[i] = toVoltage ? ValueOrNaN(model.VoltageAt(Generator(x[i])))
-                       : Generator(ValueOrNaN(model.CurrentAt(x[i])));
+    out[i] = toVoltage ? ValueOrNaN(model.QuickVoltageAt(Generator(x[i])))
+                       : Generator(ValueOrNaN(model.QuickCurrentAt(x[i])));
   });
 }
 

@@ -105,28 +105,28 @@ Dd Expm1(Dd x) {
   return Dd{std::ldexp(e.hi, exponent), std::ldexp(e.lo, exponent)} - D(1.0);
 }
 
-struct Terms {
-  Dd I, dI, d2I;  // I(x) and its derivatives in x
-};
-struct Residual {
-  Dd f, df;
-};
+using Terms = JunctionTerms<Dd>;
+using Residual = JunctionResidual<Dd>;
 
 constexpr double kSmallestConstant = 0x1p-500;
 
+Junction<Dd> DdJunction(const CellParameters& c) {
+  const Dd Vt = ThermalVoltageOf<Dd>(c, D);
+  return {TwoProd(c.Jph, c.S),
+          TwoProd(c.Jo, c.S),
+          D(c.Rs),
+          Vt,
+          std::isinf(c.Rsh) ? D(0.0) : Vt / D(c.Rsh),  // an infinite shunt is none
+          D(kIncidentPower) * c.S};
+}
+
 class DdModel {
  public:
-  explicit DdModel(const CellParameters& c)
-      : IL_(TwoProd(c.Jph, c.S)),
-        I0_(TwoProd(c.Jo, c.S)),
-        Rs_(D(c.Rs)),
-        Vt_(ThermalVoltageOf<Dd>(c, D)),
-        g_(std::isinf(c.Rsh) ? D(0.0) : Vt_ / D(c.Rsh)),  // an infinite shunt is none
-        S_(c.S) {}
+  explicit DdModel(const CellParameters& c) : j_(DdJunction(c)) {}
 
-  const Dd& Vt() const { return Vt_; }
-  const Dd& Rs() const { return Rs_; }
-  double S() const { return S_; }
+  const Junction<Dd>& J() const { return j_; }
+  const Dd& Vt() const { return j_.Vt; }
+  const Dd& Rs() const { return j_.Rs; }
   // Every constant that is not 0 lies at or above 2^-500, where the low halves of products of
   // two of them stay normal doubles. (Large constants need no bound: a product that overflows
   // makes a Newton step that is not a number, and the double solve met the same magnitudes.)
@@ -134,24 +134,23 @@ class DdModel {
   // at x >= 0), exceeds it by 2^120 and it is itself normal: its products' low halves, even in
   // the denormals, then lie below the last digits of every sum they enter (a shunt of 1e200 Ω).
   bool InRange() const {
-    for (const Dd& c : {IL_, I0_, Rs_, Vt_})
+    for (const Dd& c : {j_.IL, j_.I0, j_.Rs, j_.Vt})
       if (c.hi != 0.0 && std::fabs(c.hi) < kSmallestConstant) return false;
-    if (g_.hi != 0.0 && std::fabs(g_.hi) < kSmallestConstant)
-      return g_.hi >= std::numeric_limits<double>::min() && g_.hi < 0x1p-120 * I0_.hi;
+    const Dd& g = j_.GVt;
+    if (g.hi != 0.0 && std::fabs(g.hi) < kSmallestConstant)
+      return g.hi >= std::numeric_limits<double>::min() && g.hi < 0x1p-120 * j_.I0.hi;
     return true;
   }
 
+  // The diode's terms from one e^x − 1 of the tier's own (I0·e^x as I0·(e^x − 1) + I0).
   Terms At(Dd x) const {
-    if (I0_.hi == 0.0) return {g_ * x - IL_, g_, D(0.0)};
+    if (j_.I0.hi == 0.0) return j_.Current(x, {D(0.0), D(0.0)});
     const Dd em1 = Expm1(x);
-    const Dd diode = I0_ * em1 + I0_;
-    return {(I0_ * em1 - IL_) + g_ * x, diode + g_, diode};
+    return j_.Current(x, {j_.I0 * em1, j_.I0 * em1 + j_.I0});
   }
-  Dd Voltage(Dd x, Dd I) const { return Vt_ * x + Rs_ * I; }
 
  private:
-  Dd IL_, I0_, Rs_, Vt_, g_;
-  double S_;
+  Junction<Dd> j_;
 };
 
 // Newton from the double root, good to at least 2^-26 of itself (the tier's bound): quadratic
@@ -185,10 +184,7 @@ std::optional<double> DoubleDoubleCurrentAt(const CellParameters& cell, double V
   if (m.Rs().hi == 0.0) {
     x = target / m.Vt();
   } else {
-    const auto voltage = [&m, &target](Dd at) {
-      const Terms t = m.At(at);
-      return Residual{m.Voltage(at, t.I) - target, m.Vt() + m.Rs() * t.dI};
-    };
+    const auto voltage = [&m, &target](Dd at) { return m.J().OfVoltage(at, m.At(at), target); };
     if (!Newton(voltage, xStart, x)) return std::nullopt;
   }
   const Terms t = m.At(x);
@@ -204,12 +200,9 @@ std::optional<double> DoubleDoubleVoltageAt(const CellParameters& cell, double I
   if (!m.InRange()) return std::nullopt;
   const Dd target = D(I);
   Dd x;
-  const auto current = [&m, &target](Dd at) {
-    const Terms t = m.At(at);
-    return Residual{t.I - target, t.dI};
-  };
+  const auto current = [&m, &target](Dd at) { return m.J().OfCurrent(m.At(at), target); };
   if (!Newton(current, xStart, x)) return std::nullopt;
-  const double V = Rounded(m.Voltage(x, target));
+  const double V = Rounded(m.J().Voltage(x, target));
   if (!std::isfinite(V)) return std::nullopt;
   return V;
 }
@@ -220,35 +213,24 @@ std::optional<ExactFigures> DoubleDoubleFigures(const CellParameters& cell,
   if (!m.InRange()) return std::nullopt;
 
   Dd xoc;
-  const auto current = [&m](Dd x) {
-    const Terms t = m.At(x);
-    return Residual{t.I, t.dI};
-  };
+  const auto current = [&m](Dd x) { return m.J().OfCurrent(m.At(x), D(0.0)); };
   if (!Newton(current, starts.xoc, xoc)) return std::nullopt;
 
   Dd xsc = D(0.0);  // Rs = 0: the short circuit is the origin of the junction voltage
   if (m.Rs().hi != 0.0) {
-    const auto voltage = [&m](Dd x) {
-      const Terms t = m.At(x);
-      return Residual{m.Voltage(x, t.I), m.Vt() + m.Rs() * t.dI};
-    };
+    const auto voltage = [&m](Dd x) { return m.J().OfVoltage(x, m.At(x), D(0.0)); };
     if (!Newton(voltage, starts.xsc, xsc)) return std::nullopt;
   }
 
   Dd xmp;
-  const auto powerSlope = [&m](Dd x) {
-    const Terms t = m.At(x);
-    const Dd V = m.Voltage(x, t.I);
-    const Dd dV = m.Vt() + m.Rs() * t.dI;
-    const Dd d2V = m.Rs() * t.d2I;
-    return Residual{dV * t.I + V * t.dI, d2V * t.I + dV * t.dI * 2.0 + V * t.d2I};
-  };
+  const auto powerSlope = [&m](Dd x) { return m.J().OfPower(x, m.At(x)); };
   if (!Newton(powerSlope, starts.xmp, xmp)) return std::nullopt;
 
   const Terms toc = m.At(xoc), tsc = m.At(xsc), tmp = m.At(xmp);
-  const Dd Voc = m.Vt() * xoc;
-  const Dd Vmax = m.Voltage(xmp, tmp.I);
-  const Dd Pmax = -(Vmax * tmp.I);
+  const Junction<Dd>& j = m.J();
+  const Dd Voc = j.OpenCircuitVoltage(xoc);
+  const Dd Vmax = j.Voltage(xmp, tmp.I);
+  const Dd Pmax = j.Power(Vmax, tmp.I);
   using F = ExactFigure;
   std::array<std::pair<F, Dd>, kExactFigureCount> figures = {{
       {F::Voc, Voc},
@@ -256,10 +238,10 @@ std::optional<ExactFigures> DoubleDoubleFigures(const CellParameters& cell,
       {F::Pmax, Pmax},
       {F::Vmax, Vmax},
       {F::Imax, tmp.I},
-      {F::FF, Pmax / (-tsc.I * Voc)},
-      {F::Eta, Pmax / (D(kIncidentPower) * m.S())},
-      {F::Roc, m.Rs() + m.Vt() / toc.dI},
-      {F::Rsc, m.Rs() + m.Vt() / tsc.dI},
+      {F::FF, j.FillFactor(Pmax, tsc.I, Voc)},
+      {F::Eta, j.Efficiency(Pmax)},
+      {F::Roc, j.Resistance(toc.dI)},
+      {F::Rsc, j.Resistance(tsc.dI)},
   }};
   // With the constants in range every figure is finite and far above the denormals (Pmax is at
   // least about IL·Vt, and Roc, Rsc at most Rs + Rsh), so each keeps its digits.

@@ -39,6 +39,8 @@ class Mp {
   explicit Mp(mpfr_prec_t bits) { mpfr_init2(v_, bits), mpfr_set_zero(v_, 1); }
   Mp(mpfr_prec_t bits, double d) { mpfr_init2(v_, bits), mpfr_set_d(v_, d, MPFR_RNDN); }
   Mp(const Mp& o) { mpfr_init2(v_, mpfr_get_prec(o.v_)), mpfr_set(v_, o.v_, MPFR_RNDN); }
+  // A move leaves the source a number of the least precision.
+  Mp(Mp&& o) noexcept { mpfr_init2(v_, MPFR_PREC_MIN), mpfr_swap(v_, o.v_); }
   Mp& operator=(const Mp& o) {
     if (this != &o) mpfr_set(v_, o.v_, MPFR_RNDN);
     return *this;
@@ -78,33 +80,39 @@ Mp operator*(const Mp& a, double b) {
 }
 Mp Abs(const Mp& a) { return Apply(mpfr_abs, a); }
 Mp Neg(const Mp& a) { return Apply(mpfr_neg, a); }
+Mp operator-(const Mp& a) { return Neg(a); }
 bool Less(const Mp& a, const Mp& b) { return mpfr_less_p(a.get(), b.get()) != 0; }
 
-struct Terms {
-  Mp I, dI, d2I;  // I(x) and its derivatives in x
-  Mp size;        // the sum of the magnitudes of I's terms: its rounding is a few units of it
+struct Terms : JunctionTerms<Mp> {
+  Mp size;  // the sum of the magnitudes of I's terms: its rounding is a few units of it
 };
+
+Junction<Mp> PreciseJunction(const CellParameters& c, mpfr_prec_t bits) {
+  const auto number = [bits](double d) { return Mp(bits, d); };
+  Mp Vt = ThermalVoltageOf<Mp>(c, number);
+  Mp g = Vt / number(c.Rsh);
+  return {number(c.Jph) * number(c.S),
+          number(c.Jo) * number(c.S),
+          number(c.Rs),
+          std::move(Vt),
+          std::move(g),
+          number(kIncidentPower) * number(c.S)};
+}
 
 // The model at the working precision; the same explicit parametrisation as the double solver.
 class PreciseModel {
  public:
   PreciseModel(const CellParameters& c, mpfr_prec_t bits)
-      : bits_(bits),
-        IL_(Mp(bits, c.Jph) * Mp(bits, c.S)),
-        I0_(Mp(bits, c.Jo) * Mp(bits, c.S)),
-        Rs_(bits, c.Rs),
-        Vt_(ThermalVoltageOf<Mp>(c, [bits](double d) { return Mp(bits, d); })),
-        g_(Vt_ / Mp(bits, c.Rsh)),
-        S_(bits, c.S) {}
+      : bits_(bits), j_(PreciseJunction(c, bits)) {}
 
   Mp Number(double d) const { return Mp(bits_, d); }
-  const Mp& Vt() const { return Vt_; }
-  const Mp& Rs() const { return Rs_; }
-  const Mp& S() const { return S_; }
+  const Junction<Mp>& J() const { return j_; }
+  const Mp& Vt() const { return j_.Vt; }
+  const Mp& Rs() const { return j_.Rs; }
 
   Terms At(const Mp& x) const {
     // Jo = 0: no diode (and no 0·e^x, which is not a number where e^x leaves MPFR's range).
-    if (I0_.Sign() == 0) return {g_ * x - IL_, g_, Mp(bits_), Abs(g_ * x) + Abs(IL_)};
+    if (j_.I0.Sign() == 0) return Sized(j_.Current(x, {Mp(bits_), Mp(bits_)}));
     // One exponential a point: e^x − 1 from expm1 near 0, where it keeps its relative digits,
     // and from e^x elsewhere (|x| >= 1, where the subtraction takes at most two bits of the 64
     // spare ones).
@@ -116,28 +124,30 @@ class PreciseModel {
       mpfr_exp(e.get(), x.get(), MPFR_RNDN);
       mpfr_sub_ui(em1.get(), e.get(), 1, MPFR_RNDN);
     }
-    const Mp diode = I0_ * e;
-    const Mp term = I0_ * em1, shunt = g_ * x;
-    return {term - IL_ + shunt, diode + g_, diode, Abs(term) + Abs(IL_) + Abs(shunt)};
+    return Sized(j_.Current(x, {j_.I0 * em1, j_.I0 * e}));
   }
-  Mp Voltage(const Mp& x, const Mp& I) const { return Vt_ * x + Rs_ * I; }
+  Mp Voltage(const Mp& x, const Mp& I) const { return j_.Voltage(x, I); }
   // The magnitude of V's terms at x, where I's are `currentSize`.
   Mp VoltageSize(const Mp& x, const Mp& currentSize) const {
-    return Abs(Vt_ * x) + Rs_ * currentSize;
+    return Abs(j_.Vt * x) + j_.Rs * currentSize;
   }
 
  private:
+  Terms Sized(JunctionTerms<Mp>&& t) const {
+    Mp size = Abs(t.diode) + Abs(j_.IL) + Abs(t.shunt);
+    return {std::move(t), std::move(size)};
+  }
+
   mpfr_prec_t bits_;
-  Mp IL_, I0_, Rs_, Vt_, g_, S_;
+  Junction<Mp> j_;
 };
 
 // The bracket search doubles its step from (|x| + 1)·2^-30 past 2^2150, beyond the root of any
 // cell with double parameters (x = V/Vt at most about 1e308/5e-324, 2^2098).
 constexpr int kSearchDoublings = 2180;
 
-struct Residual {
-  Mp f, df;  // increasing in x at the root
-  Mp size;   // the magnitude of f's terms: f is good to a few units of it in the last place
+struct Residual : JunctionResidual<Mp> {  // increasing in x at the root
+  Mp size;  // the magnitude of f's terms: f is good to a few units of it in the last place
 };
 
 enum class Solved { Root, Unsure, Failed };
@@ -334,21 +344,21 @@ ExactFigures FiguresAt(const CellParameters& cell, const ExactRootStarts& starts
   Mp xoc = m.Number(StartOf(starts.xoc));
   const auto current = [&m](const Mp& x) {
     Terms t = m.At(x);
-    return Residual{std::move(t.I), std::move(t.dI), std::move(t.size)};
+    return Residual{{std::move(t.I), std::move(t.dI)}, std::move(t.size)};
   };
   const Solved openCircuit = SolveIncreasing(current, xoc, nullptr, nullptr);
   if (openCircuit != Solved::Root) {
     gap({F::Voc, F::Roc, F::Pmax, F::Vmax, F::Imax, F::FF, F::Eta}, GapOf(openCircuit));
   } else {
-    out[F::Voc] = Rounded(m.Vt() * xoc);
-    out[F::Roc] = Rounded(m.Rs() + m.Vt() / m.At(xoc).dI);
+    out[F::Voc] = Rounded(m.J().OpenCircuitVoltage(xoc));
+    out[F::Roc] = Rounded(m.J().Resistance(m.At(xoc).dI));
   }
 
   // Rs = 0: the short circuit is the origin of the junction voltage itself.
   Mp xsc = m.Number(0.0);
   const auto voltage = [&m](const Mp& x) {
     const Terms t = m.At(x);
-    return Residual{m.Voltage(x, t.I), m.Vt() + m.Rs() * t.dI, m.VoltageSize(x, t.size)};
+    return Residual{m.J().OfVoltage(x, t, m.Number(0.0)), m.VoltageSize(x, t.size)};
   };
   if (m.Rs().Sign() != 0) {
     xsc = m.Number(StartOf(starts.xsc));
@@ -363,7 +373,7 @@ ExactFigures FiguresAt(const CellParameters& cell, const ExactRootStarts& starts
   const bool iscFromVoltage = m.Rs().Sign() != 0 && !Less(m.Rs() * tsc.dI, m.Vt());
   const Mp isc = iscFromVoltage ? Neg(m.Vt() * xsc) / m.Rs() : tsc.I;
   out[F::Isc] = iscFromVoltage ? Rounded(isc) : RoundedIfSure(isc, tsc.size);
-  out[F::Rsc] = Rounded(m.Rs() + m.Vt() / tsc.dI);
+  out[F::Rsc] = Rounded(m.J().Resistance(tsc.dI));
   // The power figures need the open circuit's root, not its voltage as a double: Voc beyond the
   // double range still leaves FF and Imax finite.
   if (openCircuit != Solved::Root) return out;
@@ -379,12 +389,8 @@ ExactFigures FiguresAt(const CellParameters& cell, const ExactRootStarts& starts
   // dP/dx = V'·I + V·I' rises through 0 once between the short and the open circuit.
   const auto powerSlope = [&m](const Mp& x) {
     const Terms t = m.At(x);
-    const Mp V = m.Voltage(x, t.I);
-    const Mp dV = m.Vt() + m.Rs() * t.dI;
-    const Mp d2V = m.Rs() * t.d2I;
-    const Mp two = m.Number(2.0);
-    return Residual{dV * t.I + V * t.dI, d2V * t.I + two * dV * t.dI + V * t.d2I,
-                    Abs(dV) * t.size + Abs(t.dI) * m.VoltageSize(x, t.size)};
+    return Residual{m.J().OfPower(x, t),
+                    Abs(m.J().VoltageSlope(t)) * t.size + Abs(t.dI) * m.VoltageSize(x, t.size)};
   };
   Mp xmp = m.Number(StartOf(starts.xmp));
   if (const Solved mp = SolveIncreasing(powerSlope, xmp, &xsc, &xoc); mp != Solved::Root) {
@@ -398,12 +404,12 @@ ExactFigures FiguresAt(const CellParameters& cell, const ExactRootStarts& starts
   const Mp r = m.Vt() / tmp.dI;
   const Mp Imax = Neg(m.Vt() * xmp) / (r + m.Number(2.0) * m.Rs());
   const Mp Vmax = Neg(Imax) * (r + m.Rs());
-  const Mp Pmax = Neg(Vmax * Imax);
+  const Mp Pmax = m.J().Power(Vmax, Imax);
   out[F::Pmax] = Rounded(Pmax);
   out[F::Vmax] = Rounded(Vmax);
   out[F::Imax] = Rounded(Imax);
-  out[F::FF] = Rounded(Pmax / (Neg(isc) * (m.Vt() * xoc)));
-  out[F::Eta] = Rounded(Pmax / (m.Number(kIncidentPower) * m.S()));
+  out[F::FF] = Rounded(m.J().FillFactor(Pmax, isc, m.J().OpenCircuitVoltage(xoc)));
+  out[F::Eta] = Rounded(m.J().Efficiency(Pmax));
   return out;
 }
 
@@ -416,8 +422,7 @@ ExactValue CurrentAtPrecision(const CellParameters& cell, double V, double xStar
   } else {
     const auto voltage = [&m, &target](const Mp& at) {
       const Terms t = m.At(at);
-      return Residual{m.Voltage(at, t.I) - target, m.Vt() + m.Rs() * t.dI,
-                      m.VoltageSize(at, t.size) + Abs(target)};
+      return Residual{m.J().OfVoltage(at, t, target), m.VoltageSize(at, t.size) + Abs(target)};
     };
     if (const Solved s = SolveIncreasing(voltage, x, nullptr, nullptr); s != Solved::Root)
       return {0.0, GapOf(s)};
@@ -434,8 +439,8 @@ ExactValue VoltageAtPrecision(const CellParameters& cell, double I, double xStar
   const Mp target = m.Number(I);
   Mp x = m.Number(StartOf(xStart));
   const auto current = [&m, &target](const Mp& at) {
-    Terms t = m.At(at);
-    return Residual{t.I - target, std::move(t.dI), t.size + Abs(target)};
+    const Terms t = m.At(at);
+    return Residual{m.J().OfCurrent(t, target), t.size + Abs(target)};
   };
   if (const Solved s = SolveIncreasing(current, x, nullptr, nullptr); s != Solved::Root)
     return {0.0, GapOf(s)};

@@ -1,6 +1,8 @@
 #include "model/exact/exact_solution.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -80,7 +82,7 @@ enum class Polished { Root, NoSignChange, NoConvergence };
 // change. Ends when a step is below the last digit, when the residual is exactly 0, or when the
 // bracket has no double left inside.
 template <class F>
-Polished Polish(const F& f, double x, double lo, double hi, double& root) {
+Polished Polish(const F& f, double x, double lo, double hi, double& root, bool stallIsRoot) {
   double previousStep = std::numeric_limits<double>::infinity();
   for (int i = 0; i < kPolishSteps; ++i) {
     const Slope s = f(x);
@@ -93,6 +95,12 @@ Polished Polish(const F& f, double x, double lo, double hi, double& root) {
     else  // an overflowed residual, +inf, lies above the root too
       hi = x;
     double next = x - s.f / s.df;
+    // A step below x's last digit leaves x where it is: x is the root to the last digit. (As
+    // one side of the bracket, x would otherwise send the iteration to bisect, tens of steps.)
+    if (stallIsRoot && next == x) {
+      root = x;
+      return Polished::Root;
+    }
     bool bisected = false;
     if (!(next > lo && next < hi)) {
       if (std::isinf(lo) || std::isinf(hi)) {
@@ -202,7 +210,7 @@ ExactModel::ExactModel(const CellParameters& cell) : cell_(cell) {
 
 // I(x) = I0·(e^x − 1) − IL + G·Vt·x, with e^x − 1 from expm1 near 0 and, where e^x alone would
 // overflow, I0·e^x as e^(x + ln I0).
-ExactModel::Terms ExactModel::CurrentTerms(double x) const {
+inline JunctionTerms<double> ExactModel::At(double x) const {
   double diode = 0.0, diodeSlope = 0.0;
   if (I0_ > 0.0) {
     if (std::fabs(x) < 1.0) {
@@ -220,7 +228,12 @@ ExactModel::Terms ExactModel::CurrentTerms(double x) const {
   }
   // Summed plainly: the root's accuracy is set by x's own last digit (e^x moves by |x|·eps),
   // and a compensated sum here changed no figure of the test table in its last digit.
-  return {(diode - IL_) + GVt_ * x, diodeSlope + GVt_, diodeSlope};
+  return Model().Current(x, {diode, diodeSlope});
+}
+
+ExactModel::Terms ExactModel::CurrentTerms(double x) const {
+  const JunctionTerms<double> t = At(x);
+  return {t.I, t.dI, t.d2I};
 }
 
 // The rounding of I(x) at a given double x, A: a unit in the last digit of each term.
@@ -245,18 +258,21 @@ double ExactModel::RootErrorOfVoltage(double x, const Terms& t, double V) const 
 // The maximum power point at the double root x of dP/dx, with error bounds: Vmax and Imax move
 // with the root's error, Pmax (stationary there) only with the roundings.
 ExactModel::MaxPower ExactModel::MaxPowerAt(double x) const {
-  const Terms t = CurrentTerms(x);
-  const double I = t.I, V = VoltageOfX(x, I);
-  const double dV = Vt_ + Rs_ * t.dI;
-  const double d2P = Rs_ * t.d2I * I + 2.0 * dV * t.dI + V * t.d2I;
+  const Junction<double> j = Model();
+  const JunctionTerms<double> jt = At(x);
+  const Terms t{jt.I, jt.dI, jt.d2I};
+  const double I = t.I, V = j.Voltage(x, I);
+  const double dV = j.VoltageSlope(jt);
+  const JunctionResidual<double> slope = j.OfPower(x, jt);  // dP/dx and d2P/dx2
+  const double d2P = slope.df;
   const double currentError = CurrentRoundingA(x, t);
   const double voltageError = kEps * (Vt_ * std::fabs(x) + std::fabs(V)) + Rs_ * currentError;
   const double slopeNoise = std::fabs(dV) * currentError + std::fabs(t.dI) * voltageError +
                             kEps * (std::fabs(V) + Rs_ * std::fabs(I)) * t.dI +
                             kEps * (std::fabs(dV * I) + std::fabs(V * t.dI));
-  const double powerSlope = dV * I + V * t.dI;
+  const double powerSlope = slope.f;
   const double xError = kEps * std::fabs(x) + (slopeNoise + std::fabs(powerSlope)) / std::fabs(d2P);
-  const double P = -(V * I);
+  const double P = j.Power(V, I);
   return {{P, std::fabs(V) * currentError + std::fabs(I) * voltageError + kEps * P +
                   0.5 * std::fabs(d2P) * xError * xError},
           {V, voltageError + dV * xError},
@@ -288,20 +304,21 @@ double ExactModel::StartForVoltage(double V) const {
   return 0.0;
 }
 
-ExactModel::Root ExactModel::SolveCurrent(double I) const {
+ExactModel::Root ExactModel::SolveCurrent(double I, bool stallIsRoot) const {
   auto residual = [this, I](double x) {
-    const Terms t = CurrentTerms(x);
-    return Slope{t.I - I, t.dI, t.d2I};
+    const JunctionTerms<double> t = At(x);
+    const JunctionResidual<double> r = Model().OfCurrent(t, I);
+    return Slope{r.f, r.df, t.d2I};
   };
   const double x0 = StartForCurrent(I);
   if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
   constexpr double inf = std::numeric_limits<double>::infinity();
   double root = 0.0;
-  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root));
+  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root, stallIsRoot));
   return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
-ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms) const {
+ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms, bool stallIsRoot) const {
   if (Rs_ == 0.0) {
     const double x = V / Vt_;
     if (rootTerms != nullptr && Finite(x)) *rootTerms = CurrentTerms(x);
@@ -310,15 +327,16 @@ ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms) const {
   double lastX = 0.0;
   Terms last{};
   auto residual = [this, V, &lastX, &last](double x) {
-    const Terms t = CurrentTerms(x);
-    lastX = x, last = t;
-    return Slope{(Vt_ * x + Rs_ * t.I) - V, Vt_ + Rs_ * t.dI, Rs_ * t.d2I};
+    const JunctionTerms<double> t = At(x);
+    lastX = x, last = {t.I, t.dI, t.d2I};
+    const JunctionResidual<double> r = Model().OfVoltage(x, t, V);
+    return Slope{r.f, r.df, Rs_ * t.d2I};
   };
   const double x0 = StartForVoltage(V);
   if (!Finite(x0)) return {0.0, ExactGap::OutOfRange};
   constexpr double inf = std::numeric_limits<double>::infinity();
   double root = 0.0;
-  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root));
+  const ExactGap gap = GapOf(Polish(residual, x0, -inf, inf, root, stallIsRoot));
   if (gap == ExactGap::None && rootTerms != nullptr) {
     // The last step is below half the digits (Polish stops when its square is below the last
     // one), so the terms at the root are the last ones carried one step by Taylor's series to
@@ -337,19 +355,15 @@ ExactModel::Root ExactModel::SolveVoltage(double V, Terms* rootTerms) const {
 
 // The maximum power point: dP/dx = V'·I + V·I' = 0 between the short circuit (V = 0, I < 0,
 // dP/dx < 0) and the open circuit (I = 0, V > 0, dP/dx > 0). Since dV/dx > 0 this is dP/dV = 0.
-ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc) const {
+ExactModel::Root ExactModel::SolveMaxPower(double xsc, double xoc, bool stallIsRoot) const {
   auto slope = [this](double x) {
-    const Terms t = CurrentTerms(x);
-    const double V = VoltageOfX(x, t.I);
-    const double dV = Vt_ + Rs_ * t.dI;
-    const double d2V = Rs_ * t.d2I;
-    return Slope{dV * t.I + V * t.dI, d2V * t.I + 2.0 * dV * t.dI + V * t.d2I,
-                 std::numeric_limits<double>::quiet_NaN()};
+    const JunctionResidual<double> r = Model().OfPower(x, At(x));
+    return Slope{r.f, r.df, std::numeric_limits<double>::quiet_NaN()};
   };
   // The ideal diode's maximum lies about ln(1 + Voc/Vt) thermal voltages below the open circuit.
   const double x0 = xoc - std::log1p(xoc);
   double root = 0.0;
-  const ExactGap gap = GapOf(Polish(slope, x0, xsc, xoc, root));
+  const ExactGap gap = GapOf(Polish(slope, x0, xsc, xoc, root, stallIsRoot));
   return {gap == ExactGap::None ? root : 0.0, gap};
 }
 
@@ -361,7 +375,16 @@ bool ExactModel::PointResolved(double error, double value) const {
   // Four units in the last place of the smallest value the bound allows (the exact answer may lie
   // in the binade below the double's), at least 2·eps of the value.
   const double lowest = std::fabs(value) - error;
-  return lowest > 0.0 && error <= kPointUlps * std::ldexp(kEps, std::ilogb(lowest));
+  if (!(lowest > 0.0)) return false;
+  // 2^ilogb(lowest) from its exponent bits where lowest is normal (or inf): the same unit as
+  // ldexp(eps, ilogb(lowest)) without two calls into the library, which cost a tenth of a point.
+  if (lowest >= std::numeric_limits<double>::min()) {
+    constexpr std::uint64_t kExponentBits = 0x7ff0000000000000u;
+    const double binade =
+        std::bit_cast<double>(std::bit_cast<std::uint64_t>(lowest) & kExponentBits);
+    return error <= kPointUlps * (kEps * binade);
+  }
+  return error <= kPointUlps * std::ldexp(kEps, std::ilogb(lowest));
 }
 
 template <class DoubleDouble, class Precise>
@@ -378,15 +401,19 @@ ExactValue ExactModel::Point(double value, double error, const DoubleDouble& dou
 ExactValue ExactModel::CurrentAt(double V) const { return CurrentWithin(V, 0.0); }
 
 ExactValue ExactModel::CurrentWithin(double V, double toleranceA) const {
+  return CurrentOf(V, toleranceA, false);
+}
+
+ExactValue ExactModel::CurrentOf(double V, double toleranceA, bool stallIsRoot) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
   // (The curve of a cell whose constants leave the doubles is not solved: a dozen precise
   // solves a point, searched from x = 0, would take seconds for the chart's 1,801 points.)
   if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
   // At 0 V the current is Isc, whichever function asks (a fit's tolerance needs no such care).
-  if (V == 0.0 && toleranceA == 0.0) return Figures()[ExactFigure::Isc];
+  if (V == 0.0 && toleranceA == 0.0 && !stallIsRoot) return Figures()[ExactFigure::Isc];
   Terms t;
-  const Root r = SolveVoltage(V, &t);
+  const Root r = SolveVoltage(V, &t, stallIsRoot);
   // A root beyond the doubles (x = V/Vt for a denormal Vt) may still give a double current.
   if (r.gap != ExactGap::None) return PreciseCurrentAt(cell_, V, kNoStart, kUnknownBits);
   const double xError = RootErrorOfVoltage(r.x, t, V);
@@ -416,17 +443,19 @@ ExactValue ExactModel::CurrentWithin(double V, double toleranceA) const {
       [&](int bits) { return PreciseCurrentAt(cell_, V, r.x, bits); });
 }
 
-ExactValue ExactModel::VoltageAt(double I) const {
+ExactValue ExactModel::VoltageAt(double I) const { return VoltageOf(I, false); }
+
+ExactValue ExactModel::VoltageOf(double I, bool stallIsRoot) const {
   if (validity_ != ExactGap::None) return {0.0, validity_};
   if (!Finite(I)) return {0.0, ExactGap::OutOfRange};
   if (constantsBeyondDoubles_) return {0.0, ExactGap::OutOfRange};
   // At no current the voltage is Voc, whichever function asks.
-  if (I == 0.0) return Figures()[ExactFigure::Voc];
+  if (I == 0.0 && !stallIsRoot) return Figures()[ExactFigure::Voc];
   // Without a shunt the current stays above −(Jph·S + Jo·S) at every voltage: below it (beyond
   // the sum's rounding) no voltage has the current.
   if (G_ == 0.0 && (I + IL_) + I0_ < -2.0 * kEps * (std::fabs(I) + IL_ + I0_))
     return {0.0, ExactGap::OutOfRange};
-  const Root r = SolveCurrent(I);
+  const Root r = SolveCurrent(I, stallIsRoot);
   if (r.gap != ExactGap::None) return PreciseVoltageAt(cell_, I, kNoStart, kUnknownBits);
   const double V = VoltageOfX(r.x, I);
   if (!Finite(V)) return {0.0, ExactGap::OutOfRange};
@@ -467,7 +496,7 @@ ExactModel::Bounded ExactModel::SlopeAtRoot(const Bounded& diode) const {
   const double dI = diode.value + GVt_;
   const double r = Vt_ / dI;
   const double rError = r * ((diode.error + kEps * dI) / dI + 2.0 * kEps);
-  const double slope = Rs_ + r;
+  const double slope = Model().Resistance(dI);  // Rs + r
   return {slope, rError + kEps * slope};
 }
 
@@ -478,21 +507,21 @@ struct ExactModel::DoubleTier {
   int bits;         // the MPFR precision that bound asks for, kUnknownBits where it says none
 };
 
-ExactFigures ExactModel::Figures() const { return FiguresOf(true); }
+ExactFigures ExactModel::Figures() const { return FiguresOf(false); }
 
 ExactPowerFigures ExactModel::PowerFigures() const {
   using F = ExactFigure;
-  const ExactFigures f = FiguresOf(false);
+  const ExactFigures f = FiguresOf(true);
   return {f[F::Voc], f[F::Isc], f[F::Pmax], f[F::Vmax], f[F::Imax], f.tier};
 }
 
-ExactFigures ExactModel::FiguresOf(bool slopes) const {
+ExactFigures ExactModel::FiguresOf(bool powerOnly) const {
   if (validity_ != ExactGap::None) {
     ExactFigures out;
     for (ExactValue& v : out.values) v = {0.0, validity_};
     return out;
   }
-  const DoubleTier d = DoubleFigures(slopes);
+  const DoubleTier d = DoubleFigures(powerOnly);
   if (d.figures) return *d.figures;
   // Double-double where its digits cover the bound, and the roots and figures stay in its
   // range; MPFR at the precision the bound asks for elsewhere.
@@ -504,7 +533,7 @@ ExactFigures ExactModel::FiguresOf(bool slopes) const {
 
 // The figures in double arithmetic, each with its error bound: given where the worst relative
 // bound is within kFastRelative, else the roots found and the bound, for the next tier.
-ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
+ExactModel::DoubleTier ExactModel::DoubleFigures(bool powerOnly) const {
   constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
   auto unsure = [](const ExactRootStarts& starts, double relative, int bits) {
     return DoubleTier{std::nullopt, starts, relative, bits};
@@ -534,22 +563,22 @@ ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
   };
   ExactRootStarts starts;
 
-  const Root oc = SolveCurrent(0.0);
+  const Root oc = SolveCurrent(0.0, powerOnly);
   double vocRelative = 0.0;
   if (oc.gap == ExactGap::None) {
     starts.xoc = oc.x;
-    const double Voc = Vt_ * oc.x;
+    const double Voc = Model().OpenCircuitVoltage(oc.x);
     set(F::Voc, Voc);
     vocRelative = 2.0 * kEps;  // Vt's three roundings and the product's
     const Terms t = CurrentTerms(oc.x);
     const double xError = RootErrorOfCurrent(oc.x, t, 0.0);
     const Bounded roc = SlopeAtRoot(DiodeAtRoot(oc.x, xError, t, 0.0, 0.0));
     set(F::Roc, roc.value);
-    if (slopes && out[F::Roc].exists()) bound(roc.error, roc.value);
+    if (!powerOnly && out[F::Roc].exists()) bound(roc.error, roc.value);
   } else {
     gap({F::Voc, F::Roc}, oc.gap);
   }
-  const Root sc = SolveVoltage(0.0);
+  const Root sc = SolveVoltage(0.0, nullptr, powerOnly);
   double iscRelative = 0.0;
   if (sc.gap == ExactGap::None) {
     starts.xsc = sc.x;
@@ -567,7 +596,7 @@ ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
     if (out[F::Isc].exists() && isc.value != 0.0) iscRelative = bound(isc.error, isc.value);
     const Bounded rsc = SlopeAtRoot(DiodeAtRoot(sc.x, xError, t, isc.value, isc.error));
     set(F::Rsc, rsc.value);
-    if (slopes && out[F::Rsc].exists()) bound(rsc.error, rsc.value);
+    if (!powerOnly && out[F::Rsc].exists()) bound(rsc.error, rsc.value);
   } else {
     gap({F::Isc, F::Rsc}, sc.gap);
   }
@@ -577,7 +606,7 @@ ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
     gap(power, out[F::Voc].exists() ? out[F::Isc].gap : out[F::Voc].gap);
   } else if (!(IL_ > 0.0) || !(out[F::Voc].value > 0.0) || !(out[F::Isc].value < 0.0)) {
     gap(power, ExactGap::NoPower);
-  } else if (const Root mp = SolveMaxPower(sc.x, oc.x); mp.gap != ExactGap::None) {
+  } else if (const Root mp = SolveMaxPower(sc.x, oc.x, powerOnly); mp.gap != ExactGap::None) {
     gap(power, mp.gap);
   } else {
     starts.xmp = mp.x;
@@ -586,8 +615,8 @@ ExactModel::DoubleTier ExactModel::DoubleFigures(bool slopes) const {
     set(F::Pmax, m.Pmax.value);
     set(F::Vmax, m.Vmax.value);
     set(F::Imax, m.Imax.value);
-    set(F::FF, m.Pmax.value / (-Isc * Voc));
-    set(F::Eta, m.Pmax.value / (kIncidentPower * S_));
+    set(F::FF, Model().FillFactor(m.Pmax.value, Isc, Voc));
+    set(F::Eta, Model().Efficiency(m.Pmax.value));
     const double pmaxRelative = bound(m.Pmax.error, m.Pmax.value);
     bound(m.Vmax.error, m.Vmax.value);
     bound(m.Imax.error, m.Imax.value);

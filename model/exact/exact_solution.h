@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <span>
 
+#include "model/exact/junction.h"
 #include "model/figure.h"
 #include "model/parameters/cell_parameters.h"
 #include "model/scan/run.h"
@@ -87,13 +88,21 @@ class ExactModel {
   // double arithmetic's root wherever its rounding bound stays within toleranceA, the correctly
   // rounded current (as CurrentAt) elsewhere. CurrentWithin(V, 0.0) is CurrentAt(V).
   ExactValue CurrentWithin(double V, double toleranceA) const;
+  // CurrentAt and VoltageAt with each root taken where Newton's step falls below its last digit,
+  // as PowerFigures() takes its roots: the same bounds, perhaps another last digit than
+  // CurrentAt's, at a fraction of the cost. (At V = 0 and I = 0 they solve as at any point; a
+  // caller that wants Isc and Voc there takes them from PowerFigures.)
+  ExactValue QuickCurrentAt(double V) const { return CurrentOf(V, 0.0, true); }
+  ExactValue QuickVoltageAt(double I) const { return VoltageOf(I, true); }
 
   // The nine figures, and the arithmetic that gave them (ExactFigures::tier).
   ExactFigures Figures() const;
   // Voc, Isc, Pmax, Vmax and Imax to the same contract, for a caller that uses neither slope:
   // Roc and Rsc are not bounded, so their last digits (Rsc's without a shunt is Vt over the
   // diode's tiny current at short circuit, whose relative digits the root's last digit holds)
-  // do not send the cell to the next tier.
+  // do not send the cell to the next tier. Each root is taken where Newton's step falls below
+  // its last digit, where Figures() bisects on to the neighbouring doubles: the five may differ
+  // from Figures()' in their last digits, within the same bounds, at a third of the cost.
   ExactPowerFigures PowerFigures() const;
 
   // The exact currents (A) at the given voltages; a point outside the double range is a gap.
@@ -117,9 +126,10 @@ class ExactModel {
   // The double tier's figures, or (figures empty) the roots it found and its worst relative
   // bound (NaN where none holds), with the MPFR precision that bound asks for.
   struct DoubleTier;
-  // With slopes false, Roc and Rsc are given unbounded.
-  DoubleTier DoubleFigures(bool slopes) const;
-  ExactFigures FiguresOf(bool slopes) const;
+  // powerOnly (PowerFigures): Roc and Rsc given unbounded, and each root taken where Newton's
+  // step falls below its last digit (stallIsRoot below).
+  DoubleTier DoubleFigures(bool powerOnly) const;
+  ExactFigures FiguresOf(bool powerOnly) const;
   Terms CurrentTerms(double x) const;
   double CurrentRoundingA(double x, const Terms& t) const;
   // The root's error bound, from the terms at x and the target current I (voltage V).
@@ -133,12 +143,22 @@ class ExactModel {
   template <class DoubleDouble, class Precise>
   ExactValue Point(double value, double error, const DoubleDouble& doubleDouble,
                    const Precise& precise) const;
-  double VoltageOfX(double x, double I) const { return Vt_ * x + Rs_ * I; }
+  // The junction model (model/exact/junction.h) in double, and I(x) in it with the diode's
+  // terms formed as the double tier forms them.
+  Junction<double> Model() const { return {IL_, I0_, Rs_, Vt_, GVt_, kIncidentPower * S_}; }
+  JunctionTerms<double> At(double x) const;
+  double VoltageOfX(double x, double I) const { return Model().Voltage(x, I); }
 
-  Root SolveCurrent(double I) const;  // x where I(x) = I
+  // With stallIsRoot, an iterate whose Newton step falls below its last digit is the root, to
+  // the last digit of the bounds; without, the iteration bisects on from it to the neighbouring
+  // doubles (tens of steps, and in the last digit perhaps another double, which the fits and
+  // listings have kept).
+  ExactValue CurrentOf(double V, double toleranceA, bool stallIsRoot) const;
+  ExactValue VoltageOf(double I, bool stallIsRoot) const;
+  Root SolveCurrent(double I, bool stallIsRoot = false) const;  // x where I(x) = I
   // x where V(x) = V; with rootTerms, also I(x) and its derivatives there.
-  Root SolveVoltage(double V, Terms* rootTerms = nullptr) const;
-  Root SolveMaxPower(double xsc, double xoc) const;
+  Root SolveVoltage(double V, Terms* rootTerms = nullptr, bool stallIsRoot = false) const;
+  Root SolveMaxPower(double xsc, double xoc, bool stallIsRoot = false) const;
   double StartForCurrent(double I) const;
   double StartForVoltage(double V) const;
 

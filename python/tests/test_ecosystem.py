@@ -63,6 +63,11 @@ def test_fit_single_diode_is_the_window_fit_in_other_units():
     assert si.rms == pytest.approx(window.rms, rel=1e-6)
     low, high = si.ci95["nNsVth"]
     assert low < si.nNsVth < high and si.stderr["nNsVth"] > 0
+    # The measured figures' standard errors: the same numbers in W and A as in mW and mA.
+    assert "Eta" not in si.measured_stderr and si.measured_stderr["Pmax"] > 0
+    for name, scale in (("Pmax", 1e-3), ("Isc", 1e-3), ("Voc", 1.0)):
+        assert si.measured_stderr[name] == pytest.approx(window.measured_stderr[name] * scale,
+                                                         rel=1e-9)
 
 
 def test_one_sided_marks_come_through_as_the_fit_reports_them():

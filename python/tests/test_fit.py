@@ -43,6 +43,7 @@ def same_result(a, b):
     assert bits(a.correlation) == bits(b.correlation) and bits(a.rms) == bits(b.rms)
     assert (a.points, a.iterations, a.measured, a.model) == (b.points, b.iterations,
                                                              b.measured, b.model)
+    assert a.measured_stderr == b.measured_stderr
 
 
 @pytest.mark.parametrize("cell", CELLS)
@@ -125,6 +126,8 @@ def test_same_numbers_as_velkid_cli_fit_json(tmp_path, fixed):
     assert (document["points"], document["iterations"], document["convention"]) == (
         result.points, result.iterations, result.convention)
     assert document["measured"] == result.measured and document["model"] == result.model
+    assert document["measured_stderr"] == result.measured_stderr
+    assert result.measured_stderr["Pmax"] is not None and result.measured_stderr["Pmax"] > 0.0
     assert [result.fixed[k] for k in names] == [k in fixed for k in names]
 
 

@@ -108,6 +108,7 @@ class _FitBase:
     iterations: int
     convention: str
     measured: Mapping[str, float | None]
+    measured_stderr: Mapping[str, float | None]
     model: Mapping[str, float | None]
     def _repr_html_(self) -> str: ...
 

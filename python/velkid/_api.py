@@ -565,7 +565,7 @@ class _FitBase:
         for name in ("values", "stderr", "ci95", "profiled", "fixed", "determination"):
             object.__setattr__(self, name, _ReadOnlyMapping(zip(self._names, fields[name])))
         object.__setattr__(self, "correlation", _read_only_array(fields["correlation"]))
-        for name in ("measured", "model"):
+        for name in ("measured", "measured_stderr", "model"):
             object.__setattr__(self, name, _figures(fields[name]))
         for name in ("rms", "points", "iterations", "convention"):
             object.__setattr__(self, name, fields[name])
@@ -576,7 +576,7 @@ class _FitBase:
         fields["low"] = [self.ci95[k][0] for k in self._names]
         fields["high"] = [self.ci95[k][1] for k in self._names]
         fields["correlation"] = np.array(self.correlation)
-        for name in ("measured", "model"):
+        for name in ("measured", "measured_stderr", "model"):
             fields[name] = dict(getattr(self, name))
         for name in ("rms", "points", "iterations", "convention"):
             fields[name] = getattr(self, name)
@@ -631,10 +631,15 @@ class FitResult(_FitBase):
         The curve's own figures and the fitted model's by the names of ``FIGURES``, in the
         window's units and sign (V, mA, mW, V, mA, a fraction, %, Ohm, Ohm; Isc and Imax
         negative under light; None where there is none).
+    measured_stderr : Mapping
+        The standard error of each measured figure (from the scatter of its points about the
+        local fit that gave it), in the same units, as velkid-cli fit --json's
+        ``measured_stderr``; None where the figure or its error is none.
     """
 
     __slots__ = ("values", "stderr", "ci95", "profiled", "fixed", "determination", "correlation",
-                 "rms", "points", "iterations", "convention", "measured", "model")
+                 "rms", "points", "iterations", "convention", "measured", "measured_stderr",
+                 "model")
     _names = FIT_PARAMETERS
     _units = FIT_UNITS
 
@@ -670,18 +675,20 @@ class SingleDiodeFit(_FitBase):
         The curve's own figures (by local fits) and the fitted model's, by the names of
         ``FIGURES`` without Eta (there is no area): Voc (V), Isc (A), Pmax (W), Vmax (V), Imax
         (A), FF, Roc and Rsc (Ohm), the currents in the data's sign; None where there is none.
+    measured_stderr : Mapping
+        The standard errors of the measured figures, by the same names and units (positive).
     """
 
     __slots__ = ("values", "stderr", "ci95", "profiled", "fixed", "determination", "correlation",
-                 "rms", "points", "iterations", "convention", "measured", "model", "n", "n_stderr",
-                 "n_ci95")
+                 "rms", "points", "iterations", "convention", "measured", "measured_stderr",
+                 "model", "n", "n_stderr", "n_ci95")
     _names = SINGLE_DIODE_FIT_PARAMETERS
     _units = SINGLE_DIODE_FIT_UNITS
 
     def __init__(self, fields):
         fields = dict(fields)
         n = fields.pop("n")
-        for name in ("measured", "model"):
+        for name in ("measured", "measured_stderr", "model"):
             fields[name] = {k: v for k, v in fields[name].items() if k != "Eta"}
         self._set(fields)
         if n is None:

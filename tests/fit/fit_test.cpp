@@ -289,7 +289,7 @@ TEST(FitShapes, CurvesShortOfOpenCircuitAllGetAnEstimate) {
   const double voc = OpenCircuitVoltage(kCell);
   const ExactModel model(kCell);
   Gaussian gaussian(99);
-  std::size_t closedEnds = 0, holding = 0;
+  std::size_t closedEnds = 0, holding = 0, onFloor = 0;
   for (int draw = 0; draw < 40; ++draw) {
     std::vector<MeasuredPoint> points;
     for (std::size_t i = 0; i < 200; ++i) {
@@ -302,6 +302,12 @@ TEST(FitShapes, CurvesShortOfOpenCircuitAllGetAnEstimate) {
     EXPECT_EQ(jo.determination, FitDetermination::kBoundedAbove) << "draw " << draw;
     ASSERT_TRUE(jo.high.has_value()) << "draw " << draw;
     EXPECT_LT(*jo.high, 1e-9) << "draw " << draw;  // the data do bound it
+    // A best fit on the floor of Jo, far down the valley: Rs is bounded there only by the floor,
+    // so its upper end is open.
+    if (jo.value * kCell.S <= 1.000001e-60) {
+      ++onFloor;
+      EXPECT_FALSE(fit.estimates[kRs].high.has_value()) << "draw " << draw;
+    }
     for (std::size_t k = 0; k < kFitParameterCount; ++k) {
       const FitEstimate& e = fit.estimates[k];
       for (const std::optional<double>& end : {e.low, e.high}) closedEnds += end.has_value();
@@ -309,7 +315,7 @@ TEST(FitShapes, CurvesShortOfOpenCircuitAllGetAnEstimate) {
     }
   }
   std::cout << "[ short ] intervals holding the truth " << holding << " of 200, closed ends "
-            << closedEnds << "\n";
+            << closedEnds << ", best fits on the floor of Jo " << onFloor << "\n";
   // 95 % intervals: at least 180 of 200 (a binomial bound far below the 190 expected).
   EXPECT_GE(holding, 180u);
 }
@@ -377,7 +383,10 @@ TEST(FitShapes, PoorLinearIntervalIsProfiled) {
   std::vector<MeasuredPoint> points = ExactCurve(kCell, 60, -0.1, 1.05);
   Gaussian gaussian(3);
   for (MeasuredPoint& p : points) p.I += 2e-4 * gaussian();
-  const FitResult fit = FitCurve(RequestFor(kCell, points));
+  // Ordinary least squares: no sandwich floor on the variances, so the rise is t^2 s^2 itself.
+  FitRequest request = RequestFor(kCell, points);
+  request.plainNoise = true;
+  const FitResult fit = FitCurve(request);
   ASSERT_TRUE(fit.Fitted()) << Why(fit);
   const FitEstimate& jo = fit.estimates[kJo];
   EXPECT_TRUE(jo.profiled);
@@ -393,7 +402,7 @@ TEST(FitShapes, PoorLinearIntervalIsProfiled) {
   // by t^2 s^2: Student's t(0.975, 55) = 2.004 from the tables, s^2 = SSR / 55.
   const double ssr = fit.rmsA * fit.rmsA * 60.0, rise = 2.004 * 2.004 * ssr / 55.0;
   for (double end : {*jo.low, *jo.high}) {
-    FitRequest held = RequestFor(kCell, points);
+    FitRequest held = request;
     held.fixed[kJo] = end;
     const FitResult refit = FitCurve(held);
     ASSERT_TRUE(refit.Fitted()) << Why(refit);

@@ -270,6 +270,10 @@ TEST_P(ExactAgainstReference, CurvePointsBothWays) {
     }
     EXPECT_LE(Ulps(I.value, reference.CurrentAt(V)), kPointUlps)
         << "I at V " << V << ": got " << I.value << ", reference " << reference.CurrentAt(V);
+    // The batch's roots, taken where Newton stalls, hold the same bound.
+    const ExactValue quick = model.QuickCurrentAt(V);
+    ASSERT_TRUE(quick.exists()) << "V " << V;
+    EXPECT_LE(Ulps(quick.value, reference.CurrentAt(V)), kPointUlps) << "quick I at V " << V;
   }
   const double IL = cell.Jph * cell.S;
   for (double I : {-0.5 * IL, 0.0, 0.005}) {
@@ -277,6 +281,9 @@ TEST_P(ExactAgainstReference, CurvePointsBothWays) {
     ASSERT_TRUE(V.exists()) << "I " << I;
     EXPECT_LE(Ulps(V.value, reference.VoltageAt(I)), kPointUlps)
         << "V at I " << I << ": got " << V.value << ", reference " << reference.VoltageAt(I);
+    const ExactValue quick = model.QuickVoltageAt(I);
+    ASSERT_TRUE(quick.exists()) << "I " << I;
+    EXPECT_LE(Ulps(quick.value, reference.VoltageAt(I)), kPointUlps) << "quick V at I " << I;
   }
 }
 
