@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "app/japanese_fonts.h"
+#include "chart/chart_painting.h"
 #include "output/fit_window_texts.h"
 #include "output/number_text.h"
 #include "output/residual_plot.h"
@@ -106,12 +107,6 @@ void ResidualPlotWidget::SetResiduals(std::vector<FitResidual> residuals) {
 
 QSize ResidualPlotWidget::sizeHint() const { return {360, 9 * fontMetrics().height()}; }
 
-QColor ResidualPlotWidget::CurveColor(std::size_t curve) {
-  static const QColor kColors[] = {QColor(0, 0, 170),   QColor(0, 128, 0),   QColor(170, 85, 0),
-                                   QColor(128, 0, 128), QColor(0, 128, 128), QColor(90, 90, 90)};
-  return kColors[curve % std::size(kColors)];
-}
-
 void ResidualPlotWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
@@ -146,7 +141,7 @@ void ResidualPlotWidget::paintEvent(QPaintEvent*) {
       painter.drawLine(m.at.x - 4, m.at.y + 4, m.at.x + 4, m.at.y - 4);
     } else {
       painter.setPen(Qt::NoPen);
-      painter.setBrush(CurveColor(m.curve));
+      painter.setBrush(MeasuredCurveColor(m.curve));
       painter.drawEllipse(QPoint(m.at.x, m.at.y), 2, 2);
     }
   }

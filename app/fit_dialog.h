@@ -30,8 +30,6 @@ class ResidualPlotWidget : public QWidget {
   void SetResiduals(std::vector<FitResidual> residuals);
   const std::vector<FitResidual>& Residuals() const { return residuals_; }
   QSize sizeHint() const override;
-  // The colour of a file's markers (the chart's markers of that file too).
-  static QColor CurveColor(std::size_t curve);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -688,13 +688,20 @@ void TForm1::MeasuredCurvesRead(const std::vector<MeasuredOpenResult>& files) {
   measuredPoints_ = 0;
   // Every file's markers; a joint fit's curve through them is each file's own (its Jph).
   std::vector<plot::SeriesPoint> markers;
+  std::vector<std::size_t> ends;
+  QStringList names;
   for (const MeasuredOpenResult& file : files) {
     measuredFiles_ << QString::fromStdString(file.file);
     measuredPoints_ += file.curve->points.size();
     const std::vector<plot::SeriesPoint> points = MeasuredPlotPoints(*file.curve);
     markers.insert(markers.end(), points.begin(), points.end());
+    ends.push_back(markers.size());
+    names << QFileInfo(QString::fromStdString(file.file)).fileName();
   }
   Chart1->SetMeasuredPoints(std::move(markers), QString());
+  // Each file's markers in its own colour (those of the result's residual plot), named under
+  // the note.
+  if (files.size() > 1) Chart1->SetMeasuredCurves(std::move(ends), std::move(names));
   if (AxesFollowData())
     UpdateBaseRanges();
   else

@@ -43,7 +43,15 @@ void TChart::SetExactCurve(std::vector<std::vector<plot::SeriesPoint>> pieces) {
 void TChart::SetMeasuredPoints(std::vector<plot::SeriesPoint> points, QString note) {
   measuredPoints_ = std::move(points);
   measuredNote_ = measuredPoints_.empty() ? QString() : std::move(note);
+  measuredCurveEnds_.clear();
+  measuredCurveNames_.clear();
   if (!measuredPoints_.empty() && (IsZoomedOrScrolled() || animation_.isActive())) UndoZoom();
+  update();
+}
+
+void TChart::SetMeasuredCurves(std::vector<std::size_t> ends, QStringList names) {
+  measuredCurveEnds_ = std::move(ends);
+  measuredCurveNames_ = std::move(names);
   update();
 }
 
@@ -84,7 +92,8 @@ QPointF TChart::Point(int index) const {
 }
 
 ChartScene TChart::Scene() const {
-  return ChartScene{points_, exactPieces_, measuredPoints_, measuredNote_, ranges_,
+  return ChartScene{points_, exactPieces_, measuredPoints_, measuredNote_, measuredCurveEnds_,
+                    measuredCurveNames_, ranges_,
                     // Only the designed view has its zeros at the designed places: a view fitted
                     // to the data, zoomed or scrolled puts the axis lines at the zeros, and its
                     // labels stay inside the frame.

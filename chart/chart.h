@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -41,6 +42,11 @@ class TChart : public QWidget {
   // file; START's Clear leaves them. No points: nothing is drawn, as at creation. New points end
   // a zoom or scroll, so that they are never out of view from the start.
   void SetMeasuredPoints(std::vector<plot::SeriesPoint> points, QString note);
+  // Several files' markers (a joint fit): where each file's markers end in the measured points,
+  // and the files' names, listed under the note; each file's markers and name in its colour
+  // (MeasuredCurveColor). SetMeasuredPoints forgets them: one file, in the first colour.
+  void SetMeasuredCurves(std::vector<std::size_t> ends, QStringList names);
+  const std::vector<std::size_t>& MeasuredCurveEnds() const { return measuredCurveEnds_; }
   const std::vector<plot::SeriesPoint>& MeasuredPoints() const { return measuredPoints_; }
   const QString& MeasuredNote() const { return measuredNote_; }
   // Series1's point at a position of its x order (0 .. PointCount() - 1).
@@ -110,6 +116,8 @@ class TChart : public QWidget {
   std::vector<std::vector<plot::SeriesPoint>> exactPieces_;
   std::vector<plot::SeriesPoint> measuredPoints_;
   QString measuredNote_;
+  std::vector<std::size_t> measuredCurveEnds_;
+  QStringList measuredCurveNames_;
   bool logCurrent_ = false;
   plot::PlotRanges ranges_ = plot::kDesignRanges;
   plot::PlotRanges baseRanges_ = plot::kDesignRanges;

@@ -39,8 +39,6 @@ QString BottomAxisTitle() {
 constexpr int kChartFontPixels = 12;
 
 const QColor kGray(128, 128, 128);
-// The measured points and their note.
-const QColor kMeasuredColor(0, 128, 0);
 constexpr double kMarkerRadius = 2.5;
 constexpr int kNoteMargin = 3;
 
@@ -324,15 +322,11 @@ void PaintCurves(ChartCanvas& canvas, const ChartLayout& layout, const ChartScen
   canvas.Curve(layout.plotRect, exactSegments, QColor(0, 0, 255), {4.0, 3.0});
 }
 
-// The measured points as small open circles, cut at the plot frame, and their note at the top
-// right inside the plot, over the grid.
-void PaintMeasured(ChartCanvas& canvas, const ChartLayout& layout, const ChartScene& scene,
-                   std::span<const plot::SeriesPoint> measured, const QFont& axisFont,
-                   const QFontMetrics& axisMetrics) {
-  if (measured.empty()) return;
-  const plot::PlotRanges& ranges = scene.ranges;
-  // One marker per pixel: a curve of a million points draws a few thousand markers, each
-  // centred on its pixel, and paints as fast as a short one.
+// One file's markers as small open circles in its colour, cut at the plot frame. One marker per
+// pixel: a curve of a million points draws a few thousand markers, each centred on its pixel,
+// and paints as fast as a short one.
+void PaintMarkers(ChartCanvas& canvas, const ChartLayout& layout, const plot::PlotRanges& ranges,
+                  std::span<const plot::SeriesPoint> measured, const QColor& color) {
   const plot::PixelRect& frame = layout.plot;
   std::vector<bool> drawn(static_cast<std::size_t>(frame.Width() + 1) *
                           static_cast<std::size_t>(frame.Height() + 1));
@@ -350,19 +344,57 @@ void PaintMeasured(ChartCanvas& canvas, const ChartLayout& layout, const ChartSc
     drawn[cell] = true;
     centres.push_back(QPointF(x, y));
   }
-  canvas.Markers(layout.plotRect, centres, kMarkerRadius, kMeasuredColor);
-  if (!scene.measuredNote.isEmpty()) {
-    // The note in the markers' colour, over a blank of its own size.
-    const QString note = axisMetrics.elidedText(scene.measuredNote, Qt::ElideMiddle,
-                                                layout.plot.Width() - 2 * kNoteMargin);
-    const int width = axisMetrics.horizontalAdvance(note);
-    const QPoint topLeft(layout.plot.right - kNoteMargin - width, layout.plot.top + kNoteMargin);
+  canvas.Markers(layout.plotRect, centres, kMarkerRadius, color);
+}
+
+// The measured points, each file's in its colour, and their note at the top right inside the
+// plot, over the grid; with several files, their names below it, each in its markers' colour.
+void PaintMeasured(ChartCanvas& canvas, const ChartLayout& layout, const ChartScene& scene,
+                   std::span<const plot::SeriesPoint> measured, const QFont& axisFont,
+                   const QFontMetrics& axisMetrics) {
+  if (measured.empty()) return;
+  // A single file: its markers end where the points do. Markers beyond the last end listed
+  // (none when the ends are right) go with the last file.
+  std::vector<std::size_t> ends = scene.measuredCurveEnds;
+  if (ends.empty() || ends.back() < measured.size()) {
+    if (ends.empty()) ends.push_back(measured.size());
+    ends.back() = measured.size();
+  }
+  std::size_t begin = 0;
+  for (std::size_t curve = 0; curve < ends.size(); ++curve) {
+    const std::size_t end = std::clamp(ends[curve], begin, measured.size());
+    if (end > begin)
+      PaintMarkers(canvas, layout, scene.ranges, measured.subspan(begin, end - begin),
+                   MeasuredCurveColor(curve));
+    begin = end;
+  }
+  QStringList lines;
+  if (!scene.measuredNote.isEmpty()) lines << scene.measuredNote;
+  const bool listed = scene.measuredCurveNames.size() > 1;
+  if (listed)
+    for (const QString& name : scene.measuredCurveNames) lines << QStringLiteral("○ ") + name;
+  int top = layout.plot.top + kNoteMargin;
+  for (int i = 0; i < lines.size(); ++i) {
+    // Each line in its colour (the note in the first file's), over a blank of its own size.
+    const int curve = scene.measuredNote.isEmpty() || !listed ? i : std::max(0, i - 1);
+    const QString line =
+        axisMetrics.elidedText(lines[i], Qt::ElideMiddle, layout.plot.Width() - 2 * kNoteMargin);
+    const int width = axisMetrics.horizontalAdvance(line);
+    const QPoint topLeft(layout.plot.right - kNoteMargin - width, top);
     canvas.FillRect(QRect(topLeft, QSize(width, axisMetrics.height())), Qt::white);
-    canvas.Text(topLeft + QPoint(0, axisMetrics.ascent()), note, axisFont, kMeasuredColor);
+    canvas.Text(topLeft + QPoint(0, axisMetrics.ascent()), line, axisFont,
+                MeasuredCurveColor(static_cast<std::size_t>(curve)));
+    top += axisMetrics.height();
   }
 }
 
 }  // namespace
+
+QColor MeasuredCurveColor(std::size_t curve) {
+  static const QColor kColors[] = {QColor(0, 128, 0),   QColor(0, 0, 170),   QColor(170, 85, 0),
+                                   QColor(128, 0, 128), QColor(0, 128, 128), QColor(90, 90, 90)};
+  return kColors[curve % std::size(kColors)];
+}
 
 QFont ChartFont() {
   static const QString family = ChartFontFamily();

@@ -11,10 +11,13 @@
 // open, is drawn as green markers over everything, with a note naming its file.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QPainter>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <cstddef>
 #include <vector>
 
 #include "chart/chart_canvas.h"
@@ -32,6 +35,11 @@ struct ChartScene {
   // when no measured curve is open.
   std::vector<plot::SeriesPoint> measuredPoints;
   QString measuredNote;
+  // Several measured files shown at once (a joint fit): where each file's markers end in
+  // measuredPoints, and the files' names, listed under the note in their markers' colours
+  // (MeasuredCurveColor). Empty: one file, every marker in the first colour, no list.
+  std::vector<std::size_t> measuredCurveEnds;
+  QStringList measuredCurveNames;
   plot::PlotRanges ranges = plot::kDesignRanges;
   // The view fitted to the data: each axis line stands at the other quantity's zero (the voltage
   // axis at I = 0), not at the designed place, whose zero only the designed ranges put there.
@@ -42,6 +50,10 @@ struct ChartScene {
   QFont titleFont;
   QFont axisFont;
 };
+
+// The colour of the markers of the measured file of this number (from 0, repeating after six):
+// the chart's markers and the fit result's residual plot both colour each file so.
+QColor MeasuredCurveColor(std::size_t curve);
 
 // The font of every chart text: 9 points of a Mincho face, unsmoothed.
 QFont ChartFont();

@@ -127,13 +127,13 @@ bool EvaluateRaw(const Problem& problem, const Values& p, Eigen::VectorXd* resid
   return true;
 }
 
-double Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x) {
+double Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x, bool logDeterminant) {
   double logDet = 0.0;
   if (problem.drift.empty()) {
     if (problem.independentVar.empty()) return 0.0;
     for (std::size_t i = 0; i < problem.Points(); ++i) {
       x.row(static_cast<Eigen::Index>(i)) /= std::sqrt(problem.independentVar[i]);
-      logDet += std::log(problem.independentVar[i]);
+      if (logDeterminant) logDet += std::log(problem.independentVar[i]);
     }
     return logDet;
   }
@@ -154,7 +154,7 @@ double Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x) {
       P -= K * d * P;
       gain[i] = K;
       scale[i] = 1.0 / std::sqrt(F);
-      logDet += std::log(F);
+      if (logDeterminant) logDet += std::log(F);
     }
   }
   for (Eigen::Index j = 0; j < x.cols(); ++j) {
@@ -176,8 +176,8 @@ double Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x) {
 bool Evaluate(const Problem& problem, const Values& p, Eigen::VectorXd* residuals,
               Eigen::MatrixXd* jacobian) {
   if (!EvaluateRaw(problem, p, residuals, jacobian)) return false;
-  if (residuals) Whiten(problem, *residuals);
-  if (jacobian) Whiten(problem, *jacobian);
+  if (residuals) Whiten(problem, *residuals, false);
+  if (jacobian) Whiten(problem, *jacobian, false);
   return true;
 }
 

@@ -79,8 +79,9 @@ bool EvaluateRaw(const Problem& problem, const Values& p, Eigen::VectorXd* resid
                  Eigen::MatrixXd* jacobian, Eigen::VectorXd* slopes = nullptr);
 // Whitens the rows of x in place by the noise model (a Kalman filter along each curve: each row
 // becomes its innovation over the innovation's standard deviation), and returns the logarithm of
-// the noise covariance's determinant (0 for the plain model).
-double Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x);
+// the noise covariance's determinant (0 for the plain model, and when not asked for: the
+// solver's evaluations need none, and its logarithms cost more than the filter itself).
+double Whiten(const Problem& problem, Eigen::Ref<Eigen::MatrixXd> x, bool logDeterminant = true);
 // The weighted, whitened residuals and Jacobian: what the solver minimises.
 bool Evaluate(const Problem& problem, const Values& p, Eigen::VectorXd* residuals,
               Eigen::MatrixXd* jacobian);

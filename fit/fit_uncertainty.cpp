@@ -72,9 +72,48 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
   // Whether the last refit ran onto the floor of Jo: the valley of a curve short of open circuit
   // goes on beyond it, so an end not yet crossed there is open.
   bool floored = false;
-  auto excess = [&](double value, bool& ok) {
+  // The refits' optima along the profile, by the held value: each refit starts from the line
+  // through the two nearest (extrapolated beyond the last, interpolated inside a bracket), in the
+  // coordinates the parameters move in nearly linearly along it (Rs and Jph as they are, the
+  // others' logarithms). From the last optimum alone, the correlated others start far from
+  // where the held value puts them: some 40 iterations a refit where this takes a few.
+  auto along = [&problem](std::size_t j, double v) {
+    return j == kRs || j == kJph || j >= kFitParameterCount ? v : std::log(v);
+  };
+  auto back = [&problem](std::size_t j, double c) {
+    return j == kRs || j == kJph || j >= kFitParameterCount ? c : std::exp(c);
+  };
+  std::vector<Values> path = {best.p};
+  Eigen::VectorXd probe(static_cast<Eigen::Index>(problem.Points()));
+  auto predicted = [&](double value) {
     Values start = warm;
     start[k] = value;
+    if (path.size() < 2) return start;
+    const double target = along(k, value);
+    std::vector<std::size_t> order(path.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::partial_sort(
+        order.begin(), order.begin() + 2, order.end(), [&](std::size_t a, std::size_t b) {
+          return std::abs(along(k, path[a][k]) - target) < std::abs(along(k, path[b][k]) - target);
+        });
+    const Values& p0 = path[order[0]];
+    const Values& p1 = path[order[1]];
+    const double c0 = along(k, p0[k]), c1 = along(k, p1[k]);
+    if (!(std::abs(c1 - c0) > 0.0)) return start;
+    // At most three spans beyond the nearer point.
+    const double t = std::clamp((target - c0) / (c1 - c0), -3.0, 4.0);
+    Values line = start;
+    for (std::size_t j = 0; j < line.size(); ++j) {
+      if (j == k || !others[j]) continue;
+      line[j] = back(j, along(j, p0[j]) + t * (along(j, p1[j]) - along(j, p0[j])));
+    }
+    const bool finite =
+        std::all_of(line.begin(), line.end(), [](double v) { return std::isfinite(v); });
+    if (!finite || line[kRs] < 0.0 || !Evaluate(problem, line, &probe, nullptr)) return start;
+    return line;
+  };
+  auto excess = [&](double value, bool& ok) {
+    const Values start = predicted(value);
     Solved s = Solve(problem, start, others);
     // A refit from a warm start on a bound (the floor of Jo, Rs = 0) can stall there where the
     // held value wants the solver off it: when it lands on one and outside the interval, it
@@ -94,7 +133,7 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
     ok = s.outcome == Solved::Outcome::kConverged;
     floored = k != kJo && OnJoFloor(problem, s.p);
     if (s.outcome == Solved::Outcome::kCancelled) end.outcome = ProfileEnd::Outcome::kCancelled;
-    if (ok) warm = s.p;
+    if (ok) warm = s.p, path.push_back(s.p);
     return s.ssr - best.ssr - rise;
   };
   const double value0 = best.p[k];

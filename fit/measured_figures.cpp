@@ -27,10 +27,23 @@ constexpr std::array<double, 5> kAxisWindows = {0.01, 0.02, 0.05, 0.1, 0.2};
 // intercept does, and a wider span averages the noise of many more points.
 constexpr std::size_t kFirstSlopeWindow = 2;
 constexpr std::size_t kLinePoints = 5;
-// The slopes' local fits need more: a cubic through kLinePoints points has a single degree of
-// freedom, too few for its standard error to mean much (on 10 exact points of a cell Roc came
-// 10 % off, 20 standard errors).
+// The slopes' local fits need more points, and from kCubicPoints on the data choose the slope:
+// the cubic's at the axis where the points show the curve's bend (the cubic's two higher terms
+// lower the sum of squares by more than kBendChiSquare times its residual variance), the line's
+// elsewhere. A dense curve bends within the window, and over a window nearly symmetric about the
+// axis a line's (or a parabola's) slope carries the curve's third derivative times the window's
+// width squared (on 400,000 noisy points of a module the line's Roc lay 2 to 4 standard errors
+// off the exact one); the cubic's slope has some 2.5 times the line's standard error, so where
+// the noise hides the bend the line's is the better one.
+constexpr std::size_t kCubicPoints = 8;
+// Near Voc, where the curve always bends, the slope is the cubic's through at least this many
+// (the points nearest the crossing on a sparse curve: 8 put the module's Roc on 52 noisy points
+// off by more than 3 standard errors in half the draws, the cubic's bias over the knee).
 constexpr std::size_t kSlopePoints = 7;
+constexpr int kSlopeOrder = 3;
+// chi^2(2) at 99.9 %: at 95 % one curve in twenty whose window is straight (the golden table's
+// noisy cell near short circuit among them) would take the cubic's wider error for a chance bend.
+constexpr double kBendChiSquare = 13.815510557964274;
 // Roc only from points within this fraction of the voltage scale about the axis: on a sparse
 // curve the points near Voc span the knee, and a cubic's slope there is off by far more than
 // its standard error (20 exact points of a cell, 0.16 V about Voc: Roc 8 % off, 2 standard
@@ -66,7 +79,8 @@ struct LocalFit {
   Eigen::Vector4d c = Eigen::Vector4d::Zero();
   std::optional<Eigen::Matrix4d> covariance;
   double h = 0.0;           // the points' half width about the centre
-  double residualSd = 0.0;  // the points' scatter about the fit
+  double residualSd = 0.0;  // the points' scatter about the fit (at least the curve's noise)
+  double ssr = 0.0;         // the sum of squared residuals
   bool ok = false;
 };
 
@@ -90,8 +104,8 @@ LocalFit FitLocal(const std::vector<double>& x, const std::vector<double>& y, do
   fit.h = h;
   fit.ok = true;
   if (count > order + 1) {
-    const double s2 =
-        std::max(noiseFloor, (A * c - b).squaredNorm() / static_cast<double>(count - (order + 1)));
+    fit.ssr = (A * c - b).squaredNorm();
+    const double s2 = std::max(noiseFloor, fit.ssr / static_cast<double>(count - (order + 1)));
     fit.residualSd = std::sqrt(s2);
     Eigen::Matrix4d covariance = Eigen::Matrix4d::Zero();
     covariance.topLeftCorner(order + 1, order + 1) = s2 * (A.transpose() * A).inverse();
@@ -110,16 +124,25 @@ LocalFit FitLocal(const std::vector<double>& x, const std::vector<double>& y, do
 // widest window holds what there is.
 std::vector<std::size_t> AxisPoints(const std::vector<MeasuredPoint>& points,
                                     double MeasuredPoint::*key, double scale, double crossing,
-                                    std::size_t firstWindow) {
+                                    std::size_t firstWindow, double voltsPerKey) {
   const std::size_t least = firstWindow == 0 ? kLinePoints : kSlopePoints;
+  // The key of a point, or with voltsPerKey its voltage's distance from the crossing in the
+  // key's units: points chosen by their noisy current are a biased sample of the curve (on
+  // 400,000 noisy points of a module Roc came 1.6 standard errors low on average).
+  auto keyOf = [&](const MeasuredPoint& p) {
+    return voltsPerKey > 0.0 ? (p.V - crossing) / voltsPerKey : p.*key;
+  };
   std::vector<std::size_t> chosen;
   std::size_t belowAll = 0, aboveAll = 0;
-  for (const MeasuredPoint& p : points) belowAll += p.*key<0.0, aboveAll += p.*key> 0.0;
+  for (const MeasuredPoint& p : points) {
+    belowAll += keyOf(p) < 0.0 ? 1 : 0;
+    aboveAll += keyOf(p) > 0.0 ? 1 : 0;
+  }
   for (std::size_t w = firstWindow; w < kAxisWindows.size(); ++w) {
     chosen.clear();
     std::size_t below = 0, above = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-      const double k = points[i].*key;
+      const double k = keyOf(points[i]);
       if (!(std::abs(k) <= kAxisWindows[w] * scale)) continue;
       chosen.push_back(i);
       below += k < 0.0 ? 1 : 0;
@@ -137,7 +160,10 @@ std::vector<std::size_t> AxisPoints(const std::vector<MeasuredPoint>& points,
     return std::abs(points[a].V - crossing) < std::abs(points[b].V - crossing);
   });
   std::size_t lowAll = 0, highAll = 0;
-  for (const MeasuredPoint& p : points) lowAll += p.V<crossing, highAll += p.V> crossing;
+  for (const MeasuredPoint& p : points) {
+    lowAll += p.V < crossing ? 1 : 0;
+    highAll += p.V > crossing ? 1 : 0;
+  }
   const std::size_t lowWant = std::min<std::size_t>(2, lowAll),
                     highWant = std::min<std::size_t>(2, highAll);
   chosen.clear();
@@ -177,15 +203,25 @@ double CurrentCrossing(const std::vector<MeasuredPoint>& points) {
 // degree of freedom left), as a steep curve near open circuit bends within a few points.
 // Centred on the crossing, in units of the points' half width.
 LocalFit AxisFit(const std::vector<double>& x, const std::vector<double>& y, double center,
-                 double noiseFloor, bool forSlope) {
+                 double noiseFloor, bool forSlope, bool nearOpenCircuit) {
   double h = 0.0;
   for (double v : x) h = std::max(h, std::abs(v - center));
+  if (forSlope) {
+    const LocalFit line = FitLocal(x, y, center, h, 1, noiseFloor);
+    if (x.size() < (nearOpenCircuit ? kSlopePoints : kCubicPoints) || !line.covariance) return line;
+    const LocalFit cubic = FitLocal(x, y, center, h, kSlopeOrder, noiseFloor);
+    if (!cubic.covariance) return line;
+    // Near Voc the curve always bends (exponentially) over the slope's points: the cubic.
+    const bool bends = nearOpenCircuit ||
+                       line.ssr - cubic.ssr > kBendChiSquare * cubic.residualSd * cubic.residualSd;
+    return bends ? cubic : line;
+  }
   for (int order = std::min<int>(kAxisOrder, static_cast<int>(x.size()) - 2); order > 1; --order) {
     const LocalFit fit = FitLocal(x, y, center, h, order, noiseFloor);
     if (!fit.ok || !fit.covariance) continue;
     const double top = fit.c(order),
                  topError = std::sqrt(std::max(0.0, (*fit.covariance)(order, order)));
-    if (forSlope || std::abs(top) > kDeterminedSlope * topError) return fit;
+    if (std::abs(top) > kDeterminedSlope * topError) return fit;
   }
   return FitLocal(x, y, center, h, 1, noiseFloor);
 }
@@ -226,13 +262,14 @@ AxisFigure AtAxis(const std::vector<MeasuredPoint>& points, double MeasuredPoint
   if (!crossed && onAxis == 0) return figure;  // the data do not reach the axis
   double crossing = atZeroCurrent ? CurrentCrossing(points) : 0.0;
   LocalFit fit;
-  double root = 0.0;  // where the fit reaches I = 0, in d = (V - crossing) / h
+  double voltsPerKey = 0.0;  // the second choice: by voltage, the band's width over the slope
+  double root = 0.0;         // where the fit reaches I = 0, in d = (V - crossing) / h
   // Near Voc twice: the second choice of points is centred on the first fit's crossing.
   for (int pass = 0; pass < (atZeroCurrent ? 2 : 1); ++pass) {
     std::vector<double> x, y;
-    for (std::size_t i : AxisPoints(points, key, scale, crossing, firstWindow))
+    for (std::size_t i : AxisPoints(points, key, scale, crossing, firstWindow, voltsPerKey))
       x.push_back(points[i].V), y.push_back(points[i].I);
-    fit = AxisFit(x, y, crossing, noiseFloor, firstWindow > 0);
+    fit = AxisFit(x, y, crossing, noiseFloor, firstWindow > 0, atZeroCurrent);
     if (!fit.ok) return figure;
     if (!atZeroCurrent) break;
     // The root nearest the centre: Newton's method from the line's.
@@ -245,7 +282,10 @@ AxisFigure AtAxis(const std::vector<MeasuredPoint>& points, double MeasuredPoint
       root = next;
     }
     if (!std::isfinite(root) || std::abs(root) > 2.0) return figure;
-    if (pass == 0) crossing += root * fit.h;
+    if (pass == 0) {
+      crossing += root * fit.h;
+      voltsPerKey = fit.h / std::abs(Polynomial(fit.c, root)[1]);
+    }
   }
   const double h = fit.h;
   const std::array<double, 3> p = Polynomial(fit.c, root);

@@ -386,8 +386,9 @@ AxisRange LogCurrentRange(std::span<const SeriesPoint> markers,
     low = std::min(low, decades), high = std::max(high, decades);
   });
   if (!(low <= high)) return kLogCurrentDefaultRange;
-  // The spare keeps the two ends apart: even a single current spans a decade at least.
-  AxisRange range{std::floor(low - kLogCurrentSpare), std::ceil(high + kLogCurrentSpare)};
+  // The voltage axis runs along the bottom with its labels below it, in the lowest part of the
+  // range: a whole decade below the smallest current keeps every marker above the axis line.
+  AxisRange range{std::floor(low) - 1.0, std::ceil(high + kLogCurrentSpare)};
   range.minimum = std::max(range.minimum, range.maximum - kLogCurrentMostDecades);
   return range;
 }

@@ -296,9 +296,11 @@ inline constexpr double kLogCurrentMostDecades = 8.0;
 inline constexpr AxisRange kLogCurrentDefaultRange{-6.0, 2.0};
 
 // The decades that hold |I| of every marker and curve point as DataRanges takes them (a curve
-// only within the markers' voltages when there are markers), with kLogCurrentSpare to spare,
-// rounded out to whole decades and at most kLogCurrentMostDecades below the top; zero currents
-// are left out. No current above zero: kLogCurrentDefaultRange.
+// only within the markers' voltages when there are markers): the top kLogCurrentSpare above the
+// largest, rounded up to a whole decade; the bottom a whole decade below the decade of the
+// smallest (so the voltage axis and its labels, which take the lowest part of the plot, stand
+// under every marker), at most kLogCurrentMostDecades below the top; zero currents are left out.
+// No current above zero: kLogCurrentDefaultRange.
 inline constexpr double kLogCurrentSpare = 0.02;  // decades: 5 % of the current
 AxisRange LogCurrentRange(std::span<const SeriesPoint> markers,
                           std::span<const std::span<const SeriesPoint>> curves);

@@ -3,8 +3,11 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -77,14 +80,15 @@ bool Cancelled(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
-// Runs set(i) for i in [0, count) on up to `threads` threads. The range is cut into small chunks
-// that each thread takes as it comes free (an atomic counter), so a thread slowed by the machine's
-// other work holds up the call by one chunk at most; the cancel flag is read between runs of a
-// few sets. Each set is computed alone, so the results do not depend on which thread took which
-// chunk. A thread the system will not start leaves its share to the others: the calling thread
-// takes chunks too, so no work is lost, and no thread is left unjoined.
-template <class Set>
-bool ParallelFor(std::size_t count, int threads, const std::atomic<bool>* cancel, const Set& set) {
+// Runs solve(begin, end) over runs of sets covering [0, count) on up to `threads` threads. The
+// range is cut into small chunks that each thread takes as it comes free (an atomic counter), so a
+// thread slowed by the machine's other work holds up the call by one chunk at most; the cancel flag
+// is read between runs of a few sets. Each set is computed alone, so the results do not depend on
+// which thread took which chunk. A thread the system will not start leaves its share to the others:
+// the calling thread takes chunks too, so no work is lost, and no thread is left unjoined.
+template <class Solve>
+bool ParallelFor(std::size_t count, int threads, const std::atomic<bool>* cancel,
+                 const Solve& solve) {
   // Below this many sets per thread, starting a thread costs more than it saves.
   constexpr std::size_t kMinSetsPerThread = 512;
   // Sets a thread takes at a time: a few tens of microseconds of work.
@@ -100,7 +104,7 @@ bool ParallelFor(std::size_t count, int threads, const std::atomic<bool>* cancel
       for (std::size_t run = begin; run < end; run += kSetsPerCheck) {
         if (Cancelled(cancel)) return;
         const std::size_t runEnd = std::min(end, run + kSetsPerCheck);
-        for (std::size_t i = run; i < runEnd; ++i) set(i);
+        solve(run, runEnd);
       }
     }
   };
@@ -160,29 +164,43 @@ std::optional<DomainViolation> FirstOutOfDomain(DiodeColumn x, const DiodeArgume
 bool SolveSingleDiode(const DiodeParameterArrays& p, std::size_t count,
                       const std::array<double*, kDiodeOutputCount>& out, int threads,
                       const std::atomic<bool>* cancel) {
-  return ParallelFor(count, threads, cancel, [&](std::size_t i) {
-    std::array<double, kDiodeOutputCount> set;
-    SingleDiodeSet(p, i, set);
-    for (std::size_t k = 0; k < kDiodeOutputCount; ++k) out[k][i] = set[k];
+  return ParallelFor(count, threads, cancel, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      std::array<double, kDiodeOutputCount> set;
+      SingleDiodeSet(p, i, set);
+      for (std::size_t k = 0; k < kDiodeOutputCount; ++k) out[k][i] = set[k];
+    }
   });
 }
 
 bool SolveCurve(DiodeColumn x, const DiodeParameterArrays& p, std::size_t count, double* out,
                 bool toVoltage, int threads, const std::atomic<bool>* cancel) {
-  return ParallelFor(count, threads, cancel, [&](std::size_t i) {
-    if (std::isnan(x[i]) || AnyNaN(p, i)) {
-      out[i] = kNaN;
-      return;
+  return ParallelFor(count, threads, cancel, [&](std::size_t begin, std::size_t end) {
+    // Points of one parameter set in a row (a curve at scalar parameters) share its model, which
+    // is the same whichever point builds it.
+    std::optional<ExactModel> model;
+    std::array<std::uint64_t, kDiodeParameterCount> modelOf{};
+    for (std::size_t i = begin; i < end; ++i) {
+      if (std::isnan(x[i]) || AnyNaN(p, i)) {
+        out[i] = kNaN;
+        continue;
+      }
+      std::array<std::uint64_t, kDiodeParameterCount> parameters;
+      for (std::size_t k = 0; k < kDiodeParameterCount; ++k)
+        parameters[k] = std::bit_cast<std::uint64_t>(p[k][i]);
+      if (!model || parameters != modelOf) {
+        model.emplace(CellOf(p[0][i], p[1][i], p[2][i], p[3][i], p[4][i]));
+        modelOf = parameters;
+      }
+      // At 0 V the current is i_sc, at no current the voltage v_oc, as singlediode gives them.
+      if (x[i] == 0.0) {
+        const ExactPowerFigures f = model->PowerFigures();
+        out[i] = toVoltage ? ValueOrNaN(f.Voc) : Generator(ValueOrNaN(f.Isc));
+        continue;
+      }
+      out[i] = toVoltage ? ValueOrNaN(model->QuickVoltageAt(Generator(x[i])))
+                         : Generator(ValueOrNaN(model->QuickCurrentAt(x[i])));
     }
-    const ExactModel model(CellOf(p[0][i], p[1][i], p[2][i], p[3][i], p[4][i]));
-    // At 0 V the current is i_sc, at no current the voltage v_oc, as singlediode gives them.
-    if (x[i] == 0.0) {
-      const ExactPowerFigures f = model.PowerFigures();
-      out[i] = toVoltage ? ValueOrNaN(f.Voc) : Generator(ValueOrNaN(f.Isc));
-      return;
-    }
-    out[i] = toVoltage ? ValueOrNaN(model.QuickVoltageAt(Generator(x[i])))
-                       : Generator(ValueOrNaN(model.QuickCurrentAt(x[i])));
   });
 }
 

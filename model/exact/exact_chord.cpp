@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/exact/bracketed_solver.h"
 #include "model/exact/junction.h"
 
 namespace velkid {
@@ -53,29 +54,25 @@ ExactValue ExactChordResistance(const CellParameters& cell, double V1, double V2
   if (cell.Rs == 0.0) {
     delta = eq.Residual(0.0);  // explicit: d does not depend on δ
   } else {
-    double lo = 0.0;              // Residual > 0
-    double hi = eq.dV / cell.Rs;  // d = 0 there: Residual = −hi < 0
+    const double hi = eq.dV / cell.Rs;  // d = 0 there: Residual = −hi < 0; at 0 it is > 0
     if (!std::isfinite(hi)) return {0.0, ExactGap::OutOfRange};
-    delta = lo;
-    bool done = false;
-    for (int step = 0; step < kMaxSteps && !done; ++step) {
-      const double r = eq.Residual(delta);
-      if (r == 0.0) {
-        done = true;
-        break;
-      }
-      (r > 0.0 ? lo : hi) = delta;
-      double next = delta - r / eq.Slope(delta);
-      // Convexity keeps Newton's steps from the left inside the bracket; rounding or an
-      // overflowing term can still throw one out, and then the bracket is halved instead.
-      if (!(lo < next && next < hi)) next = lo + (hi - lo) / 2;
-      // No double left between the bracket's ends: δ is one of them, within a unit of the root.
-      if (next == lo || next == hi) break;
-      done = std::fabs(next - delta) <= 4 * std::numeric_limits<double>::epsilon() * next;
-      delta = next;
-    }
-    // Unfinished and the bracket still wide: no root to trust.
-    if (!done && std::nextafter(lo, hi) < hi) return {0.0, ExactGap::NoConvergence};
+    // The residual falls: the solver takes its negation, which leaves each Newton step as it is.
+    // Convexity keeps Newton's steps from the left inside the bracket; rounding or an
+    // overflowing term can still throw one out, and then the bracket is halved instead.
+    const auto rising = [&eq](double at) {
+      return SolverPoint<double>{-eq.Residual(at), -eq.Slope(at),
+                                 std::numeric_limits<double>::quiet_NaN()};
+    };
+    const auto settled = [](const SolverPoint<double>&, double x, double next, int, bool) {
+      return std::fabs(next - x) <= 4 * std::numeric_limits<double>::epsilon() * next;
+    };
+    const SolverResult<double> solved =
+        SolveBracketed(rising, 0.0, 0.0, hi, {kMaxSteps}, settled, HalvedWidth{});
+    delta = solved.x;
+    // Unfinished and the bracket still wide: no root to trust. (Ended with no double left
+    // between the bracket's ends, δ is one of them, within a unit of the root.)
+    if (!solved.converged() && std::nextafter(solved.lo, solved.hi) < solved.hi)
+      return {0.0, ExactGap::NoConvergence};
   }
   // Equal voltages come to δ = 0 here, and a voltage beyond the double range to a δ or chord
   // that is not finite: neither has a chord.

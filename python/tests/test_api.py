@@ -169,6 +169,24 @@ def test_infinite_shunt_is_no_shunt():
         assert out[name] == pytest.approx(near[name], rel=1e-15)
 
 
+def test_points_of_sets_side_by_side_are_each_their_own():
+    """Points of one set in a row share a model; a change of set, in any argument, is seen."""
+    cells = random_cells(40)
+    base = np.array(cells)
+    rows = np.repeat(base, 3, axis=1)  # each set three times in a row ...
+    rows[:, 1::3] = np.roll(base, 1, axis=1)  # ... with another between
+    for k in range(5):  # and sets that differ in one argument only
+        rows[k, 60 + 3 * k] = np.nextafter(rows[k, 60 + 3 * k], np.inf)
+    v = 0.5 * rows[4]
+    together = velkid.i_from_v(v, *rows, threads=1)
+    alone = [velkid.i_from_v(v[j], *rows[:, j]) for j in range(rows.shape[1])]
+    assert np.array_equal(bits(together), bits(np.array(alone)))
+    i = 0.5 * rows[0]
+    together = velkid.v_from_i(i, *rows, threads=1)
+    alone = [velkid.v_from_i(i[j], *rows[:, j]) for j in range(rows.shape[1])]
+    assert np.array_equal(bits(together), bits(np.array(alone)))
+
+
 def test_results_do_not_depend_on_thread_count():
     cells = random_cells(12_007)  # not a multiple of any thread count below: uneven chunks
     one = velkid.singlediode(*cells, threads=1)

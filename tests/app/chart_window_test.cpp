@@ -88,7 +88,7 @@ class TestChartWindow : public QObject {
     QVERIFY(!w.form.Chart1->IsZoomedOrScrolled());
     const plot::PlotRanges logRanges = w.form.Chart1->BaseRanges();
     QCOMPARE(logRanges.bottom, plot::kDesignRanges.bottom);  // the voltage as designed
-    QCOMPARE(logRanges.left, (plot::AxisRange{-4.0, 2.0}));  // 4e-3 .. 12 mA
+    QCOMPARE(logRanges.left, (plot::AxisRange{-5.0, 2.0}));  // 4e-3 .. 12 mA
     QCOMPARE(w.form.Chart1->MeasuredPointsInView(), std::size_t{50});
     QCOMPARE(w.form.Chart1->MeasuredNote(), QStringLiteral("測定: dark.csv (50 / 51 点)"));
 
@@ -96,7 +96,7 @@ class TestChartWindow : public QObject {
     w.form.FitView1->setChecked(true);
     QVERIFY(w.form.Chart1->LogCurrent());
     QVERIFY(w.form.Chart1->BaseRanges().bottom.maximum < 1.0);
-    QCOMPARE(w.form.Chart1->BaseRanges().left, (plot::AxisRange{-4.0, 2.0}));
+    QCOMPARE(w.form.Chart1->BaseRanges().left, (plot::AxisRange{-5.0, 2.0}));
 
     // START's curve within the markers' voltages joins the decades.
     w.form.Button1->click();
@@ -128,14 +128,14 @@ class TestChartWindow : public QObject {
     form.Button1->click();
     const plot::AxisRange decades = form.Chart1->BaseRanges().left;
     // Whole decades, the top the first above the largest |I| (with a little to spare), the
-    // bottom at or below the smallest |I| above zero, or eight decades down.
+    // bottom a decade below the decade of the smallest |I| above zero, or eight decades down.
     double largest = 0.0, smallest = INFINITY;
     for (const plot::SeriesPoint& p : form.Chart1->Points())
       if (p.y != 0.0)
         largest = std::max(largest, std::abs(p.y)), smallest = std::min(smallest, std::abs(p.y));
     QVERIFY(largest > 0.0);
     QCOMPARE(decades.maximum, std::ceil(std::log10(largest) + plot::kLogCurrentSpare));
-    QCOMPARE(decades.minimum, std::max(std::floor(std::log10(smallest) - plot::kLogCurrentSpare),
+    QCOMPARE(decades.minimum, std::max(std::floor(std::log10(smallest)) - 1.0,
                                        decades.maximum - plot::kLogCurrentMostDecades));
     form.Button2->click();
     QCOMPARE(form.Chart1->BaseRanges().left, decades);  // CLEAR keeps the axes

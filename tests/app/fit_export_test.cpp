@@ -89,10 +89,7 @@ struct Window {
     return saved.readAll();
   }
   QString Write(const QString& name, const QByteArray& text) {
-    const QString file = folder.filePath(name);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) return QString();
-    return file;
+    return velkid::testing::WriteFile(folder, name, text);
   }
 };
 
@@ -364,6 +361,10 @@ void TestFitExport::jointFitIsTheCommandLines() {
   velkid::FitResultDialog* dialog = w.form.FitDialog();
   QVERIFY(dialog != nullptr && dialog->isVisible());
   QCOMPARE(w.form.Chart1->MeasuredPoints().size(), std::size_t{49 + 45});
+  // Each file's markers apart, for a colour of their own, and the files named under the note.
+  QCOMPARE(w.form.Chart1->MeasuredCurveEnds(), (std::vector<std::size_t>{49, 94}));
+  QCOMPARE(w.form.Chart1->Scene().measuredCurveNames,
+           (QStringList{QStringLiteral("sweep 1.csv"), QStringLiteral("sweep 2.csv")}));
   QVERIFY(w.form.Chart1->MeasuredNote().contains(QStringLiteral("ほか 1 ファイル")));
   QVERIFY(dialog->FileLabel->text().contains(QStringLiteral("測定データ 2: ") + second));
   QCOMPARE(dialog->ParameterTable->rowCount(), ownJph ? 6 : 5);

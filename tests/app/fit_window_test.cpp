@@ -107,10 +107,7 @@ struct Window {
   Window() { form.show(); }
 
   QString Write(const QString& name, const QByteArray& text) {
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return QString();
-    return path;
+    return velkid::testing::WriteFile(folder, name, text);
   }
   // Opens the file through the menu and waits until it is read and fitted.
   bool Open(const QString& path) {

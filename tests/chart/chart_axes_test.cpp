@@ -27,6 +27,7 @@ struct TextMark {
   QString text;
   QFont font;
   bool upward = false;
+  QColor color;
 };
 
 class RecordingCanvas : public ChartCanvas {
@@ -34,6 +35,7 @@ class RecordingCanvas : public ChartCanvas {
   std::vector<TextMark> texts;
   std::vector<QRect> blackFills;
   QList<QPointF> markers;
+  QList<QColor> markerColors;  // one for each marker
 
   void FillRect(const QRect& rect, const QColor& color) override {
     if (color == QColor(Qt::black)) blackFills.push_back(rect);
@@ -41,16 +43,17 @@ class RecordingCanvas : public ChartCanvas {
   void FrameRect(const QRect&) override {}
   void DottedGrid(const QRect&, const QList<int>&, const QList<int>&, const QColor&) override {}
   void Lines(const QList<QLine>&, const QColor&) override {}
-  void Text(QPoint origin, const QString& text, const QFont& font, const QColor&) override {
-    texts.push_back({origin, text, font, false});
+  void Text(QPoint origin, const QString& text, const QFont& font, const QColor& color) override {
+    texts.push_back({origin, text, font, false, color});
   }
   void UpwardText(QPoint origin, int, const QString& text, const QFont& font,
                   const QColor&) override {
     texts.push_back({origin, text, font, true});
   }
   void Curve(const QRect&, const QList<QLineF>&, const QColor&, const QVector<qreal>&) override {}
-  void Markers(const QRect&, const QList<QPointF>& centres, qreal, const QColor&) override {
+  void Markers(const QRect&, const QList<QPointF>& centres, qreal, const QColor& color) override {
     markers += centres;
+    for (qsizetype i = 0; i < centres.size(); ++i) markerColors << color;
   }
 
   // The rows of the voltage axis line and the column of the current axis line (the lower and
@@ -261,12 +264,62 @@ TEST(ChartLogAxisTest, DecadesAboveTheVoltageAxisAndZeroCurrentsLeftOut) {
       expected << QPointF(qRound(plot::ToPixel(horizontal, p.x)),
                           qRound(plot::ToPixel(vertical, std::log10(std::abs(p.y)))));
   EXPECT_EQ(canvas.markers, expected);
+  // Every marker stands above the voltage axis line, none among its labels: the two smallest
+  // currents (4e-4 mA, under the 0.001 decade) too.
+  for (const QPointF& centre : canvas.markers)
+    EXPECT_LT(centre.y() + 2.5, *row - 1) << centre.x() << " " << centre.y();
 
   // Back on the linear axis: the designed places again, and every marker counted by its current.
   chart.SetLogCurrent(false, plot::kDesignRanges);
   const RecordingCanvas linear = Draw(chart);
   EXPECT_EQ(*linear.AxisRow(), plot::HorizontalAxisLineY(plot));
   EXPECT_EQ(chart.MeasuredPointsInView(), plot::PointsInRanges(points, plot::kDesignRanges));
+}
+
+// ---- Several measured files ------------------------------------------------------------------
+
+// A joint fit's files: each file's markers in its own colour (the residual plot's), the files
+// named under the note in those colours; a single file's markers all in the first colour.
+TEST(ChartMeasuredCurvesTest, EachFileInItsColourAndNamed) {
+  TChart chart;
+  chart.resize(plot::kDesignWidth, plot::kDesignHeight);
+  // Three files of 2, 3 and 1 points, apart on the plot.
+  const std::vector<plot::SeriesPoint> points{{0.1, 1.0},  {0.2, 2.0},  {0.5, -5.0},
+                                              {0.6, -6.0}, {0.7, -7.0}, {1.0, 3.0}};
+  chart.SetMeasuredPoints(points, QStringLiteral("測定: a.csv ほか 2 ファイル (6 点)"));
+  const RecordingCanvas single = Draw(chart);
+  ASSERT_EQ(single.markerColors.size(), 6);
+  for (const QColor& color : single.markerColors) EXPECT_EQ(color, MeasuredCurveColor(0));
+
+  const QStringList names{QStringLiteral("a.csv"), QStringLiteral("b.csv"),
+                          QStringLiteral("c.csv")};
+  chart.SetMeasuredCurves({2, 5, 6}, names);
+  const RecordingCanvas canvas = Draw(chart);
+  const QList<QColor> expected{MeasuredCurveColor(0), MeasuredCurveColor(0), MeasuredCurveColor(1),
+                               MeasuredCurveColor(1), MeasuredCurveColor(1), MeasuredCurveColor(2)};
+  ASSERT_EQ(canvas.markers.size(), 6);
+  EXPECT_EQ(canvas.markerColors, expected);
+  EXPECT_NE(MeasuredCurveColor(0), MeasuredCurveColor(1));
+  EXPECT_NE(MeasuredCurveColor(1), MeasuredCurveColor(2));
+  // The note, then each name below the last, right-aligned, in its file's colour.
+  std::vector<const TextMark*> listed;
+  for (const TextMark& mark : canvas.texts)
+    if (mark.text.startsWith(QStringLiteral("測定")) || mark.text.startsWith(QStringLiteral("○ ")))
+      listed.push_back(&mark);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0]->color, MeasuredCurveColor(0));
+  for (int i = 0; i < 3; ++i) {
+    const TextMark& name = *listed[static_cast<std::size_t>(i) + 1];
+    EXPECT_EQ(name.text, QStringLiteral("○ ") + names[i]);
+    EXPECT_EQ(name.color, MeasuredCurveColor(static_cast<std::size_t>(i)));
+    EXPECT_GT(name.origin.y(), listed[static_cast<std::size_t>(i)]->origin.y());
+    EXPECT_EQ(RecordingCanvas::Ink(name).intersected(RecordingCanvas::Ink(*listed[i])), QRect());
+  }
+
+  // New points are one file again.
+  chart.SetMeasuredPoints(points, QStringLiteral("a.csv"));
+  EXPECT_TRUE(chart.MeasuredCurveEnds().empty());
+  for (const QColor& color : Draw(chart).markerColors) EXPECT_EQ(color, MeasuredCurveColor(0));
 }
 
 }  // namespace

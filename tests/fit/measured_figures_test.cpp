@@ -232,8 +232,31 @@ TEST(MeasuredResistances, ManyNoisyPointsGiveBothResistances) {
     const auto& value = measured.value[Index(f)];
     const auto& error = measured.standardError[Index(f)];
     ASSERT_TRUE(value.has_value() && error.has_value()) << kFigureNames[Index(f)];
-    EXPECT_LE(std::abs(*value - exact[f].value), 4.0 * *error + 0.01 * exact[f].value)
+    EXPECT_LE(std::abs(*value - exact[f].value), 3.0 * *error)
         << kFigureNames[Index(f)] << " " << *value << " ± " << *error;
+  }
+}
+
+// The resistances' standard errors are honest on dense noisy curves: over 8 draws of 400,000
+// points the deviations from the exact Roc and Rsc, in standard errors, average near 0 (within
+// 1.0, some three times the mean's spread) and none exceeds 4. A slope from a line over the
+// curve's bend (Roc 3 standard errors high) or from points chosen by their noisy current (Roc
+// 1.6 low) fails.
+TEST(MeasuredResistances, DeviationsMatchTheirStandardErrors) {
+  const ExactFigures exact = ExactModel(kModule).Figures();
+  for (ExactFigure f : {ExactFigure::Roc, ExactFigure::Rsc}) {
+    double sum = 0.0;
+    for (unsigned seed = 25; seed < 33; ++seed) {
+      const MeasuredFigureSet measured =
+          MeasureCurveFigures(NoisySweep(kModule, 400'000, 0.006, seed), kModule.S);
+      const auto& value = measured.value[Index(f)];
+      const auto& error = measured.standardError[Index(f)];
+      ASSERT_TRUE(value.has_value() && error.has_value()) << kFigureNames[Index(f)];
+      const double z = (*value - exact[f].value) / *error;
+      EXPECT_LE(std::abs(z), 4.0) << kFigureNames[Index(f)] << " seed " << seed;
+      sum += z;
+    }
+    EXPECT_LE(std::abs(sum / 8.0), 1.0) << kFigureNames[Index(f)] << " mean deviation";
   }
 }
 

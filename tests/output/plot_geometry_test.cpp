@@ -650,14 +650,18 @@ TEST_P(LogRangeTest, DecadesHoldTheCurrentsWithoutTheirZeros) {
 INSTANTIATE_TEST_SUITE_P(
     Ranges, LogRangeTest,
     testing::Values(
-        // -4e-3 .. 12 mA: log10 from -3.4 to 1.08, a little to spare, whole decades.
+        // 4e-4 .. 12 mA: log10 from -3.4 to 1.08; the top a little above, the bottom a whole
+        // decade below the decade of the smallest.
         LogRangeCase{"DarkCurveWithAZero",
                      {{-0.2, -4e-3}, {0.0, 0.0}, {0.02, 4e-4}, {0.8, 12.0}},
                      {},
-                     {-4.0, 2.0}},
+                     {-5.0, 2.0}},
+        // Just below a decade the bottom goes a decade further than on the decade itself.
+        LogRangeCase{"MarkerJustBelowADecade", {{0.3, 0.95e-3}, {0.6, 5.0}}, {}, {-5.0, 1.0}},
+        LogRangeCase{"MarkerOnADecade", {{0.3, 1e-3}, {0.6, 5.0}}, {}, {-4.0, 1.0}},
         LogRangeCase{"OnlyZeros", {{0.0, 0.0}, {0.1, -0.0}}, {}, kLogCurrentDefaultRange},
         LogRangeCase{"Nothing", {}, {}, kLogCurrentDefaultRange},
-        LogRangeCase{"OneCurrent", {{0.3, 5.0}}, {}, {0.0, 1.0}},
+        LogRangeCase{"OneCurrent", {{0.3, 5.0}}, {}, {-1.0, 1.0}},
         LogRangeCase{"OneExactDecade", {{0.3, 10.0}}, {}, {0.0, 2.0}},
         // Noise of 1e-15 mA about a zero: the range keeps to eight decades below the top.
         LogRangeCase{"NoiseFarBelow", {{0.0, 1e-15}, {0.5, 0.5}, {0.8, 90.0}}, {}, {-6.0, 2.0}},
@@ -665,12 +669,12 @@ INSTANTIATE_TEST_SUITE_P(
         LogRangeCase{"CurveBeyondMarkersLeftOut",
                      {{0.2, 0.05}, {0.6, 0.5}},
                      {{0.4, 0.1}, {1.5, 1e6}},
-                     {-2.0, 0.0}},
-        LogRangeCase{"CurveAlone", {}, {{0.0, 0.0}, {0.4, 2e-3}, {0.7, 3.0}}, {-3.0, 1.0}},
+                     {-3.0, 0.0}},
+        LogRangeCase{"CurveAlone", {}, {{0.0, 0.0}, {0.4, 2e-3}, {0.7, 3.0}}, {-4.0, 1.0}},
         LogRangeCase{"NotFiniteLeftOut",
                      {{0.1, std::nan("")}, {0.2, kInf}, {0.3, 0.2}, {0.4, 3.0}},
                      {},
-                     {-1.0, 1.0}}),
+                     {-2.0, 1.0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LogPiecesCase {
