@@ -354,7 +354,7 @@ void FitResultDialog::ShowResult(const MeasuredFit& fit, bool conventionDetected
   const bool outliers = std::any_of(shown_->fit.residuals.begin(), shown_->fit.residuals.end(),
                                     [](const FitResidual& r) { return r.outlier; });
   QStringList notes;
-  if (files.size() > 1) notes << tr("点の色はファイルごと (測定データの番号順に青、緑、橙、紫…)");
+  if (files.size() > 1) notes << tr("点の色はファイルごと (測定データの番号順に緑、青、橙、紫…)");
   if (outliers) notes << tr("赤い × は外れ値 (フィットから除外した点)");
   ResidualNote->setText(notes.join(QLatin1Char('\n')));
   ResidualNote->setVisible(!notes.isEmpty());

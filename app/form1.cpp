@@ -342,7 +342,8 @@ void TForm1::Retranslate() {
 QString TForm1::MeasuredNote() const {
   QString file = QFileInfo(measuredFile_).fileName();
   if (measuredFiles_.size() > 1)
-    file = tr("%1 ほか %2 ファイル").arg(file).arg(measuredFiles_.size() - 1);
+    // The files are named under the note, each in its markers' colour: the note counts them.
+    file = tr("%1 ファイル").arg(measuredFiles_.size());
   const std::size_t inView = Chart1->MeasuredPointsInView();
   // Markers outside the axes shown are counted, so that the note never claims them.
   if (inView < measuredPoints_)

@@ -144,6 +144,10 @@ struct ProjectedResidual {
   int operator()(const Eigen::VectorXd& t, Eigen::VectorXd& r) const {
     const auto [n, Rs] = NRs(t);
     r.resize(values());
+    // A cancel ends the search (a negative answer stops Eigen's Levenberg-Marquardt): each
+    // evaluation is a least squares over every point, and on 100,000 points the search held a
+    // cancel up for 0.3 s.
+    if (problem->Cancelled()) return -1;
     if (!LinearStart(*problem, *fixedValues, *isFree, n, Rs, slopeG, &r))
       r.setConstant(1e6 * problem->currentScaleA);
     return 0;

@@ -743,8 +743,8 @@
         <translation>Measured data %1: %2</translation>
     </message>
     <message>
-        <source>点の色はファイルごと (測定データの番号順に青、緑、橙、紫…)</source>
-        <translation>Each file has its colour (in the order of the measured data: blue, green, orange, purple…)</translation>
+        <source>点の色はファイルごと (測定データの番号順に緑、青、橙、紫…)</source>
+        <translation>Each file has its colour (in the order of the measured data: green, blue, orange, purple…)</translation>
     </message>
     <message>
         <source>赤い × は外れ値 (フィットから除外した点)</source>
@@ -885,8 +885,8 @@
         <translation>With a &amp;Jph for Each File (Light Levels)...</translation>
     </message>
     <message>
-        <source>%1 ほか %2 ファイル</source>
-        <translation>%1 and %2 more files</translation>
+        <source>%1 ファイル</source>
+        <translation>%1 files</translation>
     </message>
     <message>
         <source>電流の対数軸(&amp;L)</source>

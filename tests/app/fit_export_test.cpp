@@ -365,7 +365,8 @@ void TestFitExport::jointFitIsTheCommandLines() {
   QCOMPARE(w.form.Chart1->MeasuredCurveEnds(), (std::vector<std::size_t>{49, 94}));
   QCOMPARE(w.form.Chart1->Scene().measuredCurveNames,
            (QStringList{QStringLiteral("sweep 1.csv"), QStringLiteral("sweep 2.csv")}));
-  QVERIFY(w.form.Chart1->MeasuredNote().contains(QStringLiteral("ほか 1 ファイル")));
+  QVERIFY2(w.form.Chart1->MeasuredNote().startsWith(QStringLiteral("測定: 2 ファイル (")),
+           qPrintable(w.form.Chart1->MeasuredNote()));
   QVERIFY(dialog->FileLabel->text().contains(QStringLiteral("測定データ 2: ") + second));
   QCOMPARE(dialog->ParameterTable->rowCount(), ownJph ? 6 : 5);
   QCOMPARE(Cell(dialog->ParameterTable, 0, 0), ownJph ? QStringLiteral("Jph[1]") : "Jph");
