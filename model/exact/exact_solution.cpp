@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "model/exact/bracketed_solver.h"
 #include "model/exact/exact_double_double.h"
 #include "model/exact/exact_point.h"
 #include "model/exact/exact_precise.h"
@@ -41,38 +42,9 @@ constexpr double kNoStart = std::numeric_limits<double>::quiet_NaN();
 
 bool Finite(double x) { return std::isfinite(x); }
 
-struct Slope {
-  double f;    // residual, increasing in x at the root
-  double df;   // its derivative in x
-  double d2f;  // its second derivative, or NaN where unknown
-};
-
-struct Bracket {
-  double lo, hi;  // f(lo) < 0 < f(hi)
-  bool found;
-};
-
-// Walks outward from x0 with doubling steps until the residual changes sign.
-template <class F>
-Bracket FindBracket(const F& f, double x0) {
-  const double f0 = f(x0).f;
-  if (std::isnan(f0)) return {x0, x0, false};
-  if (f0 == 0.0) return {x0, x0, true};
-  const double direction = f0 > 0.0 ? -1.0 : 1.0;
-  double step = kFirstBracketStep * (1.0 + std::fabs(x0));
-  double inner = x0;
-  for (int i = 0; i < kBracketSteps; ++i) {
-    const double outer = x0 + direction * step;
-    if (!Finite(outer)) break;
-    const double fo = f(outer).f;
-    if (std::isnan(fo)) break;
-    if ((fo > 0.0) != (f0 > 0.0) || fo == 0.0)
-      return direction > 0.0 ? Bracket{inner, outer, true} : Bracket{outer, inner, true};
-    inner = outer;
-    step *= 2.0;
-  }
-  return {x0, x0, false};
-}
+// The residual (increasing in x at the root), its derivative in x, and its second derivative
+// or NaN where unknown.
+using Slope = SolverPoint<double>;
 
 enum class Polished { Root, NoSignChange, NoConvergence };
 
@@ -84,54 +56,35 @@ enum class Polished { Root, NoSignChange, NoConvergence };
 template <class F>
 Polished Polish(const F& f, double x, double lo, double hi, double& root, bool stallIsRoot) {
   double previousStep = std::numeric_limits<double>::infinity();
-  for (int i = 0; i < kPolishSteps; ++i) {
-    const Slope s = f(x);
-    if (s.f == 0.0) {
-      root = x;
+  // Below the last digit, or Newton's next error, |f''/(2f')|·step², is; or the noise of the
+  // residual stops the steps from shrinking. (Bisection steps are not asked.)
+  const auto settled = [&previousStep](const Slope& s, double at, double next, int i,
+                                       bool bisected) {
+    if (bisected) return false;
+    const double step = std::fabs(next - at);
+    const double nextError = 0.5 * std::fabs(s.d2f / s.df) * step * step;
+    if (step <= 2.0 * kEps * std::fabs(next) || nextError <= 0.25 * kEps * std::fabs(next) ||
+        (i > 3 && step >= previousStep))
+      return true;
+    previousStep = step;
+    return false;
+  };
+  // A step below x's last digit leaves x where it is: x is the root to the last digit. (As one
+  // side of the bracket, x would otherwise send the iteration to bisect, tens of steps.)
+  const SolverOptions options{kPolishSteps, stallIsRoot};
+  const auto widen = [&f](double at) {
+    return SearchBracket(f, at, kFirstBracketStep, kBracketSteps);
+  };
+  const SolverResult<double> r = SolveBracketed(f, x, lo, hi, options, settled, HalvedSum{}, widen);
+  switch (r.end) {
+    case SolverEnd::Root:
+    case SolverEnd::Collapsed:  // lo and hi are neighbours
+      root = r.x;
       return Polished::Root;
-    }
-    if (s.f < 0.0)
-      lo = x;
-    else  // an overflowed residual, +inf, lies above the root too
-      hi = x;
-    double next = x - s.f / s.df;
-    // A step below x's last digit leaves x where it is: x is the root to the last digit. (As
-    // one side of the bracket, x would otherwise send the iteration to bisect, tens of steps.)
-    if (stallIsRoot && next == x) {
-      root = x;
-      return Polished::Root;
-    }
-    bool bisected = false;
-    if (!(next > lo && next < hi)) {
-      if (std::isinf(lo) || std::isinf(hi)) {
-        const Bracket b = FindBracket(f, x);
-        if (!b.found) return Polished::NoSignChange;
-        if (b.lo == b.hi) {
-          root = b.lo;
-          return Polished::Root;
-        }
-        lo = b.lo, hi = b.hi;
-      }
-      next = lo / 2.0 + hi / 2.0;
-      bisected = true;
-      if (next <= lo || next >= hi) {  // lo and hi are neighbours
-        root = x;
-        return Polished::Root;
-      }
-    }
-    const double step = std::fabs(next - x);
-    if (!bisected) {
-      // Below the last digit, or Newton's next error, |f''/(2f')|·step², is; or the noise of the
-      // residual stops the steps from shrinking.
-      const double nextError = 0.5 * std::fabs(s.d2f / s.df) * step * step;
-      if (step <= 2.0 * kEps * std::fabs(next) || nextError <= 0.25 * kEps * std::fabs(next) ||
-          (i > 3 && step >= previousStep)) {
-        root = next;
-        return Polished::Root;
-      }
-      previousStep = step;
-    }
-    x = next;
+    case SolverEnd::NoSignChange:
+      return Polished::NoSignChange;
+    case SolverEnd::StepsOut:
+      break;
   }
   return Polished::NoConvergence;
 }
