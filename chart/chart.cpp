@@ -61,7 +61,17 @@ void TChart::SetMeasuredNote(QString note) {
 }
 
 std::size_t TChart::MeasuredPointsInView() const {
-  if (logCurrent_) return plot::LogCurrentPointsInRanges(measuredPoints_, ranges_);
+  if (logCurrent_) {
+    // Counted as drawn: the markers under the voltage axis line are left out too. The axes are
+    // laid out from the ranges and fonts alone.
+    ChartScene axes;
+    axes.ranges = ranges_;
+    axes.axesAtZero = AxesAtZero();
+    axes.logCurrent = true;
+    axes.titleFont = titleFont_;
+    axes.axisFont = axisFont_;
+    return MeasuredMarkersShown(size(), axes, measuredPoints_);
+  }
   return plot::PointsInRanges(measuredPoints_, ranges_);
 }
 
@@ -91,14 +101,15 @@ QPointF TChart::Point(int index) const {
   return QPointF(p.x, p.y);
 }
 
+// Only the designed view has its zeros at the designed places: a view fitted to the data,
+// zoomed or scrolled puts the axis lines at the zeros, and its labels stay inside the frame.
+bool TChart::AxesAtZero() const { return !(ranges_ == plot::kDesignRanges); }
+
 ChartScene TChart::Scene() const {
-  return ChartScene{points_, exactPieces_, measuredPoints_, measuredNote_, measuredCurveEnds_,
-                    measuredCurveNames_, ranges_,
-                    // Only the designed view has its zeros at the designed places: a view fitted
-                    // to the data, zoomed or scrolled puts the axis lines at the zeros, and its
-                    // labels stay inside the frame.
-                    /*axesAtZero=*/!(ranges_ == plot::kDesignRanges), logCurrent_, titleFont_,
-                    axisFont_};
+  return ChartScene{points_,       exactPieces_,       measuredPoints_,
+                    measuredNote_, measuredCurveEnds_, measuredCurveNames_,
+                    ranges_,       AxesAtZero(),       logCurrent_,
+                    titleFont_,    axisFont_};
 }
 
 plot::PixelRect TChart::PlotRect() const { return ScenePlotRect(size(), titleFont_, axisFont_); }

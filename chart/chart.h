@@ -103,6 +103,7 @@ class TChart : public QWidget {
 
  private:
   plot::PixelRect PlotRect() const;
+  bool AxesAtZero() const;
   void PressMouse(Qt::MouseButton button, QPoint position);
   void MoveMouse(QPoint position);
   void ReleaseMouse(Qt::MouseButton button, QPoint position);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -73,6 +74,9 @@ struct ChartLayout {
   std::vector<double> leftMinorTicks;
   // The top of the value labels under the voltage axis.
   int bottomLabelTop;
+  // The lowest row a marker's centre may take: the frame's bottom, or on the logarithmic axis
+  // the row above the voltage axis line (below it lie the axis's labels).
+  int lowestMarkerRow;
 
   int PixelX(double value) const { return qRound(plot::ToPixel(horizontal, value)); }
   int PixelY(double value) const { return qRound(plot::ToPixel(vertical, value)); }
@@ -103,6 +107,7 @@ ChartLayout LayOutChart(QSize size, const ChartScene& scene, const QFontMetrics&
                     [&](const std::string&) { return static_cast<double>(axisMetrics.height()); }),
       .leftMinorTicks = {},
       .bottomLabelTop = 0,
+      .lowestMarkerRow = plot.bottom,
   };
   layout.leftMinorTicks = scene.logCurrent
                               ? plot::LogMinorTickValues(layout.leftLabels, ranges.left)
@@ -144,6 +149,7 @@ ChartLayout LayOutChart(QSize size, const ChartScene& scene, const QFontMetrics&
                   [&](double value) { return layout.PixelY(value) >= layout.axisY - 1; });
   }
   layout.bottomLabelTop = layout.axisY + 1 + plot::kMajorTickLength + plot::kLabelGap;
+  if (scene.logCurrent) layout.lowestMarkerRow = layout.axisY - 2;
   return layout;
 }
 
@@ -325,6 +331,20 @@ void PaintCurves(ChartCanvas& canvas, const ChartLayout& layout, const ChartScen
 // One file's markers as small open circles in its colour, cut at the plot frame. One marker per
 // pixel: a curve of a million points draws a few thousand markers, each centred on its pixel,
 // and paints as fast as a short one.
+// Where a marker's centre goes (p in the axes' coordinates), or none when it is not drawn: out
+// of the ranges, or below the lowest row a marker may take.
+std::optional<QPoint> MarkerCentre(const ChartLayout& layout, const plot::PlotRanges& ranges,
+                                   const plot::SeriesPoint& p) {
+  if (p.x < ranges.bottom.minimum || p.x > ranges.bottom.maximum || p.y < ranges.left.minimum ||
+      p.y > ranges.left.maximum)
+    return std::nullopt;
+  const int x = layout.PixelX(p.x), y = layout.PixelY(p.y);
+  const plot::PixelRect& frame = layout.plot;
+  if (x < frame.left || x > frame.right || y < frame.top || y > layout.lowestMarkerRow)
+    return std::nullopt;
+  return QPoint(x, y);
+}
+
 void PaintMarkers(ChartCanvas& canvas, const ChartLayout& layout, const plot::PlotRanges& ranges,
                   std::span<const plot::SeriesPoint> measured, const QColor& color) {
   const plot::PixelRect& frame = layout.plot;
@@ -332,11 +352,9 @@ void PaintMarkers(ChartCanvas& canvas, const ChartLayout& layout, const plot::Pl
                           static_cast<std::size_t>(frame.Height() + 1));
   QList<QPointF> centres;
   for (const plot::SeriesPoint& p : measured) {
-    if (p.x < ranges.bottom.minimum || p.x > ranges.bottom.maximum || p.y < ranges.left.minimum ||
-        p.y > ranges.left.maximum)
-      continue;
-    const int x = layout.PixelX(p.x), y = layout.PixelY(p.y);
-    if (x < frame.left || x > frame.right || y < frame.top || y > frame.bottom) continue;
+    const std::optional<QPoint> centre = MarkerCentre(layout, ranges, p);
+    if (!centre) continue;
+    const int x = centre->x(), y = centre->y();
     const std::size_t cell =
         static_cast<std::size_t>(y - frame.top) * static_cast<std::size_t>(frame.Width() + 1) +
         static_cast<std::size_t>(x - frame.left);
@@ -423,6 +441,17 @@ void AddSeriesPoint(std::vector<plot::SeriesPoint>& points, double x, double y) 
 plot::PixelRect ScenePlotRect(QSize size, const QFont& titleFont, const QFont& axisFont) {
   return plot::PlotRectFor(size.width(), size.height(), QFontMetrics(titleFont).height(),
                            QFontMetrics(axisFont).height());
+}
+
+std::size_t MeasuredMarkersShown(QSize size, const ChartScene& axes,
+                                 std::span<const plot::SeriesPoint> measured) {
+  const ChartLayout layout = LayOutChart(size, axes, QFontMetrics(axes.axisFont));
+  return static_cast<std::size_t>(
+      std::count_if(measured.begin(), measured.end(), [&](const plot::SeriesPoint& p) {
+        return MarkerCentre(layout, axes.ranges,
+                            axes.logCurrent ? plot::SeriesPoint{p.x, plot::LogCurrent(p.y)} : p)
+            .has_value();
+      }));
 }
 
 void PaintChart(QPainter& painter, QSize size, const ChartScene& scene) {

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "chart/chart_canvas.h"
@@ -66,6 +67,13 @@ void AddSeriesPoint(std::vector<plot::SeriesPoint>& points, double x, double y);
 
 // The plot rectangle (frame lines included) of a chart control of the given size and fonts.
 plot::PixelRect ScenePlotRect(QSize size, const QFont& titleFont, const QFont& axisFont);
+
+// How many of the measured markers (V, mA) a chart of the given size with the scene's axes
+// (its ranges, fonts and kind of current axis; its points are not read) draws: those within the
+// ranges and, on the logarithmic current axis, above the voltage axis line (under it lie its
+// labels: a marker there is not drawn).
+std::size_t MeasuredMarkersShown(QSize size, const ChartScene& axes,
+                                 std::span<const plot::SeriesPoint> measured);
 
 // Paints the whole chart control of the given size onto the painter, from (0, 0): background,
 // border, title, grid, axes with their labels and titles, and the series cut at the plot frame.

@@ -182,20 +182,27 @@ FitResult FitCurve(const FitRequest& request);
 
 // The measured curve's own figures by local fits, as the standard test method for I-V data
 // finds them (S in cm^2 for Eta):
-// - Isc from a straight line of I against V through the points with |V| within 1 % of the
-//   largest |V| (2, 5, 10, then 20 % while fewer than 5 points lie there); Voc where the line of
-//   I against V through the points with |I| within 1 % of the largest |I| (likewise widened)
-//   reaches I = 0. Where the points there lie on one side of the axis and one lies on the axis
-//   (a sweep from 0 V, a last point at I = 0), that point is the figure.
-// - Rsc = 1 / (dI/dV) and Roc = 1 / (dI/dV) from such lines through the points within 5 % (10,
-//   then 20 %), only where a slope is positive and at least 3 standard errors; else none (never
-//   a negative resistance).
+// - Isc from a local fit of I against V through the points with |V| within 1 % of the largest
+//   |V| (2, 5, 10, then 20 % while fewer than 5 points lie there, or fewer than 2 on a side of
+//   V = 0 that the data have). Voc where the local fit of I against V near I = 0 reaches I = 0:
+//   through the points with |I| within 1 % of the largest |I| (likewise widened), or, where even
+//   20 % holds too few (near Voc the current changes fast), the points nearest the crossing in
+//   voltage, at least 5 and 2 on each side. The local fit is a line, or a polynomial of order 2
+//   or 3 where the curvature shows (its highest coefficient at least 3 standard errors). Where
+//   the points lie on one side of the axis and one lies on it (a sweep from 0 V, a last point at
+//   I = 0), that point is the figure; where the data neither reach nor cross it, none.
+// - Rsc = 1 / (dI/dV) and Roc = 1 / (dI/dV) from such fits (a cubic where the points allow)
+//   through the points within 5 % (10, then 20 %), at least 7 near Voc, only where a slope is
+//   positive and at least 3 standard errors; Roc only where the data cross I = 0 and its points
+//   lie within 10 % of the voltage scale; else none (never a negative resistance).
 // - Pmax and Vmax at the maximum of a polynomial P(V) through the points within 2 % of the
 //   largest power (5, 10, 20, then 30 % while fewer than 5 points lie there): of order 4, or
 //   count - 2 with 5 or 6 points; a parabola through 4, the largest point itself with fewer or
 //   when the maximum falls on the points' edge. Imax = -Pmax / Vmax; FF and Eta from those.
-// Each figure's standard error comes from its points' scatter about the local fit (propagated to
-// Imax, FF, Eta, Roc and Rsc); none where the fit has no degree of freedom left. A figure whose
+// Each figure's standard error comes from its points' scatter about the local fit, or from the
+// current's noise along the whole curve where that is larger (the median distance of the points
+// from their neighbours' chords; a handful of points guesses it poorly), propagated to Imax,
+// FF, Eta, Roc and Rsc; none where the fit has no degree of freedom left. A figure whose
 // point the data do not reach stays empty.
 struct MeasuredFigureSet {
   MeasuredFigures value;

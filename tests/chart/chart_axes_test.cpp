@@ -276,6 +276,35 @@ TEST(ChartLogAxisTest, DecadesAboveTheVoltageAxisAndZeroCurrentsLeftOut) {
   EXPECT_EQ(chart.MeasuredPointsInView(), plot::PointsInRanges(points, plot::kDesignRanges));
 }
 
+// At the limit of eight decades a current can lie within the decades but under the voltage axis
+// line, among its labels: its marker is not drawn, and the note's count leaves it out.
+TEST(ChartLogAxisTest, MarkersUnderTheVoltageAxisNotDrawnAndCountedOut) {
+  TChart chart;
+  chart.resize(plot::kDesignWidth, plot::kDesignHeight);
+  const std::vector<plot::SeriesPoint> points{{0.1, 2e-6}, {0.3, 1e-3}, {0.8, 90.0}};
+  const std::span<const plot::SeriesPoint> none[] = {std::span<const plot::SeriesPoint>()};
+  const plot::PlotRanges ranges{plot::kDesignRanges.bottom, plot::LogCurrentRange(points, none)};
+  ASSERT_EQ(ranges.left, (plot::AxisRange{-6.0, 2.0}));
+  chart.SetMeasuredPoints(points, QStringLiteral("noise.csv"));
+  chart.SetLogCurrent(true, ranges);
+
+  const QRect frame = chart.PlotRectangle();
+  const plot::PixelRect plot{frame.left(), frame.top(), frame.right(), frame.bottom()};
+  const plot::AxisScale vertical = plot::VerticalScale(ranges.left, plot);
+  const RecordingCanvas canvas = Draw(chart);
+  const std::optional<int> row = canvas.AxisRow();
+  ASSERT_TRUE(row);
+  // 2e-6 mA is in the range, and its row at or under the axis line.
+  ASSERT_GE(qRound(plot::ToPixel(vertical, std::log10(2e-6))), *row - 1);
+  ASSERT_EQ(canvas.markers.size(), 2);
+  for (const QPointF& centre : canvas.markers) EXPECT_LT(centre.y(), *row - 1);
+  EXPECT_EQ(chart.MeasuredPointsInView(), 2u);
+  EXPECT_EQ(MeasuredMarkersShown(chart.size(), chart.Scene(), points), 2u);
+  // The linear axis draws and counts all three.
+  chart.SetLogCurrent(false, plot::kDesignRanges);
+  EXPECT_EQ(chart.MeasuredPointsInView(), plot::PointsInRanges(points, plot::kDesignRanges));
+}
+
 // ---- Several measured files ------------------------------------------------------------------
 
 // A joint fit's files: each file's markers in its own colour (the residual plot's), the files

@@ -31,25 +31,58 @@ std::vector<MeasuredPoint> SweepToOpenCircuit(const CellParameters& cell, std::s
   return points;
 }
 
+// A cell of 1 cm^2 at 30 mA/cm^2, crossing I = 0 near 0.81 V: steep there (dI/dV about
+// 0.47 A/V), so a band of 20 % of the current holds a single point of a 52-point sweep.
+const CellParameters kCell{1, 0.03, 1, 5000, 1e-12, 1.3, 300};
+
+// count exact points evenly from 0 V to `to` (past Voc: the sweep crosses I = 0).
+std::vector<MeasuredPoint> SweepAcross(const CellParameters& cell, double to, std::size_t count) {
+  const ExactModel model(cell);
+  std::vector<MeasuredPoint> points;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double V = to * static_cast<double>(i) / (count - 1.0);
+    points.push_back({V, model.CurrentAt(V).value, i + 1});
+  }
+  return points;
+}
+
 struct ExactFiguresRow {
   const char* label;
+  CellParameters cell;
   std::size_t count;
-  // Relative tolerances: Voc and Isc, Pmax and FF, Vmax and Imax, Rsc; Roc stays undetermined
-  // (the points near open circuit are too few for a slope with an error).
-  double axis, power, mpp, rsc;
+  // The sweep's end: past Voc by this factor, or 0 for a sweep that ends on the axis (I = 0).
+  double beyondVoc;
+  // Relative tolerances: Voc, Pmax and FF (Isc is a line through exact points near V = 0:
+  // 1e-9). Sparse curves give rougher figures, as any local fit does: the rows say how rough.
+  double voc, power;
+  // Roc, where given, within 3 standard errors and this fraction: on a sparse curve the cubic
+  // through the points near Voc bends off the exact curve by more than its scatter shows.
+  double roc;
+  // Vmax and Imax, and Rsc; 0: not checked.
+  double mpp = 0.0, rsc = 0.0;
 };
 
 class MeasuredOnExactCurve : public testing::TestWithParam<ExactFiguresRow> {};
 
+// The local fits land on the exact figures within the row's tolerance, from 30 points on within
+// 0.2 % (Voc within 0.02 %), and every figure the data reach is there: a sweep that crosses
+// I = 0 between two points gives Voc and FF however steep the curve is there.
 TEST_P(MeasuredOnExactCurve, LocalFitsLandOnTheExactFigures) {
   const ExactFiguresRow& row = GetParam();
-  const MeasuredFigureSet measured =
-      MeasureCurveFigures(SweepToOpenCircuit(kModule, row.count), kModule.S);
-  const ExactFigures exact = ExactModel(kModule).Figures();
-  const std::vector<std::pair<ExactFigure, double>> checks = {
-      {ExactFigure::Voc, row.axis}, {ExactFigure::Isc, row.axis},  {ExactFigure::Pmax, row.power},
-      {ExactFigure::FF, row.power}, {ExactFigure::Eta, row.power}, {ExactFigure::Vmax, row.mpp},
-      {ExactFigure::Imax, row.mpp}, {ExactFigure::Rsc, row.rsc}};
+  const ExactFigures exact = ExactModel(row.cell).Figures();
+  const double voc = exact[ExactFigure::Voc].value;
+  const std::vector<MeasuredPoint> points =
+      row.beyondVoc > 0.0 ? SweepAcross(row.cell, row.beyondVoc * voc, row.count)
+                          : SweepToOpenCircuit(row.cell, row.count);
+  const MeasuredFigureSet measured = MeasureCurveFigures(points, row.cell.S);
+  std::vector<std::pair<ExactFigure, double>> checks = {{ExactFigure::Voc, row.voc},
+                                                        {ExactFigure::Isc, 1e-9},
+                                                        {ExactFigure::Pmax, row.power},
+                                                        {ExactFigure::FF, row.power},
+                                                        {ExactFigure::Eta, row.power}};
+  if (row.mpp > 0.0)
+    checks.insert(checks.end(), {{ExactFigure::Vmax, row.mpp}, {ExactFigure::Imax, row.mpp}});
+  if (row.rsc > 0.0) checks.push_back({ExactFigure::Rsc, row.rsc});
   for (const auto& [figure, tolerance] : checks) {
     const auto& value = measured.value[Index(figure)];
     ASSERT_TRUE(value.has_value()) << kFigureNames[Index(figure)];
@@ -57,20 +90,113 @@ TEST_P(MeasuredOnExactCurve, LocalFitsLandOnTheExactFigures) {
     EXPECT_LE(std::abs(*value - want), tolerance * std::abs(want))
         << kFigureNames[Index(figure)] << " measured " << *value << " exact " << want;
   }
-  EXPECT_FALSE(measured.value[Index(ExactFigure::Roc)].has_value());
-  // The maximum power point's fit has points to spare: its standard error is there, it covers
-  // the polynomial's error on exact data, and it stays below 0.1 % of Pmax.
-  const auto& pmaxError = measured.standardError[Index(ExactFigure::Pmax)];
-  ASSERT_TRUE(pmaxError.has_value());
-  const double pmax = exact[ExactFigure::Pmax].value;
-  EXPECT_LE(std::abs(*measured.value[Index(ExactFigure::Pmax)] - pmax), 3.0 * *pmaxError);
-  EXPECT_LE(*pmaxError, 1e-3 * pmax);
+  // From 30 points on the maximum power point's fit has points to spare: its standard error is
+  // there, it covers the polynomial's error on exact data, and it stays below 0.1 % of Pmax
+  // (0.2 % with 30 points past Voc, the power window's points fewer).
+  if (row.count >= 30) {
+    const auto& pmaxError = measured.standardError[Index(ExactFigure::Pmax)];
+    ASSERT_TRUE(pmaxError.has_value());
+    const double pmax = exact[ExactFigure::Pmax].value;
+    EXPECT_LE(std::abs(*measured.value[Index(ExactFigure::Pmax)] - pmax), 3.0 * *pmaxError);
+    EXPECT_LE(*pmaxError, (row.count >= 52 || row.beyondVoc == 0.0 ? 1e-3 : 2e-3) * pmax);
+  }
+  // A sweep that ends on the axis leaves the slope there to an extrapolation: no Roc.
+  const auto& roc = measured.value[Index(ExactFigure::Roc)];
+  EXPECT_TRUE(row.beyondVoc > 0.0 || !roc.has_value());
+  if (roc) {
+    const auto& error = measured.standardError[Index(ExactFigure::Roc)];
+    ASSERT_TRUE(error.has_value());
+    const double want = exact[ExactFigure::Roc].value;
+    EXPECT_LE(std::abs(*roc - want), 3.0 * *error + row.roc * want)
+        << "Roc " << *roc << " ± " << *error << " exact " << exact[ExactFigure::Roc].value;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Module, MeasuredOnExactCurve,
-                         testing::Values(ExactFiguresRow{"100 points", 100, 1e-12, 2e-6, 2e-5,
-                                                         1e-5},
-                                         ExactFiguresRow{"30 points", 30, 1e-12, 5e-4, 3e-3, 1e-4}),
+INSTANTIATE_TEST_SUITE_P(
+    Curves, MeasuredOnExactCurve,
+    testing::Values(ExactFiguresRow{"cell 10 points", kCell, 10, 1.1, 3e-3, 2e-2, 0.3},
+                    ExactFiguresRow{"cell 20 points", kCell, 20, 1.1, 1e-3, 1e-2, 0.1},
+                    ExactFiguresRow{"cell 30 points", kCell, 30, 1.1, 2e-4, 2e-3, 0.05},
+                    ExactFiguresRow{"cell 52 points", kCell, 52, 1.1, 3e-5, 3e-4, 0.01},
+                    ExactFiguresRow{"cell 100 points", kCell, 100, 1.1, 2e-6, 5e-6, 0.001},
+                    ExactFiguresRow{"module 10 points", kModule, 10, 1.05, 3e-3, 4e-2, 0.3},
+                    ExactFiguresRow{"module 20 points", kModule, 20, 1.05, 1e-4, 3e-3, 0.1},
+                    ExactFiguresRow{"module 30 points", kModule, 30, 1.05, 3e-5, 3e-4, 0.05},
+                    ExactFiguresRow{"module 52 points", kModule, 52, 1.05, 5e-6, 3e-5, 0.01},
+                    ExactFiguresRow{"module 100 points", kModule, 100, 1.05, 1e-6, 3e-6, 0.001},
+                    ExactFiguresRow{"module to Voc 30 points", kModule, 30, 0.0, 1e-12, 5e-4, 0.0,
+                                    3e-3, 1e-4},
+                    ExactFiguresRow{"module to Voc 100 points", kModule, 100, 0.0, 1e-12, 2e-6, 0.0,
+                                    2e-5, 1e-5}),
+    RowName());
+
+// A sweep that ends before open circuit neither reaches nor crosses I = 0: Voc, FF and Roc are
+// not determined, whatever the number of points; Isc and Pmax are there.
+TEST(MeasuredOnExactCurve, ASweepShortOfOpenCircuitHasNoVoc) {
+  for (std::size_t count : {10, 52, 1000}) {
+    const MeasuredFigures measured = MeasuredCurveFigures(SweepAcross(kCell, 0.78, count), 1);
+    for (ExactFigure f : {ExactFigure::Voc, ExactFigure::FF, ExactFigure::Roc})
+      EXPECT_FALSE(measured[Index(f)].has_value()) << kFigureNames[Index(f)] << " " << count;
+    EXPECT_TRUE(measured[Index(ExactFigure::Isc)].has_value()) << count;
+    EXPECT_TRUE(measured[Index(ExactFigure::Pmax)].has_value()) << count;
+  }
+}
+
+// Noisy curves of 10 to 100 points (Gaussian current noise, one seed per draw): each figure's
+// true value lies within 3 of its standard errors in nearly every draw. A local fit's standard
+// error from few points is itself rough (its t quantile for 3 standard errors with 2 degrees of
+// freedom is 0.095 two-sided), so the bound is at least 90 % of 200 draws, and every draw that
+// crosses I = 0 has its Voc and FF. (Noise alone: 3 standard errors fail in 0.27 % of draws.)
+struct NoisyRow {
+  const char* label;
+  CellParameters cell;
+  std::size_t count;
+  double beyondVoc, noiseA;
+};
+
+class MeasuredOnNoisyCurve : public testing::TestWithParam<NoisyRow> {};
+
+TEST_P(MeasuredOnNoisyCurve, TrueFiguresWithinThreeStandardErrors) {
+  const NoisyRow& row = GetParam();
+  const ExactFigures exact = ExactModel(row.cell).Figures();
+  const std::vector<ExactFigure> figures = {ExactFigure::Voc, ExactFigure::Isc, ExactFigure::Pmax,
+                                            ExactFigure::FF, ExactFigure::Roc};
+  std::array<int, kExactFigureCount> within{}, given{};
+  constexpr int kDraws = 200;
+  for (int seed = 1; seed <= kDraws; ++seed) {
+    std::vector<MeasuredPoint> points =
+        SweepAcross(row.cell, row.beyondVoc * exact[ExactFigure::Voc].value, row.count);
+    std::mt19937_64 random(static_cast<unsigned>(seed));
+    std::normal_distribution<double> noise(0.0, row.noiseA);
+    for (MeasuredPoint& p : points) p.I += noise(random);
+    const MeasuredFigureSet measured = MeasureCurveFigures(points, row.cell.S);
+    for (ExactFigure f : figures) {
+      const auto& value = measured.value[Index(f)];
+      const auto& error = measured.standardError[Index(f)];
+      if (f != ExactFigure::Roc) {
+        ASSERT_TRUE(value && error) << kFigureNames[Index(f)] << seed;
+      }
+      if (!value || !error) continue;
+      ++given[Index(f)];
+      within[Index(f)] += std::abs(*value - exact[f].value) <= 3.0 * *error;
+    }
+  }
+  for (ExactFigure f : figures) {
+    EXPECT_GE(within[Index(f)], 0.9 * given[Index(f)]) << kFigureNames[Index(f)];
+  }
+  // Roc from 52 points on (near Voc within 10 % of the voltage scale: kSlopeSpan).
+  if (row.count >= 52) {
+    EXPECT_GE(given[Index(ExactFigure::Roc)], 0.9 * kDraws);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, MeasuredOnNoisyCurve,
+                         testing::Values(NoisyRow{"cell 20 points", kCell, 20, 1.1, 10e-6},
+                                         NoisyRow{"cell 30 points", kCell, 30, 1.1, 10e-6},
+                                         NoisyRow{"cell 52 points", kCell, 52, 1.1, 10e-6},
+                                         NoisyRow{"cell 100 points", kCell, 100, 1.1, 10e-6},
+                                         NoisyRow{"module 52 points", kModule, 52, 1.05, 2e-3},
+                                         NoisyRow{"module 1000 points", kModule, 1000, 1.05, 2e-3}),
                          RowName());
 
 // Noisy currents along a module's curve from -0.1 Voc to 1.1 Voc, one seed per draw.
