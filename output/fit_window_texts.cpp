@@ -1,5 +1,6 @@
 #include "output/fit_window_texts.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -71,6 +72,10 @@ FitParameterRow EstimateRow(const std::string& name, const FitEstimate& e, std::
   }
   row.plusMinus = std::isfinite(e.standardError) ? "± " + Digits(e.standardError, 3) : kNone;
   const int digits = IntervalDigits(e.value, e.low, e.high);
+  // A narrow interval's ends need more than the value's usual six digits; the value then takes
+  // as many, or "0.01" would read as lying outside "[0.01000001, 0.01000009]". Ten at most, so
+  // that the dialog keeps its width: only a noiseless curve's interval is narrower than that.
+  row.value = Digits(e.value, std::clamp(digits, 6, 10));
   row.interval = e.low && e.high
                      ? "[" + Digits(*e.low, digits) + ends + Digits(*e.high, digits) + "]"
                  : e.low  ? "≥ " + Digits(*e.low, digits)
