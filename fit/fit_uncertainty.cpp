@@ -77,10 +77,10 @@ ProfileEnd ProfileEndOf(const Problem& problem, const Solved& best, const Mask& 
   // coordinates the parameters move in nearly linearly along it (Rs and Jph as they are, the
   // others' logarithms). From the last optimum alone, the correlated others start far from
   // where the held value puts them: some 40 iterations a refit where this takes a few.
-  auto along = [&problem](std::size_t j, double v) {
+  auto along = [](std::size_t j, double v) {
     return j == kRs || j == kJph || j >= kFitParameterCount ? v : std::log(v);
   };
-  auto back = [&problem](std::size_t j, double c) {
+  auto back = [](std::size_t j, double c) {
     return j == kRs || j == kJph || j >= kFitParameterCount ? c : std::exp(c);
   };
   std::vector<Values> path = {best.p};

@@ -47,8 +47,8 @@ class RecordingCanvas : public ChartCanvas {
     texts.push_back({origin, text, font, false, color});
   }
   void UpwardText(QPoint origin, int, const QString& text, const QFont& font,
-                  const QColor&) override {
-    texts.push_back({origin, text, font, true});
+                  const QColor& color) override {
+    texts.push_back({origin, text, font, true, color});
   }
   void Curve(const QRect&, const QList<QLineF>&, const QColor&, const QVector<qreal>&) override {}
   void Markers(const QRect&, const QList<QPointF>& centres, qreal, const QColor& color) override {

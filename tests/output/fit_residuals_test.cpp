@@ -134,7 +134,9 @@ TEST(ResidualPlot, ZeroInTheMiddleOutlierOnTheEdgeLabelsInMilliamperes) {
   // The labels are the residual's mA, 0 among them, no "-0".
   bool zero = false;
   for (const plot::ResidualLabel& label : plot.residualLabels) {
-    if (std::stod(label.text) == 0.0) EXPECT_EQ(label.text, "0.00");
+    if (std::stod(label.text) == 0.0) {
+      EXPECT_EQ(label.text, "0.00");
+    }
     zero = zero || label.text == "0.00";
   }
   EXPECT_TRUE(zero);
